@@ -1,0 +1,23 @@
+// Conversions between code page 936, UTF-8 and UTF-16, through one converter (ICU "windows-936",
+// fallbacks on, "?" for what the code page cannot hold). The window converts at its edge with these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qinglan {
+
+// Code page 936 to UTF-16. Bytes that are not valid code page 936 become U+FFFD.
+std::u16string AnsiToUtf16(std::string_view ansi);
+
+// UTF-16 to code page 936, ending before the first U+0000. A character the code page lacks takes
+// its best-fit form where there is one, else "?".
+std::string Utf16ToAnsi(std::u16string_view text);
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace qinglan
