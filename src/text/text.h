@@ -66,9 +66,10 @@ Text RightText(std::string_view text, Pos n);
 Text MidText(std::string_view text, Pos start, Pos n);
 inline Pos TextLength(std::string_view text) { return static_cast<Pos>(text.size()); }
 
-// Occurrences of sought at or after start replaced left to right without overlap; count < 0 means all.
+// Occurrences of sought at or after start replaced left to right without overlap, at most count of
+// them (omitted: all; 0: none).
 Text ReplaceText(std::string_view text, std::string_view sought, std::string_view replacement = {},
-                 Pos start = 1, Pos count = -1, bool ignore_case = false);
+                 Pos start = 1, std::optional<Pos> count = std::nullopt, bool ignore_case = false);
 
 TextList SplitText(std::string_view text, std::string_view delimiter);
 
@@ -89,9 +90,9 @@ Text BlankText(Pos n);
 
 Bytes BlankBytes(Pos n);
 Bytes LeftBytes(const Bytes& bytes, Pos n);
-// Byte-wise replacement, without the character rule; count < 0 means all.
+// Byte-wise replacement, without the character rule; at most count (omitted: all; 0 or less: none).
 Bytes ReplaceBytes(const Bytes& bytes, std::string_view sought, std::string_view replacement = {},
-                   Pos start = 1, Pos count = -1);
+                   Pos start = 1, std::optional<Pos> count = std::nullopt);
 Bytes TextToBytes(std::string_view text);
 // The bytes before the first zero byte, as text.
 Text BytesToText(const Bytes& bytes);
