@@ -1,0 +1,20 @@
+// Decoding and showing the site's JSON-like replies.
+#pragma once
+
+#include <string_view>
+
+#include "tasks/controls.h"
+#include "text/text.h"
+
+namespace qinglan {
+
+// Decodes a reply's \u escapes and other string escapes to code-page-936 text. A reply that does
+// not read as one single-quoted script string (a bare CR or LF, a trailing lone backslash) gives
+// the empty text.
+Text UnescapeUnicode(std::string_view text);
+
+// Shows the msg field in status part 0 (only when not empty) and the result field, or the template
+// field when result is empty, in part 1.
+void ShowReply(Controls& controls, std::string_view reply);
+
+}  // namespace qinglan

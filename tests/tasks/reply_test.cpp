@@ -1,0 +1,74 @@
+#include "tasks/reply.h"
+
+#include <gtest/gtest.h>
+
+namespace qinglan {
+namespace {
+
+struct UnescapeCase {
+  const char* name;
+  std::string_view reply;
+  std::string_view decoded;
+};
+
+// Literals are code-page-936 bytes, so "签到成功" below is what the decoder must produce.
+const UnescapeCase kUnescapeCases[] = {
+    {"unicode escapes", R"({"msg":"\u7b7e\u5230\u6210\u529f"})", R"({"msg":"签到成功"})"},
+    {"upper-case hex digits", R"(\u7B7E)", "签"},
+    {"escaped slash", R"(a\/b)", "a/b"},
+    {"escaped quote and backslash", R"(q\"x\\y)", "q\"x\\y"},
+    {"letter escapes", R"(\b\t\n\v\f\r)", "\b\t\n\v\f\r"},
+    {"octal escapes", R"(\101\60\0x\7)", "A0"},  // \0 ends the text
+    {"octal from 4 takes two digits", R"(\477)", "'7"},
+    {"hex escape", R"(\x41\x4a)", "AJ"},
+    {"hex escape without digits reads the letter", R"(\xg)", "xg"},
+    {"upper-case U stays a letter", R"(\U0041)", "U0041"},
+    {"CR LF pairs survive", "a\r\nb\r\n", "a\r\nb\r\n"},
+    {"one leading CR is dropped", "\rab", "ab"},
+    {"placeholder becomes CR LF", "a{$}b", "a\r\nb"},
+    {"right quote becomes apostrophe", "a’b", "a'b"},
+    {"apostrophe kept", "it's", "it's"},
+    {"percent escapes are code units", "%20%41", " A"},
+    {"percent escape below U+0100 converted alone", "%E9", "\xA8\xA6"},
+    {"stray percent stays", "100%!", "100%!"},
+    {"percent u with short digits stays", "%u12", "%u12"},
+    {"u0000 ends the text", R"(ab\u0000cd)", "ab"},
+    {"character outside the code page", R"(\ud83d\ude00)", "?"},
+    {"backslash-u inside a two-byte character is no escape", "\xB0\\u41", "\xB0\\u41"},
+    {"backslash before LF continues the line", "a\\\nb", "ab"},
+    {"empty", "", ""},
+};
+
+TEST(UnescapeUnicode, DecodesLikeAScriptString) {
+  for (const auto& c : kUnescapeCases) {
+    EXPECT_EQ(UnescapeUnicode(c.reply), c.decoded) << c.name;
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  std::string_view reply;
+};
+
+const FailureCase kFailures[] = {
+    {"bare LF line ends", "{\"msg\":\"x\"}\n{\"result\":\"y\"}"},
+    {"lone CR inside", "a\rb"},
+    {"two leading CRs", "\r\rab"},
+    {"trailing lone backslash", "abc\\"},
+};
+
+TEST(UnescapeUnicode, PercentEncodedUtf8StaysSeparateCharacters) {
+  const Text decoded = UnescapeUnicode("%E4%B8%AD");
+  EXPECT_NE(decoded, "中");
+  EXPECT_EQ(FindText(decoded, "中"), -1);
+  EXPECT_FALSE(decoded.empty());
+}
+
+TEST(UnescapeUnicode, TextThatIsNoScriptStringDecodesToNothing) {
+  for (const auto& c : kFailures) {
+    EXPECT_EQ(UnescapeUnicode(c.reply), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qinglan
