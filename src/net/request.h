@@ -1,0 +1,62 @@
+// The blocking request engine: one HTTP request per call, its reply read whole, the reply's
+// cookies collected and, when the caller passes a cookie text, merged back into it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace qinglan {
+
+// The optional arguments of WebRequest, in their calling order. A null pointer or an empty
+// optional is an argument left out; outputs left out are written to scratch.
+struct RequestOptions {
+  int method = 0;                      // 1 POST; anything else GET
+  std::string_view post_text;
+  // Given: sent in a Cookie line and updated with the reply's cookies, and the client's own
+  // cookie store is neither read nor written. Omitted: the process cookie store is used.
+  Text* cookies = nullptr;
+  Text* returned_cookies = nullptr;    // the reply's cookies, items joined by "; "
+  std::string_view extra_headers;      // lines joined by CR LF, no final CR LF
+  Text* returned_headers = nullptr;    // the final reply's status and header lines
+  bool no_redirect = false;
+  const Bytes* post_bytes = nullptr;   // takes the place of post_text when not empty
+  std::optional<Text> proxy;           // host:port
+};
+
+// The reply body; empty when the request failed.
+Bytes WebRequest(std::string_view address, const RequestOptions& options = {});
+
+// WebRequest with a cookie text, the body as text up to its first zero byte.
+Text FetchText(std::string_view address, int method, std::string_view post_text, Text& cookies,
+               Text& returned_cookies);
+inline Text FetchText(std::string_view address, Text& cookies, Text& returned_cookies) {
+  return FetchText(address, 0, {}, cookies, returned_cookies);
+}
+
+// Everything after the first ":", trimmed; empty when there is no ":".
+Text HeaderValue(std::string_view header_text);
+
+// The agent a request announces for these extra headers.
+Text RequestAgent(std::string_view extra_headers);
+
+// The request's header lines: the extra headers with the default Accept, Accept-Language and
+// Content-Type lines added where missing, and the Cookie line when cookies is not empty.
+Text HeaderBlock(std::string_view extra_headers, std::string_view cookies);
+
+// The items before the first ";" of every Set-Cookie line, joined by "; ".
+Text ReturnedCookies(std::string_view returned_headers);
+
+// Limits that keep a dead or stalled host from blocking the window for ever. A request that hits
+// one is a failed request.
+struct EngineLimits {
+  std::chrono::milliseconds connect_timeout{15000};
+  std::chrono::seconds stall_time{30};  // no byte received for this long
+};
+EngineLimits CurrentEngineLimits();
+// Tests shorten the limits so a time-out is seen quickly.
+void SetEngineLimitsForTests(const EngineLimits& limits);
+
+}  // namespace qinglan

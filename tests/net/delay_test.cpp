@@ -1,0 +1,99 @@
+// Paced pauses: they last their time, keep events flowing, nest, and report what was asked of them.
+#include "net/delay.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+
+namespace qinglan {
+namespace {
+
+class QtApp : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "delay_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+TEST(Delay, RealPauseLastsItsTime) {
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(Delay(1, 1));
+  EXPECT_GE(clock.elapsed(), 1000);
+}
+
+TEST(Delay, EventsAreHandledDuringThePause) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 handled_at = -1;
+  QTimer::singleShot(50, [&] { handled_at = clock.elapsed(); });
+  Delay(400);
+  const qint64 returned_at = clock.elapsed();
+  ASSERT_GE(handled_at, 0) << "the event waited for the pause to end";
+  EXPECT_LT(handled_at, returned_at);
+  EXPECT_GE(returned_at, 400);
+}
+
+TEST(Delay, NestedPauseRunsToItsEndInsideTheOuterOne) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 inner_started = -1;
+  qint64 inner_ended = -1;
+  // A handler that runs during the outer pause and pauses longer than the outer pause lasts.
+  QTimer::singleShot(50, [&] {
+    inner_started = clock.elapsed();
+    Delay(400);
+    inner_ended = clock.elapsed();
+  });
+  Delay(100);
+  const qint64 outer_ended = clock.elapsed();
+  ASSERT_GE(inner_ended, 0);
+  EXPECT_GE(inner_ended - inner_started, 400);  // the outer timer firing did not cut it short
+  EXPECT_GE(outer_ended, inner_ended);           // the outer pause ends only once the handler returns
+}
+
+TEST(Delay, NothingToWaitProcessesPendingEventsOnce) {
+  for (auto call : {+[] { return Delay(); }, +[] { return Delay(0, 1); }, +[] { return Delay(-3, 1); }}) {
+    bool handled = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(call());
+    EXPECT_TRUE(handled);
+  }
+}
+
+TEST(Delay, ScaledPausesRecordWhatWasAsked) {
+  SetPauseScaleForTests(0);
+  // Two hours of pauses: the test would time out if any of them were waited for.
+  Delay(3, 1);
+  Delay(500);
+  Delay(2, 2);
+  Delay(5, 10);
+  Delay(1, 3);
+  Delay(-1, 1);
+  Delay();
+  EXPECT_EQ(TakeRequestedPausesMs(), (std::vector<std::int64_t>{3000, 500, 120000, 50, 3600000, -1000, 0}));
+  EXPECT_TRUE(TakeRequestedPausesMs().empty());
+
+  // A scale shortens the wait but still waits, with events flowing.
+  SetPauseScaleForTests(0.01);
+  bool handled = false;
+  QTimer::singleShot(0, [&] { handled = true; });
+  Delay(2, 1);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(TakeRequestedPausesMs(), (std::vector<std::int64_t>{2000}));
+  ResetPauseScaleForTests();
+}
+
+}  // namespace
+}  // namespace qinglan

@@ -1,0 +1,359 @@
+// The request engine against the practice site: what goes on the wire, what comes back, and what
+// happens to the cookie texts. Requests that pass no cookie text use the process cookie store and
+// go to "localhost", so the store never leaks into the cases that talk to 127.0.0.1.
+#include "net/request.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "practice-site/site.h"
+
+namespace qinglan {
+namespace {
+
+using practice::PracticeSite;
+using practice::RecordedRequest;
+
+constexpr std::string_view kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
+constexpr std::string_view kDefaultLines =
+    "Accept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+
+// A loopback port with nobody listening.
+int RefusingPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class RequestTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = new PracticeSite;
+    ASSERT_TRUE(site_->Start());
+  }
+  static void TearDownTestSuite() {
+    delete site_;
+    site_ = nullptr;
+  }
+  void SetUp() override { site_->ClearRequests(); }
+
+  static std::string Site(std::string_view path) { return site_->Address(path); }
+  static std::string Localhost(std::string_view path) {
+    return "localhost:" + std::to_string(site_->port()) + std::string(path);
+  }
+  static std::string EchoHost() { return "127.0.0.1:" + std::to_string(site_->echo_port()); }
+  static RecordedRequest Last() {
+    auto requests = site_->Requests();
+    return requests.empty() ? RecordedRequest{} : requests.back();
+  }
+
+  static inline PracticeSite* site_ = nullptr;
+};
+
+// --- The request on the wire, byte for byte --------------------------------------------------------
+
+struct WireCase {
+  std::string name;
+  int method = 0;
+  std::string post_text;
+  std::optional<std::string> post_bytes;
+  std::string cookies;
+  std::string extra_headers;
+  std::string path;
+  std::string request_line;  // expected
+  std::string after_host;    // every expected byte after the Host line
+};
+
+TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
+  const std::string defaults(kDefaultLines);
+  const std::string agent(kAgentLine);
+  const WireCase cases[] = {
+      {"plain GET: the three default lines, no Cookie line", 0, "", {}, "", "", "/x", "GET /x HTTP/1.1",
+       agent + defaults + "\r\n"},
+      {"GET with a cookie text: exactly four lines", 0, "", {}, "a=1; b=2", "", "/x?y=1", "GET /x?y=1 HTTP/1.1",
+       agent + defaults + "Cookie: a=1; b=2\r\n\r\n"},
+      {"Accept-Language given: Accept and Content-Type follow it", 0, "", {}, "", "Accept-Language: en-us", "/",
+       "GET / HTTP/1.1",
+       agent + "Accept-Language: en-us\r\nAccept: */*\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n"},
+      {"Accept and Content-Type given: nothing added but the language", 0, "", {}, "",
+       "Content-Type: text/plain\r\nAccept: text/html", "/", "GET / HTTP/1.1",
+       agent + "Content-Type: text/plain\r\nAccept: text/html\r\nAccept-Language: zh-cn\r\n\r\n"},
+      {"Content-Type in other letters is not ours: ours is added", 0, "", {}, "", "content-type: x", "/",
+       "GET / HTTP/1.1",
+       agent + "content-type: x\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\n\r\n"},
+      {"User-Agent line replaces the agent, in its place", 0, "", {}, "", "User-Agent: Agent1\r\nReferer: r", "/",
+       "GET / HTTP/1.1", "User-Agent: Agent1\r\nReferer: r\r\n" + defaults + "\r\n"},
+      {"lower-case user-agent line", 0, "", {}, "", "user-agent: X", "/", "GET / HTTP/1.1",
+       "user-agent: X\r\n" + defaults + "\r\n"},
+      {"agent taken from inside another header", 0, "", {}, "", "X-User-Agent: Y\r\nReferer: r", "/",
+       "GET / HTTP/1.1", "User-Agent: Y\r\nX-User-Agent: Y\r\nReferer: r\r\n" + defaults + "\r\n"},
+      {"header with a blank value is sent as written", 0, "", {}, "", "X-Empty:", "/", "GET / HTTP/1.1",
+       agent + "X-Empty:\r\n" + defaults + "\r\n"},
+      {"POST text", 1, "a=1&b=2", {}, "s=1", "", "/p", "POST /p HTTP/1.1",
+       agent + defaults + "Cookie: s=1\r\nContent-Length: 7\r\n\r\na=1&b=2"},
+      {"POST bytes take the place of the text, zero byte and all", 1, "ignored", std::string("\x01\0\x02", 3), "",
+       "", "/p", "POST /p HTTP/1.1", agent + defaults + "Content-Length: 3\r\n\r\n" + std::string("\x01\0\x02", 3)},
+      {"empty POST sends length 0 and no Expect", 1, "", {}, "", "", "/p", "POST /p HTTP/1.1",
+       agent + defaults + "Content-Length: 0\r\n\r\n"},
+      {"large POST: no Expect line either", 1, std::string(2 << 20, 'z'), {}, "", "", "/p", "POST /p HTTP/1.1",
+       agent + defaults + "Content-Length: 2097152\r\n\r\n" + std::string(2 << 20, 'z')},
+      {"trailing blank of an address goes as %20", 0, "", {}, "", "", "/plugin.php?id=1 ",
+       "GET /plugin.php?id=1%20 HTTP/1.1", agent + defaults + "\r\n"},
+      {"path bytes past ASCII are escaped", 0, "", {}, "", "", "/q?k=\xC7\xE0", "GET /q?k=%C7%E0 HTTP/1.1",
+       agent + defaults + "\r\n"},
+  };
+  for (const WireCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_->ClearRequests();
+    Text cookies = c.cookies;
+    Bytes post_bytes(c.post_bytes.value_or(""));
+    RequestOptions options;
+    options.method = c.method;
+    options.post_text = c.post_text;
+    options.cookies = &cookies;
+    options.extra_headers = c.extra_headers;
+    options.post_bytes = c.post_bytes ? &post_bytes : nullptr;
+    Bytes body = WebRequest(EchoHost() + c.path, options);
+
+    auto requests = site_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string expected = c.request_line + "\r\nHost: " + EchoHost() + "\r\n" + c.after_host;
+    EXPECT_EQ(requests[0].raw, expected);
+    EXPECT_EQ(body.str(), expected);  // the echo's body: the whole body came back
+  }
+}
+
+TEST(RequestAgent, FollowsTheUserAgentRule) {
+  const struct {
+    std::string_view extra_headers;
+    std::string_view agent;
+  } cases[] = {
+      {"", "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"},
+      {"Referer: r", "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"},
+      {"User-Agent:  A b \r\nReferer: r", "A b"},
+      {"user-agent: X", "X"},
+      // The last line in exact case has no line end behind it: the text after the first colon of all.
+      {"Accept: a\r\nUser-Agent: B", "a\r\nUser-Agent: B"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestAgent(c.extra_headers), c.agent) << c.extra_headers;
+  EXPECT_EQ(HeaderValue("Name:  v: w "), "v: w");
+  EXPECT_EQ(HeaderValue("no colon"), "");
+}
+
+// --- Cookies back from the reply ------------------------------------------------------------------
+
+TEST_F(RequestTest, CollectsEverySetCookieSpelling) {
+  Text returned_cookies = "stale";
+  Text returned_headers;
+  RequestOptions options;
+  options.returned_cookies = &returned_cookies;
+  options.returned_headers = &returned_headers;
+  Bytes body = WebRequest(Localhost("/cookies"), options);  // no cookie text: nothing merged
+
+  EXPECT_EQ(body.str(), "cookies");
+  EXPECT_EQ(returned_cookies, "A=1; B=2");
+  EXPECT_EQ(returned_headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_NE(returned_headers.find("\r\nSet-Cookie: A=1; path=/\r\n"), std::string::npos);
+  EXPECT_NE(returned_headers.find("\r\nSet-Cookie: B=2\r\n"), std::string::npos);
+  EXPECT_EQ(returned_headers.find("set-cookie"), std::string::npos);
+  EXPECT_TRUE(returned_headers.ends_with("\r\n\r\n"));
+}
+
+TEST_F(RequestTest, MergesTheReplysCookiesIntoTheCookieText) {
+  const struct {
+    std::string name;
+    std::string path;
+    std::string cookies_before;
+    std::string returned;       // after the call: spaces removed by the merge
+    std::string cookies_after;
+  } cases[] = {
+      {"two spellings", "/cookies", "", "A=1;B=2", "A=1; B=2"},
+      {"reply cookies first, old ones kept", "/cookies", "B=old; c=3", "A=1;B=2", "A=1; B=2; c=3"},
+      {"no Set-Cookie: still rewritten in merged form", "/small", " a=1 ;b=2", "", "a=1; b=2"},
+      {"attributes dropped, a line without ';' kept whole, deleted dropped",
+       "/headers?SET-COOKIE=X%3D1%3B%20Path%3D%2F%3B%20HttpOnly&set-cookie=Y%3Dv%20w&Set-Cookie=old%3Ddeleted",
+       "old=1; k=2", "X=1;Y=vw;old=deleted", "X=1; Y=vw; k=2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text cookies = c.cookies_before;
+    Text returned = "stale";
+    FetchText(Site(c.path), cookies, returned);
+    EXPECT_EQ(returned, c.returned);
+    EXPECT_EQ(cookies, c.cookies_after);
+  }
+}
+
+TEST_F(RequestTest, RedirectsShowOnlyTheFinalReply) {
+  Text cookies = "s=1";
+  Text returned;
+  EXPECT_EQ(FetchText(Site("/chain"), cookies, returned), "end");
+  EXPECT_EQ(returned, "end=2");  // the hop's cookie is not seen with a cookie text
+  EXPECT_EQ(cookies, "end=2; s=1");
+
+  Text headers;
+  cookies = "s=1";
+  RequestOptions options;
+  options.cookies = &cookies;
+  options.returned_headers = &headers;
+  options.no_redirect = true;
+  EXPECT_EQ(WebRequest(Site("/chain"), options).str(), "hop");
+  EXPECT_EQ(headers.rfind("HTTP/1.1 302", 0), 0u);
+  EXPECT_NE(headers.find("\r\nLocation: /chain/end\r\n"), std::string::npos);
+  EXPECT_EQ(cookies, "hop=1; s=1");
+
+  // A redirect loop ends as a failure, not a hang.
+  cookies = "s=1";
+  options.no_redirect = false;
+  EXPECT_TRUE(WebRequest(Site("/loop"), options).empty());
+  EXPECT_EQ(headers, BlankText(5000));
+}
+
+TEST_F(RequestTest, ProcessCookieStoreServesOnlyCallsWithoutCookieText) {
+  // The redirect's hop sets a cookie too: the store keeps it, like the platform's.
+  EXPECT_EQ(WebRequest(Localhost("/chain")).str(), "end");
+  WebRequest(Localhost("/echo/1"));
+  std::string sent = Last().Header("Cookie");
+  EXPECT_NE(sent.find("hop=1"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("end=2"), std::string::npos) << sent;
+
+  // A cookie text switches the store off both ways: nothing sent from it, nothing stored into it.
+  Text cookies = "mine=1";
+  Text returned;
+  FetchText(Localhost("/echo/2"), cookies, returned);
+  EXPECT_EQ(Last().HeaderCount("Cookie"), 1u);
+  EXPECT_EQ(Last().Header("Cookie"), "mine=1");
+  cookies.clear();
+  FetchText(Localhost("/echo/3"), cookies, returned);
+  EXPECT_EQ(Last().HeaderCount("Cookie"), 0u);
+  FetchText(Localhost("/headers?Set-Cookie=kept%3Doutside"), cookies, returned);
+  EXPECT_EQ(cookies, "kept=outside");
+  WebRequest(Localhost("/echo/4"));
+  EXPECT_EQ(Last().Header("Cookie").find("kept="), std::string::npos);
+}
+
+// --- Failures ---------------------------------------------------------------------------------------
+
+TEST_F(RequestTest, FailedRequestsGiveEmptyBodyAndBlankHeaders) {
+  const std::string refused = "127.0.0.1:" + std::to_string(RefusingPort());
+  const std::string silent = "127.0.0.1:" + std::to_string(site_->silent_port());
+  SetEngineLimitsForTests({std::chrono::milliseconds(15000), std::chrono::seconds(1)});
+  const struct {
+    std::string name;
+    std::string address;
+  } cases[] = {
+      {"connection refused", refused + "/x"},
+      {"host that never answers: the stall limit ends it", silent + "/x"},
+      {"https to a plain server: TLS fails", "https://" + site_->Address("/small")},
+      {"port 0", "127.0.0.1:/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text cookies = " b=2 ;a=1";
+    Text returned = "stale";
+    Text headers = "stale";
+    RequestOptions options;
+    options.cookies = &cookies;
+    options.returned_cookies = &returned;
+    options.returned_headers = &headers;
+    EXPECT_TRUE(WebRequest(c.address, options).empty());
+    EXPECT_EQ(headers, BlankText(5000));
+    EXPECT_EQ(returned, "");
+    EXPECT_EQ(cookies, "b=2; a=1");  // kept, in merged form
+
+    cookies = "b=2";
+    EXPECT_EQ(FetchText(c.address, cookies, returned), "");
+    EXPECT_EQ(cookies, "b=2");
+  }
+  // Slow but alive is not a failure.
+  Text cookies;
+  Text returned;
+  EXPECT_EQ(FetchText(Site("/slow?ms=300"), cookies, returned), "slow");
+  SetEngineLimitsForTests({});
+}
+
+// --- Odd replies ------------------------------------------------------------------------------------
+
+TEST_F(RequestTest, LongReplyHeadersKeepTheirCookies) {
+  Text cookies = "s=1";
+  Text returned;
+  Text headers;
+  RequestOptions options;
+  options.cookies = &cookies;
+  options.returned_cookies = &returned;
+  options.returned_headers = &headers;
+  EXPECT_EQ(WebRequest(Site("/big-headers?bytes=12000"), options).str(), "big headers");
+  EXPECT_GT(headers.size(), 12000u);
+  EXPECT_EQ(returned, "big=1");
+  EXPECT_EQ(cookies, "big=1; s=1");
+}
+
+TEST_F(RequestTest, BodiesComeBackWhole) {
+  Bytes zero = WebRequest(Site("/zero-body"));
+  EXPECT_EQ(zero.str(), std::string("before\0after", 12));
+  Text cookies;
+  Text returned;
+  EXPECT_EQ(FetchText(Site("/zero-body"), cookies, returned), "before");
+
+  constexpr std::size_t kSize = 5'000'003;
+  Bytes large = WebRequest(Site("/large?bytes=" + std::to_string(kSize)));
+  ASSERT_EQ(large.size(), kSize);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < kSize; ++i) wrong += static_cast<unsigned char>(large.data()[i]) != i % 251 ? 1 : 0;
+  EXPECT_EQ(wrong, 0u);
+}
+
+// --- Schemes and proxies ---------------------------------------------------------------------------
+
+TEST_F(RequestTest, HttpsMeansTlsAndIsFollowedFromHttp) {
+  const std::string tls_target = "https://" + EchoHost() + "/secure";
+  const struct {
+    std::string name;
+    std::string address;
+  } cases[] = {
+      {"https address", tls_target},
+      {"HTTPS in capitals", "HTTPS://" + EchoHost() + "/secure"},
+      {"redirect from http to https", Site("/redirect?to=" + tls_target)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_->ClearRequests();
+    Text cookies;
+    Text returned;
+    // The echo listener speaks no TLS: the request fails once the hello has reached it.
+    EXPECT_EQ(FetchText(c.address, cookies, returned), "");
+    EXPECT_EQ(Last().listener, "echo");
+    EXPECT_EQ(Last().method, "TLS");
+  }
+}
+
+TEST_F(RequestTest, ProxyCarriesPlainHttpAndTunnelsHttps) {
+  RequestOptions options;
+  options.proxy = EchoHost();
+  Bytes body = WebRequest("site.invalid/plugin.php?id=1", options);
+  EXPECT_EQ(Last().method, "GET");
+  EXPECT_EQ(Last().target, "http://site.invalid/plugin.php?id=1");
+  EXPECT_EQ(Last().Header("Host"), "site.invalid");
+  EXPECT_NE(body.view().find("GET http://site.invalid/plugin.php?id=1 HTTP/1.1\r\n"), std::string::npos);
+
+  site_->ClearRequests();
+  EXPECT_TRUE(WebRequest("https://site.invalid/x", options).empty());
+  EXPECT_EQ(Last().method, "CONNECT");
+  EXPECT_EQ(Last().target, "site.invalid:443");
+}
+
+}  // namespace
+}  // namespace qinglan

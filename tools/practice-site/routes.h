@@ -1,0 +1,33 @@
+// The route catalogue of the practice site. Each group of pages adds one function returning its
+// routes and one line to the list in site.cpp; the site records every request before the handler runs.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "practice-site/site.h"
+
+namespace qinglan::practice {
+
+using RouteHandler = std::function<void(const httplib::Request&, httplib::Response&, PracticeSite&)>;
+
+struct Route {
+  std::string method;   // "GET" (also serves HEAD) or "POST"
+  std::string pattern;  // regular expression over the decoded path
+  RouteHandler handler;
+};
+
+using RouteCatalogue = std::vector<Route> (*)();
+
+// Pages the request-engine tests talk to: echo, cookies, redirects, slow and odd replies.
+std::vector<Route> EngineRoutes();
+
+// The query of a raw target as name/value pairs in written order, values percent-decoded.
+std::vector<std::pair<std::string, std::string>> QueryInOrder(std::string_view target);
+
+}  // namespace qinglan::practice

@@ -1,0 +1,152 @@
+#include "practice-site/site.h"
+
+#include <httplib.h>
+
+#include <array>
+#include <cctype>
+#include <thread>
+
+#include "practice-site/raw_listener.h"
+#include "practice-site/routes.h"
+
+namespace qinglan::practice {
+
+namespace {
+
+// Every group of pages the site serves; later groups add one line here.
+constexpr std::array<RouteCatalogue, 1> kCatalogues = {EngineRoutes};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+RecordedRequest FromServer(const httplib::Request& req) {
+  RecordedRequest request;
+  request.listener = "http";
+  request.method = req.method;
+  request.target = req.target;
+  for (const auto& [name, value] : req.headers) {
+    // The server library files the peer's address among the headers; it never came on the wire.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") {
+      continue;
+    }
+    request.headers.emplace_back(name, value);
+  }
+  request.body = req.body;
+  return request;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (EqualNoCase(n, name)) return v;
+  }
+  return {};
+}
+
+std::size_t RecordedRequest::HeaderCount(std::string_view name) const {
+  std::size_t count = 0;
+  for (const auto& header : headers) count += EqualNoCase(header.first, name) ? 1 : 0;
+  return count;
+}
+
+struct PracticeSite::Servers {
+  explicit Servers(PracticeSite& site)
+      : echo(RawListener::Mode::kEcho, [&site](RecordedRequest r) { site.Record(std::move(r)); }),
+        silent(RawListener::Mode::kSilent, [](RecordedRequest) {}) {}
+
+  httplib::Server http;
+  std::thread thread;
+  RawListener echo;
+  RawListener silent;
+};
+
+PracticeSite::PracticeSite() = default;
+
+PracticeSite::~PracticeSite() { Stop(); }
+
+bool PracticeSite::Start(int port) {
+  Stop();
+  auto servers = std::make_unique<Servers>(*this);
+  httplib::Server& http = servers->http;
+  for (RouteCatalogue catalogue : kCatalogues) {
+    for (Route& route : catalogue()) {
+      auto handler = [this, h = std::move(route.handler)](const httplib::Request& req, httplib::Response& res) {
+        Record(FromServer(req));
+        h(req, res, *this);
+      };
+      if (route.method == "POST") {
+        http.Post(route.pattern, std::move(handler));
+      } else {
+        http.Get(route.pattern, std::move(handler));
+      }
+    }
+  }
+  auto not_found = [this](const httplib::Request& req, httplib::Response& res) {
+    Record(FromServer(req));
+    res.status = 404;
+    res.set_content("not found", "text/plain");
+  };
+  http.Get(".*", not_found);
+  http.Post(".*", not_found);
+
+  int bound = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0 || !servers->echo.Start() || !servers->silent.Start()) return false;
+  servers->thread = std::thread([&http] { http.listen_after_bind(); });
+  port_ = bound;
+  servers_ = std::move(servers);
+  return true;
+}
+
+void PracticeSite::Stop() {
+  if (!servers_) return;
+  servers_->http.stop();
+  if (servers_->thread.joinable()) servers_->thread.join();
+  servers_->echo.Stop();
+  servers_->silent.Stop();
+  servers_.reset();
+  port_ = 0;
+}
+
+int PracticeSite::echo_port() const { return servers_ ? servers_->echo.port() : 0; }
+
+int PracticeSite::silent_port() const { return servers_ ? servers_->silent.port() : 0; }
+
+std::string PracticeSite::Address(std::string_view path) const {
+  return "127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+void PracticeSite::Record(RecordedRequest request) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back(std::move(request));
+}
+
+std::vector<RecordedRequest> PracticeSite::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void PracticeSite::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+void PracticeSite::SetSwitch(const std::string& name, std::string value) {
+  std::lock_guard lock(mutex_);
+  switches_[name] = std::move(value);
+}
+
+std::string PracticeSite::Switch(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = switches_.find(name);
+  return it == switches_.end() ? std::string() : it->second;
+}
+
+}  // namespace qinglan::practice

@@ -1,0 +1,65 @@
+// The practice site: a local stand-in of the community site on 127.0.0.1, for tests and try-outs.
+//
+// One HTTP server serves a catalogue of routes; beside it two raw listeners help tests that need
+// the wire itself: the echo listener answers with the exact bytes it received, the silent listener
+// accepts connections and never answers. Every request is recorded in arrival order.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qinglan::practice {
+
+struct RecordedRequest {
+  std::string listener;  // "http" or "echo"
+  std::string method;
+  std::string target;    // as written on the request line, escapes kept
+  // HTTP server: in the server's own order (names sorted without case). Echo: wire order.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string raw;       // echo only: every byte received
+
+  [[nodiscard]] std::string Header(std::string_view name) const;  // first match, name without case
+  [[nodiscard]] std::size_t HeaderCount(std::string_view name) const;
+};
+
+class PracticeSite {
+ public:
+  PracticeSite();
+  ~PracticeSite();
+  PracticeSite(const PracticeSite&) = delete;
+  PracticeSite& operator=(const PracticeSite&) = delete;
+
+  // Binds 127.0.0.1 (port 0: any free port) and serves in background threads.
+  bool Start(int port = 0);
+  void Stop();
+
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int echo_port() const;
+  [[nodiscard]] int silent_port() const;
+  // "127.0.0.1:port" + path, the scheme-less form the program writes its addresses in.
+  [[nodiscard]] std::string Address(std::string_view path) const;
+
+  void Record(RecordedRequest request);
+  [[nodiscard]] std::vector<RecordedRequest> Requests() const;
+  void ClearRequests();
+
+  // Named switches that routes read, so a test can steer a reply ("" when unset).
+  void SetSwitch(const std::string& name, std::string value);
+  [[nodiscard]] std::string Switch(const std::string& name) const;
+
+ private:
+  struct Servers;
+  std::unique_ptr<Servers> servers_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+  std::map<std::string, std::string, std::less<>> switches_;
+};
+
+}  // namespace qinglan::practice
