@@ -1,0 +1,36 @@
+// The saved-account store: every account that has logged in, and its password when the user asked
+// for it to be remembered. One profile file in the per-user data folder, one section per account
+// (the account name as code-page-936 text), key "密码" holding the protected password or nothing.
+// The file is owner-only (0600) in an owner-only folder. No error is ever shown for it.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+#include "tasks/controls.h"
+#include "text/text.h"
+
+namespace qinglan {
+
+// DataFolder()/4399加密.ini.
+QString AccountFilePath();
+
+// At start-up: lists the file's section names in the account box, selects the first and shows its
+// saved password, ticking "记住密码" when there is one. A missing or unreadable file lists nothing.
+void LoadAccounts(Controls& controls, const QString& account_file = AccountFilePath());
+
+// The saved password of account, or empty text. Leading bytes up to 32 (blanks, control
+// characters) of the name are skipped; an empty name gives empty text without touching the file.
+Text ReadPassword(std::string_view account, const QString& account_file = AccountFilePath());
+
+// The user picked an account from the list; the account box already shows the picked name. Shows
+// its saved password and ticks "记住密码" when there is one; never unticks it.
+void OnAccountPicked(Controls& controls, const QString& account_file = AccountFilePath());
+
+// After a successful login: records the account in the box and, when "记住密码" is ticked, its
+// password in protected form; otherwise blanks the saved password, keeping the account. Then makes
+// the file owner-only. False when anything failed; callers carry on regardless. A password that
+// cannot be protected is not written at all, and the old file stays as it was.
+bool SaveAccount(Controls& controls, const QString& account_file = AccountFilePath());
+
+}  // namespace qinglan

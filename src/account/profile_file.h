@@ -1,0 +1,46 @@
+// Profile files (INI text in code page 936) and the per-user folders our private files live in.
+//
+// A line "[name]" starts a section: the name runs from "[" to the first "]" found stepping by
+// characters (so a two-byte character whose trail byte is "]" does not end it), blanks around it
+// dropped; a "[" line without "]" names a section up to its end. A line "key=value" holds a key: the
+// key is what stands before the first "=", blanks around it dropped. Section and key names match
+// without regard to ASCII case, and blanks around a requested name are dropped too. Blanks are space,
+// tab, vertical tab, form feed and carriage return. Lines end in CR LF; bare LF lines are read too.
+// Lines before the first section and lines without "=" are kept but never match.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace qinglan {
+
+// The value of key in section: blanks around it dropped, then one pair of matching quotes (" or ')
+// around the whole of it dropped. The first matching section that holds the key wins, and within it
+// the first matching key. A missing file, section or key gives fallback. Like a buffer of size bytes
+// that includes its terminator, at most size - 1 bytes come back (nothing when size is 0).
+Text ReadProfileString(const QString& path, std::string_view section, std::string_view key,
+                       std::string_view fallback = {}, std::size_t size = 10240);
+
+// Sets key in section to value. An existing value is replaced in place (the bytes of its line up to
+// the "=" and its line end stay); a missing key is added after the last non-blank line of the first
+// matching section; a missing section is appended at the end with the key; a missing file is
+// created, owner-only. Every other byte of the file stays as it was. The file is replaced atomically,
+// so a failed or interrupted write leaves the old file whole. False, with nothing written, when the
+// file exists but cannot be read, when the key is empty, when a name or the value holds a line break
+// or a zero byte (it would reshape the file), or when the write fails.
+bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// $XDG_DATA_HOME/qinglan, else ~/.local/share/qinglan. Not created here.
+QString DataFolder();
+// $XDG_CONFIG_HOME/qinglan, else ~/.config/qinglan. Not created here.
+QString ConfigFolder();
+
+// Creates folder and any missing parent, each new one owner-only (0700). Folders that already exist
+// keep their mode. True when the folder exists afterwards.
+bool EnsurePrivateFolder(const QString& folder);
+
+}  // namespace qinglan

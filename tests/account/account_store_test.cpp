@@ -1,0 +1,289 @@
+#include "account/account_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/private_home.h"
+#include "account/profile_file.h"
+#include "account/protect.h"
+#include "account/recording_controls.h"
+
+namespace qinglan {
+namespace {
+
+using namespace std::string_literals;
+using test_support::ModeOf;
+using test_support::PrivateHome;
+using test_support::ReadFileBytes;
+using test_support::RecordingControls;
+using test_support::WriteFileBytes;
+
+constexpr std::string_view kAccountBox = "登陆_账号";
+constexpr std::string_view kPasswordBox = "登陆_密码";
+constexpr std::string_view kRemember = "记住密码";
+const std::string kKey = "密码";
+
+class AccountStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.valid());
+    file_ = AccountFilePath();
+  }
+
+  // What a login leaves in the controls just before it saves the account.
+  bool Login(const Text& account, const Text& password, bool remember) {
+    RecordingControls form;
+    form.texts[std::string(kAccountBox)] = account;
+    form.texts[std::string(kPasswordBox)] = password;
+    form.ticks[std::string(kRemember)] = remember;
+    return SaveAccount(form, file_);
+  }
+
+  void PutFile(const std::string& bytes) {
+    ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+    ASSERT_TRUE(WriteFileBytes(file_, bytes));
+  }
+
+  // A fresh window after start-up.
+  RecordingControls Start(bool remember_ticked = false) {
+    RecordingControls window;
+    window.ticks[std::string(kRemember)] = remember_ticked;
+    LoadAccounts(window, file_);
+    return window;
+  }
+
+  PrivateHome home_;
+  QString file_;
+};
+
+TEST_F(AccountStore, FileLivesUnderItsOwnNameInThePerUserDataFolder) {
+  EXPECT_EQ(file_, home_.data_home() + QStringLiteral(u"/qinglan/4399加密.ini"));
+  ASSERT_TRUE(Login("alice", "", false));
+  // The name on disk is UTF-8.
+  const std::string on_disk = QFile::encodeName(QDir(DataFolder()).entryList(QDir::Files).value(0)).toStdString();
+  EXPECT_EQ(on_disk, "4399\xE5\x8A\xA0\xE5\xAF\x86.ini");
+}
+
+TEST_F(AccountStore, NoFileListsNothingAndLeavesTheTick) {
+  for (const bool ticked : {false, true}) {
+    const RecordingControls window = Start(ticked);
+    EXPECT_TRUE(window.items.empty());
+    EXPECT_TRUE(window.selected.empty());
+    EXPECT_EQ(window.ReadText(kAccountBox), "");
+    EXPECT_EQ(window.ReadText(kPasswordBox), "");
+    EXPECT_EQ(window.IsTicked(kRemember), ticked);
+  }
+  EXPECT_FALSE(QFileInfo::exists(file_));
+}
+
+TEST_F(AccountStore, AliceAndBobListedAndPicked) {
+  ASSERT_TRUE(Login("alice", "alicepw", false));
+  ASSERT_TRUE(Login("bob", "bobpw", true));
+  const std::string bytes = ReadFileBytes(file_).value_or("");
+  EXPECT_TRUE(bytes.starts_with("[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=" + std::string(kProtectedMark)))
+      << bytes;
+  EXPECT_TRUE(bytes.ends_with("\r\n"));
+  EXPECT_EQ(bytes.find("bobpw"), std::string::npos);
+  EXPECT_EQ(bytes.find("alicepw"), std::string::npos);
+
+  RecordingControls window = Start();
+  EXPECT_EQ(window.items[std::string(kAccountBox)], (std::vector<Text>{"alice", "bob"}));
+  EXPECT_EQ(window.selected[std::string(kAccountBox)], 0);
+  EXPECT_EQ(window.ReadText(kAccountBox), "alice");
+  EXPECT_EQ(window.ReadText(kPasswordBox), "");
+  EXPECT_FALSE(window.IsTicked(kRemember));
+
+  window.Pick(kAccountBox, 1);
+  OnAccountPicked(window, file_);
+  EXPECT_EQ(window.ReadText(kPasswordBox), "bobpw");
+  EXPECT_TRUE(window.IsTicked(kRemember));
+
+  window.Pick(kAccountBox, 0);
+  OnAccountPicked(window, file_);
+  EXPECT_EQ(window.ReadText(kPasswordBox), "");
+  EXPECT_TRUE(window.IsTicked(kRemember)) << "only the user unticks";
+}
+
+struct WalkCase {
+  const char* what;
+  std::string file;
+  std::vector<Text> items;
+  Text password;  // shown for the first item
+};
+
+TEST_F(AccountStore, ListingWalksEveryClosingBracket) {
+  const WalkCase cases[] = {
+      {"empty file", "", {}, ""},
+      {"a ] in a value adds an empty item", "[alice]\r\n" + kKey + "=a]b\r\n", {"alice", ""}, "a]b"},
+      {"a name found inside an earlier one repeats",
+       "[bob]\r\n" + kKey + "=\r\n[bo]\r\n" + kKey + "=\r\n[x]\r\n" + kKey + "=\r\n", {"bob", "bo", "bo"}, ""},
+      {"the text ends at a zero byte", "[a]\r\n" + kKey + "=pw\r\n\0[b]\r\n"s + kKey + "=\r\n", {"a"}, "pw"},
+      {"leading blanks of a name are skipped for its password", "[ \tcarol]\r\n" + kKey + "=pw\r\n", {" \tcarol"},
+       "pw"},
+      {"a value that cannot be opened shows nothing",
+       "[dave]\r\n" + kKey + "=" + std::string(kProtectedMark) + std::string(60, 'A') + "\r\n", {"dave"}, ""},
+      {"a name with a ] trail byte", "[\x81\x5D" "z]\r\n" + kKey + "=pw\r\n", {"\x81\x5D" "z"}, "pw"},
+  };
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFile(c.file);
+    RecordingControls window = Start();
+    EXPECT_EQ(window.items[std::string(kAccountBox)], c.items);
+    EXPECT_EQ(window.selected.count(std::string(kAccountBox)), c.items.empty() ? 0U : 1U);
+    EXPECT_EQ(window.ReadText(kPasswordBox), c.password);
+    EXPECT_EQ(window.IsTicked(kRemember), !c.password.empty());
+  }
+}
+
+TEST_F(AccountStore, ReadPasswordSkipsLeadingBlanksAndControls) {
+  PutFile("[alice]\r\n" + kKey + "=pw\r\n");
+  EXPECT_EQ(ReadPassword("alice", file_), "pw");
+  EXPECT_EQ(ReadPassword("\x01\t ALICE", file_), "pw");
+  EXPECT_EQ(ReadPassword(" \x1F", file_), "");
+  EXPECT_EQ(ReadPassword("bob", file_), "");
+}
+
+struct SaveCase {
+  const char* what;
+  std::optional<std::string> before;
+  Text account;
+  std::string after;
+};
+
+TEST_F(AccountStore, SavingWithoutRememberBlanksThePasswordAndKeepsTheAccount) {
+  const SaveCase cases[] = {
+      {"new file", std::nullopt, "alice", "[alice]\r\n" + kKey + "=\r\n"},
+      {"new account appended", "[alice]\r\n" + kKey + "=\r\n", "bob",
+       "[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=\r\n"},
+      {"remembered password blanked in place", "[alice]\r\n" + kKey + "=QLPW1:xyz\r\n[bob]\r\n" + kKey + "=x\r\n",
+       "ALICE", "[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=x\r\n"},
+      {"Chinese account name", std::nullopt, "\xD5\xC5\xC8\xFD", "[\xD5\xC5\xC8\xFD]\r\n" + kKey + "=\r\n"},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(file_);
+    if (c.before) PutFile(*c.before);
+    EXPECT_TRUE(Login(c.account, "typed", false));
+    EXPECT_EQ(ReadFileBytes(file_), c.after);
+  }
+  EXPECT_FALSE(QFileInfo::exists(PasswordKeyPath())) << "no key needed when nothing is remembered";
+}
+
+TEST_F(AccountStore, RememberedPasswordIsStoredProtectedAndShownAtNextStart) {
+  ASSERT_TRUE(Login("carol", "s3cret pw", true));
+  const std::string bytes = ReadFileBytes(file_).value_or("");
+  const std::string prefix = "[carol]\r\n" + kKey + "=" + std::string(kProtectedMark);
+  ASSERT_TRUE(bytes.starts_with(prefix)) << bytes;
+  EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+  EXPECT_EQ(bytes.find('\n', prefix.size()), bytes.size() - 1) << "one line per key";
+  EXPECT_TRUE(QFileInfo::exists(PasswordKeyPath()));
+  EXPECT_FALSE(PasswordKeyPath().startsWith(DataFolder())) << "the key never sits beside the file";
+
+  const RecordingControls window = Start();
+  EXPECT_EQ(window.ReadText(kAccountBox), "carol");
+  EXPECT_EQ(window.ReadText(kPasswordBox), "s3cret pw");
+  EXPECT_TRUE(window.IsTicked(kRemember));
+}
+
+TEST_F(AccountStore, PlainPasswordIsShownThenUpgraded) {
+  const std::string plain = "[dave]\r\n" + kKey + "=plainpw\r\n";
+  PutFile(plain);
+  RecordingControls window = Start();
+  EXPECT_EQ(window.ReadText(kPasswordBox), "plainpw");
+  EXPECT_TRUE(window.IsTicked(kRemember));
+
+  ASSERT_TRUE(SaveAccount(window, file_));
+  const std::string bytes = ReadFileBytes(file_).value_or("");
+  EXPECT_TRUE(bytes.starts_with("[dave]\r\n" + kKey + "=" + std::string(kProtectedMark))) << bytes;
+  EXPECT_EQ(bytes.find("plainpw"), std::string::npos);
+  EXPECT_EQ(Start().ReadText(kPasswordBox), "plainpw");
+}
+
+TEST_F(AccountStore, FileAndFolderAreOwnerOnly) {
+  ASSERT_TRUE(Login("alice", "pw", true));
+  EXPECT_EQ(ModeOf(file_), 0600);
+  EXPECT_EQ(ModeOf(DataFolder()), 0700);
+
+  // A file someone else made readable is made private again by the next save.
+  ASSERT_TRUE(QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOwner));
+  ASSERT_TRUE(Login("alice", "pw", false));
+  EXPECT_EQ(ModeOf(file_), 0600);
+}
+
+// Two ways to make the save fail half-way: a folder that refuses new files (the temporary copy cannot
+// be made), and a file-size limit that stops the write part of the way through (as a full disk or a
+// crash would). Either way the old file must stay whole.
+enum class Interruption { kReadOnlyFolder, kSizeLimit };
+
+class InterruptedSave : public AccountStore, public ::testing::WithParamInterface<Interruption> {
+ protected:
+  void TearDown() override {
+    QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  // Folder permissions do not stop root; tell whether they stop us.
+  static bool FolderRefusesFiles(const QString& folder) {
+    QFile probe(folder + QStringLiteral(u"/probe"));
+    if (!probe.open(QIODevice::WriteOnly)) return true;
+    probe.remove();
+    return false;
+  }
+
+  bool SaveUnderSizeLimit(rlim_t limit) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = Login("bob", "bobpw", true);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    return saved;
+  }
+};
+
+TEST_P(InterruptedSave, OldFileStaysWhole) {
+  ASSERT_TRUE(Login("alice", "alicepw", true));  // makes the key, so only the file write is at stake
+  const std::optional<std::string> before = ReadFileBytes(file_);
+  ASSERT_TRUE(before.has_value());
+
+  bool saved = true;
+  if (GetParam() == Interruption::kReadOnlyFolder) {
+    ASSERT_TRUE(QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (!FolderRefusesFiles(DataFolder())) {
+      GTEST_SKIP() << "running as root: a read-only folder does not stop writes (the size-limit case covers this)";
+    }
+    saved = Login("bob", "bobpw", true);
+  } else {
+    saved = SaveUnderSizeLimit(before->size() / 2);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadFileBytes(file_), before);
+  EXPECT_EQ(ModeOf(file_), 0600);
+
+  TearDown();
+  EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
+  ASSERT_TRUE(Login("bob", "bobpw", true));
+  RecordingControls window = Start();
+  EXPECT_EQ(window.items[std::string(kAccountBox)], (std::vector<Text>{"alice", "bob"}));
+  EXPECT_EQ(window.ReadText(kPasswordBox), "alicepw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InterruptedSave,
+                         ::testing::Values(Interruption::kReadOnlyFolder, Interruption::kSizeLimit),
+                         [](const ::testing::TestParamInfo<Interruption>& way) {
+                           return way.param == Interruption::kReadOnlyFolder ? "ReadOnlyFolder" : "SizeLimit";
+                         });
+
+}  // namespace
+}  // namespace qinglan
