@@ -1,0 +1,305 @@
+#include "app/main_window.h"
+
+#include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <unordered_map>
+
+#include "app/layout.h"
+#include "app/widgets.h"
+#include "text/codepage.h"
+
+namespace qinglan {
+
+namespace {
+
+// Line pitch of the multi-line label; the information labels beside it are placed for it.
+constexpr int kLabelLinePitch = 12;
+
+QString Qs(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString ToQt(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
+
+Text FromQt(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
+
+// Multi-line controls hold LF line ends; the program's texts use CR LF.
+QString ToLf(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString ToCrLf(QString text) { return text.replace(u'\n', QStringLiteral("\r\n")); }
+
+QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
+  const QString caption = ToLf(Qs(row.caption));
+  switch (row.kind) {
+    case ControlKind::kGroupBox:
+      return new QGroupBox(caption, parent);
+    case ControlKind::kTabControl: {
+      auto* tabs = new TabControl(parent);
+      tabs->resize(row.width, row.height);
+      for (std::u16string_view page : TabPageCaptions()) tabs->AddPage(Qs(page));
+      return tabs;
+    }
+    case ControlKind::kStatusLine: {
+      auto* status = new StatusLine(parent);
+      status->SetPart(0, Qs(kWelcomeStatus));
+      return status;
+    }
+    case ControlKind::kLabel:
+    case ControlKind::kMultiLineLabel: {
+      QLabel* label = row.kind == ControlKind::kLabel ? new QLabel(parent) : new PitchedLabel(parent, kLabelLinePitch);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(caption);
+      return label;
+    }
+    case ControlKind::kComboBox: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
+      return combo;
+    }
+    case ControlKind::kLineEdit:
+    case ControlKind::kPasswordEdit: {
+      auto* edit = new QLineEdit(caption, parent);
+      if (row.kind == ControlKind::kPasswordEdit) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+      }
+      return edit;
+    }
+    case ControlKind::kMultiLineEdit: {
+      auto* edit = new QPlainTextEdit(caption, parent);
+      if ((row.flags & kNoFrame) != 0) edit->setFrameShape(QFrame::NoFrame);
+      if ((row.flags & kRedOnBlack) != 0) {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Base, QColor(0, 0, 0));
+        colours.setColor(QPalette::Text, QColor(255, 0, 0));
+        edit->setPalette(colours);
+        edit->document()->setDocumentMargin(2);  // the whole change log fits without scrolling
+      }
+      return edit;
+    }
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox(caption, parent);
+      box->setChecked((row.flags & kTicked) != 0);
+      return box;
+    }
+    case ControlKind::kButton:
+      return new QPushButton(caption, parent);
+    case ControlKind::kTallButton: {
+      auto* button = new TallButton(parent);
+      button->setText(caption);
+      return button;
+    }
+    case ControlKind::kPictureBox: {
+      auto* picture = new PressableLabel(parent);
+      picture->setAlignment(Qt::AlignCenter);
+      return picture;
+    }
+    case ControlKind::kLink: {
+      auto* link = new LinkLabel(parent);
+      link->setTextFormat(Qt::PlainText);
+      link->setText(caption);
+      return link;
+    }
+  }
+  return new QWidget(parent);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const Settings& settings) : QWidget(nullptr) {
+  Build(settings);
+  ConnectEvents(settings);
+}
+
+void MainWindow::Build(const Settings& settings) {
+  setWindowTitle(Qs(kTitlePrefix) + ToQt(settings.maker_site) + u'】');
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  std::unordered_map<std::u16string_view, QWidget*> by_name;
+  for (const ControlRow& row : ControlTable()) {
+    QWidget* parent = this;
+    if (!row.parent.empty()) {
+      parent = by_name.at(row.parent);
+      if (auto* tabs = dynamic_cast<TabControl*>(parent); tabs != nullptr && row.page >= 0) parent = tabs->Page(row.page);
+    }
+    QWidget* control = CreateControl(row, parent);
+    control->setObjectName(Qs(row.name));
+    control->setGeometry(row.x, row.y, row.width, row.height);
+    if ((row.flags & kDisabled) != 0) control->setEnabled(false);
+    if ((row.flags & kHidden) != 0) control->hide();
+    by_name.emplace(row.name, control);
+    controls_.emplace(Utf16ToAnsi(row.name), control);
+    if (row.kind == ControlKind::kTabControl) tabs_ = dynamic_cast<TabControl*>(control);
+    if (row.kind == ControlKind::kStatusLine) status_ = dynamic_cast<StatusLine*>(control);
+  }
+}
+
+void MainWindow::ConnectEvents(const Settings& settings) {
+  const auto on_click = [this](const char* name, std::function<void()> WindowHandlers::*handler) {
+    if (auto* button = FindAs<QAbstractButton>(name)) {
+      connect(button, &QAbstractButton::clicked, this, [this, handler] { Call(handlers_.*handler); });
+    }
+  };
+  on_click("登陆", &WindowHandlers::login_clicked);
+  on_click("退出", &WindowHandlers::logout_clicked);
+  on_click("签到", &WindowHandlers::sign_in_clicked);
+  on_click("任务完成", &WindowHandlers::run_tasks_clicked);
+
+  const auto on_press = [this](const char* name, std::function<void()> WindowHandlers::*handler) {
+    if (auto* label = FindAs<PressableLabel>(name)) label->on_press = [this, handler] { Call(handlers_.*handler); };
+  };
+  on_press("图片框1", &WindowHandlers::picture_pressed);
+  on_press("超级链接框3", &WindowHandlers::refresh_points_pressed);
+  on_press("超级链接框4", &WindowHandlers::task_notes_pressed);
+
+  // Only the user's pick: a selection made by the program must not run the handler.
+  if (auto* accounts = FindAs<QComboBox>("登陆_账号")) {
+    connect(accounts, &QComboBox::activated, this, [this](int) { Call(handlers_.account_picked); });
+  }
+
+  const auto opens = [this](const char* name, const Text& address) {
+    if (auto* link = FindAs<PressableLabel>(name)) link->on_click = [this, address] { OpenLink(address); };
+  };
+  opens("超级链接框1", settings.update_disk_link1);
+  opens("超级链接框2", settings.update_disk_link2);
+  opens("超级链接框5", settings.maker_site);
+}
+
+void MainWindow::OpenLink(const Text& address) const {
+  const QUrl url = QUrl::fromUserInput(ToQt(address));
+  if (open_link_) {
+    open_link_(url);
+  } else {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+void MainWindow::CentreOnScreen() {
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+QWidget* MainWindow::Find(std::string_view control) const {
+  const auto found = controls_.find(control);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+Text MainWindow::StatusPart(int part) const { return FromQt(status_->Part(part)); }
+
+int MainWindow::CurrentPage() const { return tabs_->CurrentPage(); }
+
+void MainWindow::SetText(std::string_view control, const Text& text) {
+  QWidget* widget = Find(control);
+  const QString value = ToQt(text);
+  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
+    edit->setText(value);
+  } else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
+    combo->setEditText(value);
+  } else if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) {
+    multi->setPlainText(ToLf(value));
+  } else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+    label->setText(ToLf(value));
+  } else if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
+    button->setText(ToLf(value));
+  } else if (auto* group = dynamic_cast<QGroupBox*>(widget)) {
+    group->setTitle(value);
+  }
+}
+
+Text MainWindow::ReadText(std::string_view control) const {
+  QWidget* widget = Find(control);
+  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) return FromQt(edit->text());
+  if (auto* combo = dynamic_cast<QComboBox*>(widget)) return FromQt(combo->currentText());
+  if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) return FromQt(ToCrLf(multi->toPlainText()));
+  if (auto* label = dynamic_cast<QLabel*>(widget)) return FromQt(ToCrLf(label->text()));
+  if (auto* button = dynamic_cast<QAbstractButton*>(widget)) return FromQt(ToCrLf(button->text()));
+  if (auto* group = dynamic_cast<QGroupBox*>(widget)) return FromQt(group->title());
+  return {};
+}
+
+bool MainWindow::IsTicked(std::string_view control) const {
+  const auto* box = FindAs<QCheckBox>(control);
+  return box != nullptr && box->isChecked();
+}
+
+void MainWindow::SetTicked(std::string_view control, bool ticked) {
+  if (auto* box = FindAs<QCheckBox>(control)) box->setChecked(ticked);
+}
+
+void MainWindow::SetEnabled(std::string_view control, bool enabled) {
+  if (QWidget* widget = Find(control)) widget->setEnabled(enabled);
+}
+
+bool MainWindow::IsShown(std::string_view control) const {
+  const QWidget* widget = Find(control);
+  return widget != nullptr && !widget->isHidden();
+}
+
+void MainWindow::SetShown(std::string_view control, bool shown) {
+  if (QWidget* widget = Find(control)) widget->setHidden(!shown);
+}
+
+void MainWindow::SetPicture(std::string_view control, const Bytes& image) {
+  auto* picture = FindAs<PressableLabel>(control);
+  if (picture == nullptr) return;
+  QPixmap pixmap;
+  const auto bytes = QByteArray::fromRawData(image.data(), static_cast<qsizetype>(image.size()));
+  if (!image.empty() && pixmap.loadFromData(bytes)) {
+    picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  } else {
+    picture->clear();
+  }
+}
+
+void MainWindow::SelectPage(std::string_view control, int index) {
+  if (auto* tabs = FindAs<TabControl>(control)) tabs->SetCurrentPage(index);
+}
+
+void MainWindow::AddItem(std::string_view control, const Text& item) {
+  auto* combo = FindAs<QComboBox>(control);
+  if (combo == nullptr) return;
+  // Qt makes the first item of an empty list current; adding must leave the box's text alone.
+  const int current = combo->currentIndex();
+  const QString typed = combo->currentText();
+  combo->addItem(ToQt(item));
+  if (combo->currentIndex() != current) {
+    combo->setCurrentIndex(current);
+    combo->setEditText(typed);
+  }
+}
+
+void MainWindow::SelectItem(std::string_view control, int index) {
+  auto* combo = FindAs<QComboBox>(control);
+  if (combo == nullptr || index < 0 || index >= combo->count()) return;
+  combo->setCurrentIndex(index);
+  combo->setEditText(combo->itemText(index));  // also when the item was current but its text was typed over
+}
+
+void MainWindow::SetStatusPart(int part, const Text& text) { status_->SetPart(part, ToQt(text)); }
+
+void MainWindow::ShowMessage(const Text& text, const Text& title) {
+  if (show_message_) {
+    show_message_(text, title);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, ToQt(title), ToLf(ToQt(text)), QMessageBox::Ok, nullptr);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace qinglan

@@ -1,0 +1,89 @@
+// The one main window: every control of the fixed layout, the status line, and the control
+// operations the login and task logic use, by control name.
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "tasks/controls.h"
+
+namespace qinglan {
+
+class StatusLine;
+class TabControl;
+
+// What the window's user events run. An empty function does nothing.
+struct WindowHandlers {
+  std::function<void()> login_clicked;           // 登陆
+  std::function<void()> logout_clicked;          // 退出
+  std::function<void()> picture_pressed;         // 图片框1, left button
+  std::function<void()> account_picked;          // 登陆_账号, an item picked by the user
+  std::function<void()> sign_in_clicked;         // 签到
+  std::function<void()> refresh_points_pressed;  // 超级链接框3, left button
+  std::function<void()> run_tasks_clicked;       // 任务完成
+  std::function<void()> task_notes_pressed;      // 超级链接框4, left button
+};
+
+// Shows a message box and returns when it is closed; text and title are code-page-936 text.
+using MessageBoxFn = std::function<void(const Text& text, const Text& title)>;
+// Hands an address to the default web browser.
+using LinkOpenerFn = std::function<void(const QUrl& url)>;
+
+class MainWindow : public QWidget, public Controls {
+ public:
+  explicit MainWindow(const Settings& settings);
+
+  void SetHandlers(WindowHandlers handlers) { handlers_ = std::move(handlers); }
+  // Seams: tests answer message boxes and record opened links instead of the real ones.
+  void SetMessageBox(MessageBoxFn show) { show_message_ = std::move(show); }
+  void SetLinkOpener(LinkOpenerFn open) { open_link_ = std::move(open); }
+
+  // Moves the window so that it is centred on its screen.
+  void CentreOnScreen();
+
+  [[nodiscard]] Text StatusPart(int part) const;
+  [[nodiscard]] int CurrentPage() const;
+
+  // Controls
+  void SetText(std::string_view control, const Text& text) override;
+  [[nodiscard]] Text ReadText(std::string_view control) const override;
+  [[nodiscard]] bool IsTicked(std::string_view control) const override;
+  void SetTicked(std::string_view control, bool ticked) override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  [[nodiscard]] bool IsShown(std::string_view control) const override;
+  void SetShown(std::string_view control, bool shown) override;
+  void SetPicture(std::string_view control, const Bytes& image) override;
+  void SelectPage(std::string_view control, int index) override;
+  void AddItem(std::string_view control, const Text& item) override;
+  void SelectItem(std::string_view control, int index) override;
+  void SetStatusPart(int part, const Text& text) override;
+  void ShowMessage(const Text& text, const Text& title) override;
+  using Controls::ShowMessage;
+
+ private:
+  void Build(const Settings& settings);
+  void ConnectEvents(const Settings& settings);
+  [[nodiscard]] QWidget* Find(std::string_view control) const;
+  template <class W>
+  [[nodiscard]] W* FindAs(std::string_view control) const {
+    return dynamic_cast<W*>(Find(control));
+  }
+  void OpenLink(const Text& address) const;
+  static void Call(const std::function<void()>& handler) {
+    if (handler) handler();
+  }
+
+  std::map<std::string, QWidget*, std::less<>> controls_;  // code-page-936 name -> control
+  TabControl* tabs_ = nullptr;
+  StatusLine* status_ = nullptr;
+  WindowHandlers handlers_;
+  MessageBoxFn show_message_;
+  LinkOpenerFn open_link_;
+};
+
+}  // namespace qinglan

@@ -1,0 +1,115 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/layout.h"
+#include "text/codepage.h"
+
+namespace qinglan {
+
+namespace {
+
+// Sized in pixels like the layout, so captions fit their controls whatever the screen's DPI.
+constexpr int kFontPixelSize = 11;
+
+void SwitchThemedLookOn() {
+  // Nothing depends on it: without the style the program keeps the platform's look.
+  QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+// QINGLAN_SCREENSHOT=<file>: once shown, save a picture of the window there and quit; with
+// QINGLAN_SCREENSHOT_PAGE=<n> on page n.
+void ScheduleScreenshot(MainWindow& window) {
+  const char* file = std::getenv("QINGLAN_SCREENSHOT");
+  if (file == nullptr || *file == '\0') return;
+  if (const char* page = std::getenv("QINGLAN_SCREENSHOT_PAGE"); page != nullptr && *page != '\0') {
+    char* end = nullptr;
+    const long index = std::strtol(page, &end, 10);
+    if (*end == '\0' && index >= 0 && index < 4) {
+      window.SelectPage(Utf16ToAnsi(kTabControlName), static_cast<int>(index));
+    }
+  }
+  QTimer::singleShot(100, &window, [&window, path = std::string(file)] {
+    if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) {
+      std::printf("%s\n", path.c_str());
+      std::fflush(stdout);
+      QApplication::exit(0);
+    } else {
+      std::fprintf(stderr, "qinglan: cannot save the screenshot to %s\n", path.c_str());
+      QApplication::exit(1);
+    }
+  });
+}
+
+class CleanUpGuard {
+ public:
+  explicit CleanUpGuard(Session& session) : session_(session) {}
+  CleanUpGuard(const CleanUpGuard&) = delete;
+  CleanUpGuard& operator=(const CleanUpGuard&) = delete;
+  ~CleanUpGuard() { CleanUpAtExit(session_); }
+
+ private:
+  Session& session_;
+};
+
+}  // namespace
+
+void SetUpApplication() {
+  QApplication::setApplicationName(QStringLiteral("qinglan"));
+  QApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Droid Sans Fallback")});
+  font.setPixelSize(kFontPixelSize);
+  QApplication::setFont(font);
+}
+
+StartupOutcome OnMainWindowCreated([[maybe_unused]] Controls& controls, [[maybe_unused]] Session& session,
+                                   [[maybe_unused]] const Settings& settings) {
+  SwitchThemedLookOn();
+  return StartupOutcome::kShowWindow;
+}
+
+WindowHandlers MakeHandlers([[maybe_unused]] Controls& controls, [[maybe_unused]] Session& session,
+                            [[maybe_unused]] const Settings& settings) {
+  return {};
+}
+
+void CleanUpAtExit(Session& session) { session = Session{}; }
+
+int RunProgram() {
+  Session session;
+  const CleanUpGuard clean_up(session);  // runs once, on every way out
+  const Settings settings = LoadSettings();
+
+  MainWindow window(settings);
+  window.SetHandlers(MakeHandlers(window, session, settings));
+
+  // A message box closed while no window is shown yet must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (OnMainWindowCreated(window, session, settings) == StartupOutcome::kEndProgram) return 0;
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  window.CentreOnScreen();
+  window.show();
+  window.CentreOnScreen();  // again, now that the frame around the window is known
+  ScheduleScreenshot(window);
+  return QApplication::exec();
+}
+
+int RunStartup(int argc, char** argv) {
+  char program_name[] = "qinglan";
+  int qt_argc = 1;
+  char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : program_name, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  SetUpApplication();
+  return RunProgram();
+}
+
+}  // namespace qinglan

@@ -1,0 +1,31 @@
+// The program's life: start-up, the main window's created event, clean-up at exit.
+#pragma once
+
+#include "app/main_window.h"
+#include "net/session.h"
+#include "app/settings.h"
+
+namespace qinglan {
+
+enum class StartupOutcome { kShowWindow, kEndProgram };
+
+// Name, version and font of the application, once the QApplication exists and before any window.
+void SetUpApplication();
+
+// The main window's created event: all controls exist, the window is not shown yet. kEndProgram ends
+// the program (exit code 0) without ever showing the window.
+StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Settings& settings);
+
+// What the window's user events run.
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Settings& settings);
+
+// Releases the session; writes nothing.
+void CleanUpAtExit(Session& session);
+
+// Settings, window, created event, shown window, message loop, clean-up. Needs the QApplication.
+int RunProgram();
+
+// The program's entry: no command-line arguments are read.
+int RunStartup(int argc, char** argv);
+
+}  // namespace qinglan

@@ -1,0 +1,165 @@
+// Settings: built-in defaults, the file's place, and the keys it may override.
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qinglan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Set(const std::string& name, const char* value) {
+    if (saved_.count(name) == 0) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name.c_str(), value, 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(Settings, DefaultsAreCompleteAndShapedAsTheirUsersExpect) {
+  const Settings s = DefaultSettings();
+  for (const Text* host : {&s.community_host, &s.login_host, &s.mall_host, &s.portal_host}) {
+    EXPECT_FALSE(host->empty());
+    EXPECT_EQ(host->find("://"), Text::npos) << *host;  // hosts carry no scheme
+    EXPECT_EQ(host->find('/'), Text::npos) << *host;
+  }
+  for (const Text& source : s.server_info_sources) EXPECT_EQ(source.rfind("http://", 0), 0U) << source;
+  for (const Text& id : s.visited_member_ids) {
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_not_of("0123456789"), Text::npos);
+  }
+  EXPECT_FALSE(s.maker_site.empty());
+  EXPECT_FALSE(s.update_disk_link1.empty());
+  EXPECT_FALSE(s.update_disk_link2.empty());
+}
+
+TEST(Settings, FileIsFoundThroughTheEnvironment) {
+  const struct {
+    const char* qinglan_settings;
+    const char* xdg_config_home;
+    const char* home;
+    std::optional<fs::path> expected;
+  } cases[] = {
+      {"/etc/q.ini", "/xdg", "/home/u", fs::path("/etc/q.ini")},
+      {"", "/xdg", "/home/u", fs::path("/xdg/qinglan/settings.ini")},
+      {nullptr, "/xdg", nullptr, fs::path("/xdg/qinglan/settings.ini")},
+      {nullptr, nullptr, "/home/u", fs::path("/home/u/.config/qinglan/settings.ini")},
+      {nullptr, "", "/home/u", fs::path("/home/u/.config/qinglan/settings.ini")},
+      {nullptr, "relative/dir", "/home/u", fs::path("/home/u/.config/qinglan/settings.ini")},
+      {nullptr, nullptr, nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.Set("QINGLAN_SETTINGS", c.qinglan_settings);
+    env.Set("XDG_CONFIG_HOME", c.xdg_config_home);
+    env.Set("HOME", c.home);
+    EXPECT_EQ(SettingsFilePath(), c.expected)
+        << (c.qinglan_settings ? c.qinglan_settings : "-") << " " << (c.xdg_config_home ? c.xdg_config_home : "-");
+  }
+}
+
+TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  WriteFile(file,
+            "\xEF\xBB\xBF; the practice site\r\n"
+            "CommunityHost = 127.0.0.1:8080\r\n"
+            "LoginHost=127.0.0.1:8081\r\n"
+            "MallHost=mall.local\n"
+            "PortalHost=portal.local\n"
+            "ServerInfoSource1=http://127.0.0.1:8082/a\n"
+            "ServerInfoSource2=http://127.0.0.1:8082/b\n"
+            "ServerInfoSource3=http://127.0.0.1:8082/c?x=1&y=2\n"
+            "# maker\n"
+            "MakerSite=\xE9\x9D\x92\xE5\xB2\x9A.example/\xE4\xB8\xBB\xE9\xA1\xB5\n"  // UTF-8
+            "UpdateDiskLink1=http://disk.local/1\n"
+            "UpdateDiskLink2=http://disk.local/2\n"
+            "VisitedMemberIds= 123 , 456 \n");
+  const Settings s = ReadSettingsFile(file);
+  EXPECT_EQ(s.community_host, "127.0.0.1:8080");
+  EXPECT_EQ(s.login_host, "127.0.0.1:8081");
+  EXPECT_EQ(s.mall_host, "mall.local");
+  EXPECT_EQ(s.portal_host, "portal.local");
+  EXPECT_EQ(s.server_info_sources[0], "http://127.0.0.1:8082/a");
+  EXPECT_EQ(s.server_info_sources[1], "http://127.0.0.1:8082/b");
+  EXPECT_EQ(s.server_info_sources[2], "http://127.0.0.1:8082/c?x=1&y=2");
+  EXPECT_EQ(s.maker_site, "青岚.example/主页");  // UTF-8 in the file, code page 936 in the program
+  EXPECT_EQ(s.update_disk_link1, "http://disk.local/1");
+  EXPECT_EQ(s.update_disk_link2, "http://disk.local/2");
+  EXPECT_EQ(s.visited_member_ids[0], "123");
+  EXPECT_EQ(s.visited_member_ids[1], "456");
+}
+
+TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
+  const Settings defaults = DefaultSettings();
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  const char* const contents[] = {
+      "[Hosts]\nCommunityHost=elsewhere\n",  // inside a section
+      "communityhost=elsewhere\n",           // names are exact
+      "CommunityHost=\n",                    // empty
+      "CommunityHost\n",                     // no '='
+      "VisitedMemberIds=123\n",
+      "VisitedMemberIds=123,abc\n",
+      "VisitedMemberIds=,456\n",
+  };
+  for (const char* content : contents) {
+    WriteFile(file, content);
+    const Settings s = ReadSettingsFile(file);
+    EXPECT_EQ(s.community_host, defaults.community_host) << content;
+    EXPECT_EQ(s.visited_member_ids, defaults.visited_member_ids) << content;
+  }
+  WriteFile(file, "MallHost=a\n[x]\nMallHost=b\n");
+  EXPECT_EQ(ReadSettingsFile(file).mall_host, "a");
+  EXPECT_EQ(ReadSettingsFile(fs::path(dir.path().toStdString()) / "missing.ini").login_host, defaults.login_host);
+}
+
+TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {
+  QTemporaryDir dir;
+  const fs::path root(dir.path().toStdString());
+  WriteFile(root / "named.ini", "LoginHost=named.local\n");
+  WriteFile(root / "xdg" / "qinglan" / "settings.ini", "LoginHost=xdg.local\n");
+  ScopedEnv env;
+  env.Set("QINGLAN_SETTINGS", (root / "named.ini").c_str());
+  env.Set("XDG_CONFIG_HOME", (root / "xdg").c_str());
+  EXPECT_EQ(LoadSettings().login_host, "named.local");
+  env.Set("QINGLAN_SETTINGS", nullptr);
+  EXPECT_EQ(LoadSettings().login_host, "xdg.local");
+  env.Set("XDG_CONFIG_HOME", (root / "nowhere").c_str());
+  EXPECT_EQ(LoadSettings().login_host, DefaultSettings().login_host);
+}
+
+}  // namespace
+}  // namespace qinglan

@@ -1,0 +1,133 @@
+// The program's life: settings read at start, the window shown centred, closing ends with 0 and
+// writes nothing; the program binary's screenshot mode.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "app_test_support.h"
+
+namespace qinglan {
+namespace {
+
+using testing::TestApplication;
+
+// Every file under a folder with its size and modification time.
+std::map<QString, std::pair<qint64, qint64>> Listing(const QString& root) {
+  std::map<QString, std::pair<qint64, qint64>> files;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo info(it.next());
+    files[info.filePath()] = {info.size(), info.lastModified().toMSecsSinceEpoch()};
+  }
+  return files;
+}
+
+class ScopedHome {
+ public:
+  explicit ScopedHome(const QString& home) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QINGLAN_SETTINGS"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    const std::string h = home.toStdString();
+    setenv("HOME", h.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+    unsetenv("QINGLAN_SETTINGS");
+  }
+  ~ScopedHome() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(Startup, ShowsTheWindowCentredAndClosingEndsWithZeroWritingNothing) {
+  TestApplication();
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const ScopedHome scoped(home.path());
+  QDir(home.path()).mkpath(QStringLiteral("config/qinglan"));
+  std::ofstream(home.path().toStdString() + "/config/qinglan/settings.ini") << "MakerSite=maker.test\n";
+  const auto before = Listing(home.path());
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    MainWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* main = dynamic_cast<MainWindow*>(w); main != nullptr && main->isVisible()) window = main;
+    }
+    ASSERT_NE(window, nullptr);
+    seen = true;
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("官网【maker.test】")));
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));  // the themed look
+    const QPoint off = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    EXPECT_EQ(window->CurrentPage(), 0);
+    window->close();
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Listing(home.path()), before);
+  EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral("1.3.0.0"));
+}
+
+TEST(Startup, CleanUpReleasesTheSession) {
+  Session session{"a=1; b=2", "captcha-id"};
+  CleanUpAtExit(session);
+  EXPECT_TRUE(session.cookies.empty());
+  EXPECT_TRUE(session.captcha_session_id.empty());
+}
+
+// The program binary saves a picture of its window, on the page asked for, and ends with 0.
+TEST(Startup, BinarySavesAScreenshotOfTheAskedPage) {
+  const char* binary = std::getenv("QINGLAN_BINARY");
+  ASSERT_NE(binary, nullptr);
+  QTemporaryDir dir;
+  std::map<int, QImage> shots;
+  for (int page : {0, 3}) {
+    const QString file = dir.filePath(QStringLiteral("page%1.png").arg(page));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QINGLAN_SETTINGS"), dir.filePath(QStringLiteral("none.ini")));
+    env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), file);
+    env.insert(QStringLiteral("QINGLAN_SCREENSHOT_PAGE"), QString::number(page));
+    program.setProcessEnvironment(env);
+    program.start(QString::fromLocal8Bit(binary), {QStringLiteral("--ignored-argument")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), file);
+    shots[page] = QImage(file);
+    EXPECT_EQ(shots[page].size(), QSize(817, 188));
+  }
+  EXPECT_NE(shots[0], shots[3]);
+  // The account box is on every page; the tab pages differ.
+  EXPECT_EQ(shots[0].copy(0, 0, 200, 168), shots[3].copy(0, 0, 200, 168));
+}
+
+}  // namespace
+}  // namespace qinglan
