@@ -187,9 +187,13 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
                                     : std::string_view(options.post_text);
   // The port is written only when it is not the scheme's own, so a proxy sees the usual form.
   const std::int32_t port = UrlPort(address);
-  const std::string url = (secure ? "https://" : "http://") + UrlHost(address) +
-                          (port == (secure ? 443 : 80) ? "" : ":" + std::to_string(port)) +
-                          EncodeObjectName(UrlPath(address));
+  std::string url = secure ? "https://" : "http://";
+  url += UrlHost(address);
+  if (port != (secure ? 443 : 80)) {
+    url += ':';
+    url += std::to_string(port);
+  }
+  url += EncodeObjectName(UrlPath(address));
 
   if (!CurlReady()) return {};
   CurlEasy owner(curl_easy_init());
