@@ -17,7 +17,8 @@ constexpr std::u16string_view kLinksBox = u"分组框6";
 constexpr std::u16string_view kChangesBox = u"分组框7";
 constexpr std::u16string_view kTabs = kTabControlName;
 
-constexpr std::array<std::u16string_view, 4> kPages = {u"4399个人信息", u"4399积分功能", u"4399账号功能", u"更新功能"};
+constexpr std::array<std::u16string_view, 4> kPages = {u"4399个人信息", u"4399积分功能", u"4399账号功能",
+                                                       u"更新功能"};
 
 constexpr std::array kRows = std::to_array<ControlRow>({
     {u"分组框1", kGroupBox, {}, -1, u"账号设置", 0, 0, 200, 168, 0},
@@ -35,7 +36,8 @@ constexpr std::array kRows = std::to_array<ControlRow>({
     {u"登陆", kButton, kAccountBox, -1, u"登陆", 32, 117, 64, 40, 0},
     {u"退出", kButton, kAccountBox, -1, u"退出", 112, 117, 64, 40, kDisabled},
 
-    {u"标签4", kMultiLineLabel, kTabs, 0, u"个人账号：\r\n\r\n个人名称：\r\n\r\n个人积分：", 8, 34, 104, 64, 0},
+    {u"标签4", kMultiLineLabel, kTabs, 0, u"个人账号：\r\n\r\n个人名称：\r\n\r\n个人积分：", 8, 34, 104, 64,
+     0},
     {u"信息_账号", kLabel, kTabs, 0, u"未知", 72, 31, 136, 16, 0},
     {u"信息_名称", kLabel, kTabs, 0, u"未知", 69, 54, 147, 18, 0},
     {u"信息_积分", kLabel, kTabs, 0, u"未知", 69, 80, 139, 16, 0},
@@ -81,14 +83,19 @@ constexpr std::array kRows = std::to_array<ControlRow>({
     {u"超级链接框5", kLink, kLinksBox, -1, u"官网网盘", 123, 56, 56, 24, 0},
     {kChangesBox, kGroupBox, kTabs, 3, u"本次更新", 201, 34, 184, 120, 0},
     {u"编辑框1", kMultiLineEdit, kChangesBox, -1,
-     u"VO.3更新\r\n1.更新新人任务\r\n2.更新日常任务\r\n3.更新特殊任务\r\n4.删除无效功能\r\n5.修复下载地址失效\r\n6.优化检测地址", 8,
-     14, 168, 102, kRedOnBlack},
+     u"VO.3更新\r\n1.更新新人任务\r\n2.更新日常任务\r\n3.更新特殊任务\r\n4.删除无效功能\r\n5."
+     u"修复下载地址失效\r\n6.优化检测地址",
+     8, 14, 168, 102, kRedOnBlack},
 });
 
 }  // namespace
 
-std::span<const ControlRow> ControlTable() { return kRows; }
+std::span<const ControlRow> ControlTable() {
+  return kRows;
+}
 
-std::span<const std::u16string_view> TabPageCaptions() { return kPages; }
+std::span<const std::u16string_view> TabPageCaptions() {
+  return kPages;
+}
 
 }  // namespace qinglan

@@ -1,3 +1,5 @@
 #include "app/startup.h"
 
-int main(int argc, char** argv) { return qinglan::RunStartup(argc, argv); }
+int main(int argc, char** argv) {
+  return qinglan::RunStartup(argc, argv);
+}

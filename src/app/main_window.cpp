@@ -26,15 +26,25 @@ namespace {
 // Line pitch of the multi-line label; the information labels beside it are placed for it.
 constexpr int kLabelLinePitch = 12;
 
-QString Qs(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString Qs(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QString ToQt(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
+QString ToQt(std::string_view ansi) {
+  return QString::fromStdU16String(AnsiToUtf16(ansi));
+}
 
-Text FromQt(const QString& text) { return Utf16ToAnsi(text.toStdU16String()); }
+Text FromQt(const QString& text) {
+  return Utf16ToAnsi(text.toStdU16String());
+}
 
 // Multi-line controls hold LF line ends; the program's texts use CR LF.
-QString ToLf(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-QString ToCrLf(QString text) { return text.replace(u'\n', QStringLiteral("\r\n")); }
+QString ToLf(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+QString ToCrLf(QString text) {
+  return text.replace(u'\n', QStringLiteral("\r\n"));
+}
 
 QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
   const QString caption = ToLf(Qs(row.caption));
@@ -54,7 +64,8 @@ QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
     }
     case ControlKind::kLabel:
     case ControlKind::kMultiLineLabel: {
-      QLabel* label = row.kind == ControlKind::kLabel ? new QLabel(parent) : new PitchedLabel(parent, kLabelLinePitch);
+      QLabel* label =
+          row.kind == ControlKind::kLabel ? new QLabel(parent) : new PitchedLabel(parent, kLabelLinePitch);
       label->setTextFormat(Qt::PlainText);
       label->setText(caption);
       return label;
@@ -131,7 +142,8 @@ void MainWindow::Build(const Settings& settings) {
     QWidget* parent = this;
     if (!row.parent.empty()) {
       parent = by_name.at(row.parent);
-      if (auto* tabs = dynamic_cast<TabControl*>(parent); tabs != nullptr && row.page >= 0) parent = tabs->Page(row.page);
+      if (auto* tabs = dynamic_cast<TabControl*>(parent); tabs != nullptr && row.page >= 0)
+        parent = tabs->Page(row.page);
     }
     QWidget* control = CreateControl(row, parent);
     control->setObjectName(Qs(row.name));
@@ -157,7 +169,8 @@ void MainWindow::ConnectEvents(const Settings& settings) {
   on_click("任务完成", &WindowHandlers::run_tasks_clicked);
 
   const auto on_press = [this](const char* name, std::function<void()> WindowHandlers::*handler) {
-    if (auto* label = FindAs<PressableLabel>(name)) label->on_press = [this, handler] { Call(handlers_.*handler); };
+    if (auto* label = FindAs<PressableLabel>(name))
+      label->on_press = [this, handler] { Call(handlers_.*handler); };
   };
   on_press("图片框1", &WindowHandlers::picture_pressed);
   on_press("超级链接框3", &WindowHandlers::refresh_points_pressed);
@@ -198,9 +211,13 @@ QWidget* MainWindow::Find(std::string_view control) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
-Text MainWindow::StatusPart(int part) const { return FromQt(status_->Part(part)); }
+Text MainWindow::StatusPart(int part) const {
+  return FromQt(status_->Part(part));
+}
 
-int MainWindow::CurrentPage() const { return tabs_->CurrentPage(); }
+int MainWindow::CurrentPage() const {
+  return tabs_->CurrentPage();
+}
 
 void MainWindow::SetText(std::string_view control, const Text& text) {
   QWidget* widget = Find(control);
@@ -289,7 +306,9 @@ void MainWindow::SelectItem(std::string_view control, int index) {
   combo->setEditText(combo->itemText(index));  // also when the item was current but its text was typed over
 }
 
-void MainWindow::SetStatusPart(int part, const Text& text) { status_->SetPart(part, ToQt(text)); }
+void MainWindow::SetStatusPart(int part, const Text& text) {
+  status_->SetPart(part, ToQt(text));
+}
 
 void MainWindow::ShowMessage(const Text& text, const Text& title) {
   if (show_message_) {

@@ -82,7 +82,8 @@ Settings DefaultSettings() {
   s.login_host = "ptlogin.4399.com";
   s.mall_host = "mall.4399.com";
   s.portal_host = "www.4399.com";
-  for (std::size_t i = 0; i < s.server_info_sources.size(); ++i) s.server_info_sources[i] = kDefaultServerInfoSources[i];
+  for (std::size_t i = 0; i < s.server_info_sources.size(); ++i)
+    s.server_info_sources[i] = kDefaultServerInfoSources[i];
   s.maker_site = "www.qinglan.example";
   s.update_disk_link1 = "http://www.qinglan.example/download/ctfile";
   s.update_disk_link2 = "http://www.qinglan.example/download/lanzou";
@@ -94,7 +95,8 @@ std::optional<std::filesystem::path> SettingsFilePath() {
   if (const char* file = NonEmptyEnv("QINGLAN_SETTINGS")) return std::filesystem::path(file);
   std::filesystem::path config;
   // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base-directory rules ask.
-  if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME"); xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
+  if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
+      xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
     config = xdg;
   } else if (const char* home = NonEmptyEnv("HOME")) {
     config = std::filesystem::path(home) / ".config";

@@ -18,9 +18,9 @@ struct Settings {
   Text portal_host;
   // Full addresses, scheme included, tried in order at start-up.
   std::array<Text, 3> server_info_sources;
-  Text maker_site;         // shown in the title, opened by the third update link
-  Text update_disk_link1;  // opened by "城通网盘"
-  Text update_disk_link2;  // opened by "蓝奏网盘"
+  Text maker_site;                         // shown in the title, opened by the third update link
+  Text update_disk_link1;                  // opened by "城通网盘"
+  Text update_disk_link2;                  // opened by "蓝奏网盘"
   std::array<Text, 2> visited_member_ids;  // numeric member ids whose pages a daily task visits
 };
 
@@ -32,7 +32,8 @@ struct Settings {
 
 // The defaults overridden by the file's top-level keys. A missing or unreadable file changes nothing;
 // so does an empty value, an unknown key or any key inside a [section].
-[[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings = DefaultSettings());
+[[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file,
+                                        Settings settings = DefaultSettings());
 
 // What the program runs with: the defaults overridden by the file SettingsFilePath names.
 [[nodiscard]] Settings LoadSettings();

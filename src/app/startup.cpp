@@ -81,7 +81,9 @@ WindowHandlers MakeHandlers([[maybe_unused]] Controls& controls, [[maybe_unused]
   return {};
 }
 
-void CleanUpAtExit(Session& session) { session = Session{}; }
+void CleanUpAtExit(Session& session) {
+  session = Session{};
+}
 
 int RunProgram() {
   Session session;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "net/session.h"
 #include "app/settings.h"
+#include "net/session.h"
 
 namespace qinglan {
 

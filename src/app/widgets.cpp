@@ -60,8 +60,8 @@ void PitchedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   int top = 0;
   for (const QString& line : text().split(u'\n')) {
-    style()->drawItemText(&painter, QRect(0, top, width(), line_pitch_), Qt::AlignLeft | Qt::AlignVCenter, palette(),
-                          isEnabled(), line, foregroundRole());
+    style()->drawItemText(&painter, QRect(0, top, width(), line_pitch_), Qt::AlignLeft | Qt::AlignVCenter,
+                          palette(), isEnabled(), line, foregroundRole());
     top += line_pitch_;
   }
 }
@@ -75,8 +75,8 @@ void TallButton::paintEvent(QPaintEvent*) {
   const QString caption = option.text;
   option.text.clear();
   painter.drawControl(QStyle::CE_PushButton, option);
-  style()->drawItemText(&painter, rect().adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere, palette(),
-                        isEnabled(), caption, QPalette::ButtonText);
+  style()->drawItemText(&painter, rect().adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                        palette(), isEnabled(), caption, QPalette::ButtonText);
 }
 
 TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new PageTabBar(this)) {
@@ -99,7 +99,9 @@ void TabControl::SetCurrentPage(int index) {
   if (index >= 0 && index < PageCount()) tabs_->setCurrentIndex(index);
 }
 
-int TabControl::CurrentPage() const { return tabs_->currentIndex(); }
+int TabControl::CurrentPage() const {
+  return tabs_->currentIndex();
+}
 
 void TabControl::ShowPage(int index) {
   for (int i = 0; i < PageCount(); ++i) Page(i)->setVisible(i == index);
@@ -152,8 +154,12 @@ void StatusLine::SetPart(int part, const QString& text) {
   if (part == 0 || part == 1) parts_[part]->setText(text);
 }
 
-QString StatusLine::Part(int part) const { return part == 0 || part == 1 ? parts_[part]->text() : QString(); }
+QString StatusLine::Part(int part) const {
+  return part == 0 || part == 1 ? parts_[part]->text() : QString();
+}
 
-QLabel* StatusLine::PartLabel(int part) const { return part == 0 || part == 1 ? parts_[part] : nullptr; }
+QLabel* StatusLine::PartLabel(int part) const {
+  return part == 0 || part == 1 ? parts_[part] : nullptr;
+}
 
 }  // namespace qinglan

@@ -28,13 +28,19 @@ inline QApplication& TestApplication() {
 }
 
 // A code-page-936 text as Qt shows it.
-inline QString Unicode(std::string_view ansi) { return QString::fromStdU16String(AnsiToUtf16(ansi)); }
+inline QString Unicode(std::string_view ansi) {
+  return QString::fromStdU16String(AnsiToUtf16(ansi));
+}
 
 }  // namespace qinglan::testing
 
 // Readable failure messages for Qt's geometry types.
-inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
-inline void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << " x " << s.height(); }
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+  *os << "(" << p.x() << ", " << p.y() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+  *os << s.width() << " x " << s.height();
+}
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
 }

@@ -31,7 +31,20 @@ using testing::Unicode;
 
 constexpr const char* kTabs = "高级选择夹1";
 
-enum Kind { kGroup, kTabControl, kStatus, kLabel, kCombo, kEdit, kPassword, kMultiEdit, kCheck, kButton, kPicture, kLink };
+enum Kind {
+  kGroup,
+  kTabControl,
+  kStatus,
+  kLabel,
+  kCombo,
+  kEdit,
+  kPassword,
+  kMultiEdit,
+  kCheck,
+  kButton,
+  kPicture,
+  kLink
+};
 enum State : unsigned { kShown = 0, kDisabled = 1, kHidden = 2, kTicked = 4 };
 
 struct Expected {
@@ -103,8 +116,9 @@ const Expected kLayout[] = {
     {"超级链接框5", kLink, "分组框6", 3, "官网网盘", 123, 56, 56, 24, kShown},
     {"分组框7", kGroup, kTabs, 3, "本次更新", 201, 34, 184, 120, kShown},
     {"编辑框1", kMultiEdit, "分组框7", 3,
-     "VO.3更新\r\n1.更新新人任务\r\n2.更新日常任务\r\n3.更新特殊任务\r\n4.删除无效功能\r\n5.修复下载地址失效\r\n6.优化检测地址", 8, 14,
-     168, 102, kShown},
+     "VO.3更新\r\n1.更新新人任务\r\n2.更新日常任务\r\n3.更新特殊任务\r\n4.删除无效功能\r\n5."
+     "修复下载地址失效\r\n6.优化检测地址",
+     8, 14, 168, 102, kShown},
 };
 
 bool HasKind(const QWidget* w, Kind kind) {
@@ -145,9 +159,12 @@ struct Recorded {
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : settings_(MakeSettings()), window_(settings_) {
-    window_.SetMessageBox([this](const Text& text, const Text& title) { seen_.messages.emplace_back(text, title); });
+    window_.SetMessageBox(
+        [this](const Text& text, const Text& title) { seen_.messages.emplace_back(text, title); });
     window_.SetLinkOpener([this](const QUrl& url) { seen_.links.push_back(url.toString()); });
-    const auto record = [this](const char* what) { return [this, what] { seen_.events.emplace_back(what); }; };
+    const auto record = [this](const char* what) {
+      return [this, what] { seen_.events.emplace_back(what); };
+    };
     window_.SetHandlers({
         .login_clicked = record("login"),
         .logout_clicked = record("logout"),
@@ -220,7 +237,8 @@ TEST_F(MainWindowTest, OnlyTheCurrentPagesControlsAreVisible) {
     EXPECT_EQ(window_.CurrentPage(), page);
     for (const Expected& e : kLayout) {
       if (e.page < 0 || (e.state & kHidden) != 0) continue;
-      EXPECT_EQ(Widget(e.name)->isVisible(), e.page == page) << Unicode(e.name).toStdString() << " page " << page;
+      EXPECT_EQ(Widget(e.name)->isVisible(), e.page == page)
+          << Unicode(e.name).toStdString() << " page " << page;
       // Nothing on a page lies under the row of page tabs.
       if (e.page == page) {
         const QRect on_tabs(Widget(e.name)->mapTo(Widget(kTabs), QPoint(0, 0)), Widget(e.name)->size());
@@ -240,7 +258,8 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseOnlyAndTitleFromTheMakerSite
   EXPECT_FALSE(window_.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(window_.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_EQ(window_.windowTitle(),
-            QString::fromStdU16String(u"4399小游戏青岚刷积分助手V0.3 最新版   【青岚—墨川】制作 ☆永久免费 官网【qinglan.test】"));
+            QString::fromStdU16String(
+                u"4399小游戏青岚刷积分助手V0.3 最新版   【青岚—墨川】制作 ☆永久免费 官网【qinglan.test】"));
 }
 
 TEST_F(MainWindowTest, FirstShownState) {
@@ -260,8 +279,8 @@ TEST_F(MainWindowTest, FirstShownState) {
   for (const QCheckBox* box : window_.findChildren<QCheckBox*>()) {
     if (box->isChecked()) ticked.insert(Utf16ToAnsi(box->objectName().toStdU16String()));
   }
-  const std::set<std::string> expected = {"任务a9", "任务b1", "任务b2", "任务b3", "任务c1", "任务c2",
-                                          "任务c3", "任务c4", "任务c5", "任务c6"};
+  const std::set<std::string> expected = {"任务a9", "任务b1", "任务b2", "任务b3", "任务c1",
+                                          "任务c2", "任务c3", "任务c4", "任务c5", "任务c6"};
   EXPECT_EQ(ticked, expected);
 
   // The change log: red on black.
@@ -304,7 +323,7 @@ TEST_F(MainWindowTest, WrittenValuesReadBackUnchanged) {
     const char* control;
     Text value;
   } cases[] = {
-      {"登陆_密码", "pa ss=word;中文"}, {"验证码", "AB12"}, {"验证码", ""},
+      {"登陆_密码", "pa ss=word;中文"}, {"验证码", "AB12"},           {"验证码", ""},
       {"公告", "今日维护\r\n明日恢复"}, {"信息_名称", "<b>墨川</b>"}, {"登陆_账号", "alice中"},
   };
   for (const auto& c : cases) {
@@ -437,7 +456,8 @@ TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
     const Text status0 = window_.StatusPart(0);
     QTest::mouseClick(Widget(c.control), Qt::LeftButton);
     EXPECT_EQ(seen_.events, c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
-    EXPECT_EQ(seen_.links, c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
+    EXPECT_EQ(seen_.links,
+              c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
     EXPECT_EQ(window_.StatusPart(0), status0);
     EXPECT_EQ(window_.CurrentPage(), c.page);
   }

@@ -85,8 +85,8 @@ TEST(Settings, FileIsFoundThroughTheEnvironment) {
     env.Set("QINGLAN_SETTINGS", c.qinglan_settings);
     env.Set("XDG_CONFIG_HOME", c.xdg_config_home);
     env.Set("HOME", c.home);
-    EXPECT_EQ(SettingsFilePath(), c.expected)
-        << (c.qinglan_settings ? c.qinglan_settings : "-") << " " << (c.xdg_config_home ? c.xdg_config_home : "-");
+    EXPECT_EQ(SettingsFilePath(), c.expected) << (c.qinglan_settings ? c.qinglan_settings : "-") << " "
+                                              << (c.xdg_config_home ? c.xdg_config_home : "-");
   }
 }
 
@@ -143,7 +143,8 @@ TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
   }
   WriteFile(file, "MallHost=a\n[x]\nMallHost=b\n");
   EXPECT_EQ(ReadSettingsFile(file).mall_host, "a");
-  EXPECT_EQ(ReadSettingsFile(fs::path(dir.path().toStdString()) / "missing.ini").login_host, defaults.login_host);
+  EXPECT_EQ(ReadSettingsFile(fs::path(dir.path().toStdString()) / "missing.ini").login_host,
+            defaults.login_host);
 }
 
 TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {

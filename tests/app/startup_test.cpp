@@ -39,7 +39,8 @@ std::map<QString, std::pair<qint64, qint64>> Listing(const QString& root) {
 class ScopedHome {
  public:
   explicit ScopedHome(const QString& home) {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QINGLAN_SETTINGS"}) {
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QINGLAN_SETTINGS"}) {
       const char* old = std::getenv(name);
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
