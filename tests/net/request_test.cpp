@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -215,6 +218,16 @@ TEST_F(RequestTest, RedirectsShowOnlyTheFinalReply) {
   EXPECT_NE(headers.find("\r\nLocation: /chain/end\r\n"), std::string::npos);
   EXPECT_EQ(cookies, "hop=1; s=1");
 
+  // The Cookie line follows a redirect on the same host and port only: the session stays with its site.
+  cookies = "s=1";
+  FetchText(Site("/redirect?to=/echo/same"), cookies, returned);
+  EXPECT_EQ(Last().target, "/echo/same");
+  EXPECT_EQ(Last().Header("Cookie"), "s=1");
+  // (With a scheme written: a scheme-less address would be read from the "http://" in its query.)
+  FetchText("http://" + Site("/redirect?to=http://" + EchoHost() + "/other"), cookies, returned);
+  EXPECT_EQ(Last().target, "/other");
+  EXPECT_EQ(Last().HeaderCount("Cookie"), 0u);
+
   // A redirect loop ends as a failure, not a hang.
   cookies = "s=1";
   options.no_redirect = false;
@@ -353,6 +366,47 @@ TEST_F(RequestTest, ProxyCarriesPlainHttpAndTunnelsHttps) {
   EXPECT_TRUE(WebRequest("https://site.invalid/x", options).empty());
   EXPECT_EQ(Last().method, "CONNECT");
   EXPECT_EQ(Last().target, "site.invalid:443");
+}
+
+// --- The site as a program ------------------------------------------------------------------------
+
+// What scripts and other tests rely on: "port N" on the first line, serving at once, and an end
+// when the parent closes its end of the stdin pipe.
+TEST(PracticeSiteProgram, PrintsItsPortAndStopsWithItsParent) {
+  const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
+  ASSERT_NE(program, nullptr);
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    close(to_child[1]);
+    close(from_child[0]);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  FILE* out = fdopen(from_child[0], "r");
+  char line[64] = {};
+  int port = 0;
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+
+  Text cookies;
+  Text returned;
+  EXPECT_EQ(FetchText("127.0.0.1:" + std::to_string(port) + "/small", cookies, returned),
+            "{\"result\":1,\"msg\":\"ok\"}");
+
+  close(to_child[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::fclose(out);
 }
 
 }  // namespace
