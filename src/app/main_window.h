@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "net/settings.h"
 #include "tasks/controls.h"
 
 namespace qinglan {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "net/settings.h"
 #include "net/session.h"
 
 namespace qinglan {

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "net/settings.h"
 
 #include <algorithm>
 #include <cstdlib>

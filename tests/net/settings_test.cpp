@@ -1,5 +1,5 @@
 // Settings: built-in defaults, the file's place, and the keys it may override.
-#include "app/settings.h"
+#include "net/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,142 @@
+#include "account/login.h"
+
+#include "net/request.h"
+#include "tasks/points.h"
+
+namespace qinglan {
+namespace {
+
+// Appended to the session's cookies after a successful login.
+constexpr std::string_view kPreferenceCookies =
+    "; ptusertype=my.4399_login; Qnick=; Pnickset=1; zone_guide_limit=-1; zone_guide=-1; Pnick=0; ";
+
+constexpr std::string_view kErrorMarker = "window.parent.unionLoginProps.__errorCallback";
+
+// The captcha input's focus script: ASCII, then 点图片换一 and the first two bytes of 张 in UTF-8.
+constexpr std::string_view kCaptchaPromptMarker =
+    "onfocus=\"if(this.value=='"
+    "\xE7\x82\xB9\xE5\x9B\xBE\xE7\x89\x87\xE6\x8D\xA2\xE4\xB8\x80"
+    "\xE5\xBC";
+
+void EnableLoginInputs(Controls& controls) {
+  controls.SetEnabled("登陆", true);
+  controls.SetEnabled("登陆_账号", true);
+  controls.SetEnabled("登陆_密码", true);
+}
+
+}  // namespace
+
+Text FormEncode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text out;
+  out.reserve(value.size() * 3);
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                       b == '.' || b == '_' || b == '~';
+    if (plain) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+    }
+  }
+  return out;
+}
+
+Text NormalLoginBody(std::string_view account, std::string_view password) {
+  return "loginFrom=uframe&postLoginHandler=refreshParent&layoutSelfAdapting=true&externalLogin=qq"
+         "&displayMode=popup&layout=vertical&appId=huodong&gameId=&css=&redirectUrl=&sessionId="
+         "&mainDivId=popup_login_div&includeFcmInfo=false&username=" +
+         Text(account) + "&password=" + Text(password) + "&autoLogin=on";
+}
+
+Text CaptchaLoginBody(std::string_view account, std::string_view password, std::string_view answer) {
+  return "loginFrom=uframe&postLoginHandler=&layoutSelfAdapting=true&externalLogin=&displayMode="
+         "&layout=vertical&appId=&gameId=&css=&redirectUrl=&sessionId=captchaReqa1b2c3d4e5f6a7b8c9d"
+         "&mainDivId=embed_login_div&includeFcmInfo=false&username=" +
+         Text(account) + "&password=" + Text(password) + "&inputCaptcha=" + Text(answer);
+}
+
+void Login(Controls& controls, Session& session, const Settings& settings, const QString& account_file) {
+  controls.SetEnabled("登陆", false);
+  const bool captcha = controls.IsShown("图片框1");
+  const Text account = FormEncode(controls.ReadText("登陆_账号"));
+  const Text password = FormEncode(controls.ReadText("登陆_密码"));
+
+  RequestOptions options;
+  options.method = 1;
+  Text body;
+  Text throwaway_cookies;  // the normal login merges into a text of its own, so no Cookie line goes out
+  if (captcha) {
+    body = CaptchaLoginBody(account, password, FormEncode(controls.ReadText("验证码")));
+  } else {
+    body = NormalLoginBody(account, password);
+    options.cookies = &throwaway_cookies;
+  }
+  options.post_text = body;
+  options.returned_cookies = &session.cookies;
+  const Text reply = BytesToText(WebRequest(settings.login_host + "/ptlogin/login.do?v=1 ", options));
+
+  session.captcha_session_id = TextBetween(reply, "name=\"sessionId\" value=\"", "\"");
+
+  if (reply.empty()) {
+    // No reply at all (no connection, time-out): a failure, not a login.
+    controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+    controls.SetStatusPart(1, "网站没有回应,请检查网络");
+    EnableLoginInputs(controls);
+    return;
+  }
+  if (FindText(reply, kErrorMarker) != -1) {
+    controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+    controls.SetStatusPart(1, TextBetween(reply, "window.parent.unionLoginProps.__errorCallback('", "')"));
+    EnableLoginInputs(controls);
+    return;
+  }
+  if (FindText(reply, kCaptchaPromptMarker) != -1) {
+    controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
+    controls.SetStatusPart(1, "出现验证码");
+    EnableLoginInputs(controls);
+    FetchCaptcha(controls, session, settings);
+    return;
+  }
+
+  controls.SetStatusPart(0, "辅助状态：登陆成功");
+  SaveAccount(controls, account_file);
+  controls.SetEnabled("退出", true);
+  session.cookies += kPreferenceCookies;
+  controls.SetText("信息_账号", TextBetween(session.cookies, "Puser=", ";"));
+  Text nickname = UrlDecode(TextBetween(session.cookies, "Pnick=", ";"), true);
+  if (nickname.empty() || nickname == "0") nickname = "未知名称";
+  controls.SetText("信息_名称", nickname);
+  RefreshPoints(controls, session, settings);
+  Text returned;
+  FetchText(settings.community_host + "/jifen/ad-go-id-249 ", session.cookies, returned);
+  controls.SetEnabled("验证码", false);
+  controls.SetText("验证码", "免验证码");
+  controls.SetShown("图片框1", false);
+  if (controls.IsTicked("自动_签到")) SignIn(controls, session, settings);
+}
+
+void FetchCaptcha(Controls& controls, Session& session, const Settings& settings) {
+  RequestOptions options;
+  options.returned_cookies = &session.cookies;
+  // The id comes from the site's reply: encoded, so it stays one query value.
+  const Bytes picture =
+      WebRequest(settings.login_host + "/ptlogin/captcha.do?captchaId=" + FormEncode(session.captcha_session_id),
+                 options);
+  controls.SetPicture("图片框1", picture);
+  controls.SetText("验证码", "");
+  controls.SetEnabled("验证码", true);
+  controls.SetShown("图片框1", true);
+}
+
+void Logout(Controls& controls, Session& session) {
+  controls.SetEnabled("退出", false);
+  controls.SetEnabled("登陆", true);
+  session.cookies.clear();
+  SetStatus(controls, "已经退出当前账号,请重新登陆。");
+}
+
+}  // namespace qinglan

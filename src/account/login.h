@@ -1,0 +1,31 @@
+// Logging in through the site's login service, its captcha picture, and logging out.
+#pragma once
+
+#include <QString>
+
+#include "account/account_store.h"
+#include "net/session.h"
+#include "net/settings.h"
+#include "tasks/controls.h"
+
+namespace qinglan {
+
+// Handler of 登陆: the normal login, or the captcha login when the captcha picture is shown.
+void Login(Controls& controls, Session& session, const Settings& settings,
+           const QString& account_file = AccountFilePath());
+
+// A new captcha picture for the latest login reply's session id; the answer box cleared and enabled.
+void FetchCaptcha(Controls& controls, Session& session, const Settings& settings);
+
+// Handler of 退出: forgets the session; nothing is sent.
+void Logout(Controls& controls, Session& session);
+
+// Form-encodes a value byte for byte: ASCII letters, digits and "-._~" as they are, every other
+// byte as "%XX", so a value can neither add nor change a field.
+Text FormEncode(std::string_view value);
+
+// The two login bodies with the account, password and captcha answer already form-encoded.
+Text NormalLoginBody(std::string_view account, std::string_view password);
+Text CaptchaLoginBody(std::string_view account, std::string_view password, std::string_view answer);
+
+}  // namespace qinglan

@@ -1,0 +1,34 @@
+#include "app/server_info.h"
+
+#include "net/request.h"
+
+namespace qinglan {
+namespace {
+
+Text Version(std::string_view text) { return TextBetween(text, "版本【", "】"); }
+
+}  // namespace
+
+ServerInfoOutcome CheckServerInfo(Controls& controls, const std::array<Text, 3>& sources) {
+  Text info = BytesToText(WebRequest(sources[0]));
+  if (Version(info).empty()) info = BytesToText(WebRequest(sources[1]));
+  if (Version(info).empty()) {
+    const Text page = BytesToText(WebRequest(sources[2]));
+    info = TextBetween(page, "青岚游戏助手", "-------------------------");
+  }
+  if (info.empty()) {
+    controls.ShowMessage("获取服务器信息失败,请检查网络或重新打开");
+    return ServerInfoOutcome::Ended;
+  }
+  if (Version(info) != kProgramVersion) {
+    controls.ShowMessage("发现不同版本,请检查更新。更新完成后才可以继续使用哦。");
+    controls.SelectPage("高级选择夹1", 3);
+    controls.SetEnabled("登陆", false);
+    controls.SetEnabled("退出", false);
+    return ServerInfoOutcome::Locked;
+  }
+  controls.SetText("公告", TextBetween(info, "公告【", "】"));
+  return ServerInfoOutcome::Open;
+}
+
+}  // namespace qinglan
