@@ -27,6 +27,23 @@ using RouteCatalogue = std::vector<Route> (*)();
 // Pages the request-engine tests talk to: echo, cookies, redirects, slow and odd replies.
 std::vector<Route> EngineRoutes();
 
+// The maker's server-info texts, /serverinfo/1 to 3, steered by the switches "serverinfo1" to "serverinfo3".
+std::vector<Route> ServerInfoRoutes();
+
+// The login service: the login form post and the captcha picture.
+std::vector<Route> LoginRoutes();
+
+// Community pages: score list, daily sign-in, the visit after login, forum, book and profile pages,
+// the mall and portal home pages.
+std::vector<Route> CommunityRoutes();
+
+// The task centre: goto, get and complete of the new-member, daily and special tasks.
+std::vector<Route> TaskRoutes();
+
+// Zone pages with comment inputs, and the actions the tasks send: comment, like, follow,
+// favourite, group join and group sign-in.
+std::vector<Route> ZoneRoutes();
+
 // The query of a raw target as name/value pairs in written order, values percent-decoded.
 std::vector<std::pair<std::string, std::string>> QueryInOrder(std::string_view target);
 

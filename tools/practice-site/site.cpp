@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "practice-site/members.h"
 #include "practice-site/raw_listener.h"
 #include "practice-site/routes.h"
 
@@ -14,7 +15,14 @@ namespace qinglan::practice {
 namespace {
 
 // Every group of pages the site serves; later groups add one line here.
-constexpr std::array<RouteCatalogue, 1> kCatalogues = {EngineRoutes};
+constexpr std::array<RouteCatalogue, 6> kCatalogues = {
+    EngineRoutes,
+    ServerInfoRoutes,
+    LoginRoutes,
+    CommunityRoutes,
+    TaskRoutes,
+    ZoneRoutes,
+};
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -68,7 +76,7 @@ struct PracticeSite::Servers {
   RawListener silent;
 };
 
-PracticeSite::PracticeSite() = default;
+PracticeSite::PracticeSite() : members_(std::make_unique<MemberTable>()) {}
 
 PracticeSite::~PracticeSite() { Stop(); }
 
@@ -147,6 +155,29 @@ std::string PracticeSite::Switch(const std::string& name) const {
   std::lock_guard lock(mutex_);
   auto it = switches_.find(name);
   return it == switches_.end() ? std::string() : it->second;
+}
+
+void PracticeSite::AddMember(std::string account_cp936, std::string password_cp936, std::string nickname_utf8,
+                             int points) {
+  members_->Add(std::move(account_cp936), std::move(password_cp936), std::move(nickname_utf8), points);
+}
+
+int PracticeSite::Points(std::string_view account) const { return members_->Points(account); }
+
+std::string PracticeSite::SettingsIni() const {
+  const std::string host = "127.0.0.1:" + std::to_string(port_);
+  const std::string site = "http://" + host;
+  return "CommunityHost=" + host + "\n" +
+         "LoginHost=" + host + "\n" +
+         "MallHost=" + host + "\n" +
+         "PortalHost=" + host + "\n" +
+         "ServerInfoSource1=" + site + "/serverinfo/1\n" +
+         "ServerInfoSource2=" + site + "/serverinfo/2\n" +
+         "ServerInfoSource3=" + site + "/serverinfo/3\n" +
+         "MakerSite=" + site + "/\n" +
+         "UpdateDiskLink1=" + site + "/download/1\n" +
+         "UpdateDiskLink2=" + site + "/download/2\n" +
+         "VisitedMemberIds=2000000001,2000000002\n";
 }
 
 }  // namespace qinglan::practice

@@ -15,6 +15,8 @@
 
 namespace qinglan::practice {
 
+class MemberTable;
+
 struct RecordedRequest {
   std::string listener;  // "http" or "echo"
   std::string method;
@@ -53,9 +55,20 @@ class PracticeSite {
   void SetSwitch(const std::string& name, std::string value);
   [[nodiscard]] std::string Switch(const std::string& name) const;
 
+  // Practice accounts; the table starts with account "qinglan", password "practice", 100 points.
+  // Account and password are code-page-936 bytes, the nickname UTF-8.
+  void AddMember(std::string account_cp936, std::string password_cp936, std::string nickname_utf8, int points);
+  // -1 for an account the site does not know.
+  [[nodiscard]] int Points(std::string_view account) const;
+  [[nodiscard]] MemberTable& members() const { return *members_; }
+
+  // The program's settings file pointing every host and address at this site (UTF-8 INI).
+  [[nodiscard]] std::string SettingsIni() const;
+
  private:
   struct Servers;
   std::unique_ptr<Servers> servers_;
+  std::unique_ptr<MemberTable> members_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;

@@ -1,0 +1,463 @@
+// The practice site as the program meets it: the replies read through the program's own parsers
+// (points, item id, reply decoding, settings file), the login rules, the PNG picture, and odd input.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/request.h"
+#include "net/settings.h"
+#include "practice-site/captcha_png.h"
+#include "practice-site/site.h"
+#include "tasks/points.h"
+#include "tasks/reply.h"
+#include "tasks/runner.h"
+#include "text/text.h"
+
+namespace qinglan {
+namespace {
+
+using practice::PracticeSite;
+
+constexpr std::string_view kErrorCallback = "window.parent.unionLoginProps.__errorCallback('";
+// UTF-8 bytes, 点图片换一张 included, as the login service writes its captcha input.
+constexpr std::string_view kCaptchaInput =
+    "<input type=\"text\" name=\"inputCaptcha\" onfocus=\"if(this.value=='"
+    "\xE7\x82\xB9\xE5\x9B\xBE\xE7\x89\x87\xE6\x8D\xA2\xE4\xB8\x80\xE5\xBC\xA0')this.value=''\">";
+constexpr std::string_view kCommentMarker =
+    "input type=\"text\" maxlength=\"300\" placeholder=\"\" class=\"emoji_input_cmt\">";
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string Encode(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
+}
+
+// The value a reply's Set-Cookie gives the cookie, or nothing when it sets none of that name.
+std::optional<std::string> SetCookie(const httplib::Result& result, std::string_view name) {
+  if (!result) return std::nullopt;
+  const std::string prefix = std::string(name) + "=";
+  for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
+    std::string cookie = result->get_header_value("Set-Cookie", i);
+    if (cookie.rfind(prefix, 0) == 0) return cookie.substr(prefix.size(), cookie.find(';') - prefix.size());
+  }
+  return std::nullopt;
+}
+
+// The msg field as the program's status line shows it.
+Text Msg(const std::string& reply) { return TextBetween(UnescapeUnicode(reply), "\"msg\":\"", "\""); }
+
+class SiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.Start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_.port());
+    site_.SetSwitch("day", "2024-05-01");
+  }
+
+  httplib::Result Get(const std::string& path, const std::string& cookie = {}) {
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    return client_->Get(path.c_str(), headers);
+  }
+
+  httplib::Result Post(const std::string& path, const std::string& body, const std::string& cookie = {}) {
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    return client_->Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
+  }
+
+  // The form bodies the program sends, every byte of the inputs percent-encoded.
+  httplib::Result Login(std::string_view account, std::string_view password,
+                        std::optional<std::string_view> answer = std::nullopt, const std::string& cookie = {}) {
+    std::string body = "loginFrom=uframe&sessionId=&username=" + Encode(account) + "&password=" + Encode(password);
+    body += answer ? "&inputCaptcha=" + Encode(*answer) : std::string("&autoLogin=on");
+    return Post("/ptlogin/login.do?v=1%20", body, cookie);
+  }
+
+  // "Pauth=…" of a successful login.
+  std::string LoginCookie(std::string_view account, std::string_view password) {
+    std::optional<std::string> token = SetCookie(Login(account, password), "Pauth");
+    EXPECT_TRUE(token.has_value()) << account;
+    return token ? "Pauth=" + *token : std::string();
+  }
+
+  std::string Body(const httplib::Result& result) { return result ? result->body : std::string("<no reply>"); }
+
+  PracticeSite site_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+// --- Server info ----------------------------------------------------------------------------------
+
+TEST_F(SiteTest, ServerInfoSourcesServeTheirSwitchesAsCodePageText) {
+  struct Case {
+    int source;
+    std::string value;  // "" leaves the switch unset
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {1, "", 200, "版本【0.3】\r\n公告【欢迎来到青岚练习站：账号 qinglan，密码 practice。】"},
+      {2, "", 404, ""},
+      {3, "", 404, ""},
+      {2, "版本【0.4】\r\n公告【更新】", 200, "版本【0.4】\r\n公告【更新】"},
+      {3, "青岚游戏助手\r\n版本【0.3】\r\n-------------------------", 200,
+       "青岚游戏助手\r\n版本【0.3】\r\n-------------------------"},
+      {1, "!404", 404, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "serverinfo" + std::to_string(c.source);
+    site_.SetSwitch(name, c.value);
+    httplib::Result result = Get("/serverinfo/" + std::to_string(c.source));
+    ASSERT_TRUE(result) << name << " " << c.value;
+    EXPECT_EQ(result->status, c.status) << name << " " << c.value;
+    EXPECT_EQ(result->body, c.body) << name << " " << c.value;
+    site_.SetSwitch(name, "");
+  }
+}
+
+TEST_F(SiteTest, ServerInfoCloseDropsTheConnectionUnanswered) {
+  site_.SetSwitch("serverinfo1", "!close");
+  httplib::Result dropped = Get("/serverinfo/1");
+  EXPECT_FALSE(dropped);
+  // The other connections, and the site, go on.
+  httplib::Result next = Get("/serverinfo/2");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 404);
+}
+
+// --- Login ----------------------------------------------------------------------------------------
+
+TEST_F(SiteTest, WrongPasswordGetsTheErrorCallbackAndAFreshSessionIdEachTime) {
+  std::vector<Text> session_ids;
+  for (std::string_view account : {"qinglan", "nobody"}) {
+    httplib::Result result = Login(account, "wrong");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(TextBetween(result->body, kErrorCallback, "')"), "密码错误") << account;
+    EXPECT_FALSE(Contains(result->body, kCaptchaInput));
+    EXPECT_FALSE(SetCookie(result, "Pauth"));
+    session_ids.push_back(TextBetween(result->body, "name=\"sessionId\" value=\"", "\""));
+    EXPECT_EQ(session_ids.back().substr(0, 1), "S");
+  }
+  EXPECT_NE(session_ids[0], session_ids[1]);
+}
+
+// Through the program's request engine, which writes the trailing blank of the address itself and
+// collects the cookies as the login reads them.
+TEST_F(SiteTest, SuccessSetsTheLoginCookiesWithoutEitherMarker) {
+  RequestOptions options;
+  options.method = 1;
+  options.post_text = "loginFrom=uframe&sessionId=&username=qinglan&password=practice&autoLogin=on";
+  Text cookies;
+  options.returned_cookies = &cookies;
+  const Text page = BytesToText(WebRequest(site_.Address("/ptlogin/login.do?v=1 "), options));
+  EXPECT_FALSE(page.empty());
+  EXPECT_FALSE(Contains(page, "__errorCallback"));
+  EXPECT_FALSE(Contains(page, "inputCaptcha"));
+  cookies += ";";
+  EXPECT_EQ(TextBetween(cookies, "Puser=", ";"), "qinglan");
+  EXPECT_EQ(TextBetween(cookies, "Pnick=", ";"), "%E9%9D%92%E5%B2%9A%E7%BB%83%E4%B9%A0%E7%94%9F");  // 青岚练习生
+  const Text token = TextBetween(cookies, "Pauth=", ";");
+  EXPECT_FALSE(token.empty());
+  EXPECT_NE(LoginCookie("qinglan", "practice"), "Pauth=" + token);  // every login its own session
+  // The visit after the login, with its trailing blank, finds its page.
+  Text session = "Pauth=" + token;
+  Text returned;
+  EXPECT_FALSE(FetchText(site_.Address("/jifen/ad-go-id-249 "), session, returned).empty());
+  EXPECT_EQ(site_.Requests().back().target, "/jifen/ad-go-id-249%20");
+}
+
+TEST_F(SiteTest, ThreeFailuresDemandACaptchaUntilACaptchaLoginSucceeds) {
+  site_.SetSwitch("captcha_code", "1234");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(Body(Login("qinglan", "wrong")), kErrorCallback));
+
+  // Even the right password now meets the captcha page, and only that.
+  std::string page = Body(Login("qinglan", "practice"));
+  EXPECT_TRUE(Contains(page, kCaptchaInput)) << page;
+  EXPECT_FALSE(Contains(page, kErrorCallback));
+  EXPECT_FALSE(TextBetween(page, "name=\"sessionId\" value=\"", "\"").empty());
+
+  auto picture_cookie = [this] {
+    std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S1"), "captcha_key");
+    EXPECT_TRUE(key);
+    return "captcha_key=" + key.value_or("");
+  };
+  const std::string first = picture_cookie();
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice", "9999", first)), kCaptchaInput));
+  // A wrong answer used the picture up: its right code no longer counts either.
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice", "1234", first)), kCaptchaInput));
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice", "1234")), kCaptchaInput));  // no picture cookie
+
+  const std::string second = picture_cookie();
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "wrong", "1234", second)), kErrorCallback));
+  // The picture survives a wrong password, as the program keeps showing it.
+  httplib::Result success = Login("qinglan", "practice", "1234", "Qnick=; " + second);
+  EXPECT_TRUE(SetCookie(success, "Pauth")) << Body(success);
+
+  EXPECT_TRUE(SetCookie(Login("qinglan", "practice"), "Pauth"));  // no captcha any more
+}
+
+TEST_F(SiteTest, CaptchaSwitchAlwaysAsksOnEveryNormalLogin) {
+  site_.SetSwitch("captcha", "always");
+  site_.SetSwitch("captcha_code", "4321");
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
+  std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S2"), "captcha_key");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(SetCookie(Login("qinglan", "practice", "4321", "captcha_key=" + *key), "Pauth"));
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
+}
+
+TEST_F(SiteTest, CaptchaPictureIsAPngShowingTheCode) {
+  auto dark_pixels = [this](const std::string& code) {
+    site_.SetSwitch("captcha_code", code);
+    httplib::Result result = Get("/ptlogin/captcha.do?captchaId=S3");
+    EXPECT_TRUE(result);
+    if (!result) return -1;
+    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(Contains(result->get_header_value("Set-Cookie"), "; Path=/"));
+    const std::string& png = result->body;
+    EXPECT_EQ(png.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    EXPECT_EQ(image.width(), practice::kCaptchaWidth);
+    EXPECT_EQ(image.height(), practice::kCaptchaHeight);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    return dark;
+  };
+  const int ones = dark_pixels("1111");
+  const int eights = dark_pixels("8888");
+  EXPECT_GT(ones, 0);
+  EXPECT_GT(eights, ones);  // the glyphs are drawn, not a blank or fixed picture
+}
+
+// --- Points ---------------------------------------------------------------------------------------
+
+TEST_F(SiteTest, ScoreListGivesThePointsParserTheMembersPoints) {
+  site_.AddMember("富翁", "口令", "\xE5\xAF\x8C", 98765);
+  EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList"))), "");
+  EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList", "Pauth=unknown"))), "");
+  EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList", LoginCookie("qinglan", "practice")))), "100");
+  const std::string page = Body(Get("/jifen/myProduct-scoreList", "a=1; " + LoginCookie("富翁", "口令")));
+  EXPECT_EQ(ParsePoints(page), "98765");
+  // A cell before the 62-byte mark is there to be skipped.
+  const Pos row = FindText(page, " <tr class=\"odd\"> ");
+  EXPECT_NE(TextBetween(page, " <td>", "</td>", row), "98765");
+}
+
+TEST_F(SiteTest, SignInAddsOnePointOnceADay) {
+  const std::string visitor = Body(Get("/plugins/sign/set-t-1454395570821"));
+  EXPECT_EQ(Msg(visitor), "请先登录");
+  const std::string cookie = LoginCookie("qinglan", "practice");
+  EXPECT_EQ(Body(Get("/plugins/sign/set-t-1454395570821", cookie)),
+            "{\"msg\":\"\\u7b7e\\u5230\\u6210\\u529f\",\"result\":\"\\u83b7\\u5f97 1 \\u79ef\\u5206\",\"template\":\"\"}");
+  EXPECT_EQ(site_.Points("qinglan"), 101);
+  const std::string again = Body(Get("/plugins/sign/set-t-1454395570821", cookie));
+  EXPECT_EQ(Msg(again), "今天已经签到过了");
+  EXPECT_EQ(TextBetween(UnescapeUnicode(again), "\"template\":\"", "\""), "明天再来");
+  EXPECT_EQ(site_.Points("qinglan"), 101);
+  site_.SetSwitch("day", "2024-05-02");
+  EXPECT_EQ(Msg(Body(Get("/plugins/sign/set-t-1454395570821", cookie))), "签到成功");
+  EXPECT_EQ(site_.Points("qinglan"), 102);
+}
+
+TEST_F(SiteTest, ConcurrentSignInsOfOneMemberCountOnce) {
+  const std::string cookie = LoginCookie("qinglan", "practice");
+  std::atomic<int> successes{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      httplib::Client client("127.0.0.1", site_.port());
+      httplib::Result result = client.Get("/plugins/sign/set-t-1454395570821", {{"Cookie", cookie}});
+      if (result && Msg(result->body) == "签到成功") ++successes;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(site_.Points("qinglan"), 101);
+}
+
+TEST_F(SiteTest, TaskRewardsAreClaimedOnceEverOrOnceADay) {
+  struct Case {
+    int category;
+    int id;
+    Text first, same_day, next_day;
+    int reward;  // points the first claim adds
+  };
+  const Case cases[] = {
+      {1, 10, "领取成功", "已经领取过了", "已经领取过了", 5},
+      {0, 5, "领取成功", "已经领取过了", "领取成功", 1},
+      {2, 68, "领取成功", "已经领取过了", "领取成功", 2},
+      {1, 5, "任务不存在", "任务不存在", "任务不存在", 0},  // 5 is a daily task, not a new-member one
+  };
+  const std::string cookie = LoginCookie("qinglan", "practice");
+  for (const Case& c : cases) {
+    const std::string path = "/plugins/task/complete-id-" + std::to_string(c.id) + "-category-" +
+                             std::to_string(c.category) +
+                             "?callback=jQuery1_2&callback=UEMY.task.getPrizeCallback&way=json&_=1536490284930";
+    site_.SetSwitch("day", "2024-06-01");
+    EXPECT_EQ(Msg(Body(Get(path))), "请先登录") << path;
+    const int before = site_.Points("qinglan");
+    EXPECT_EQ(Msg(Body(Get(path, cookie))), c.first) << path;
+    EXPECT_EQ(site_.Points("qinglan"), before + c.reward) << path;
+    EXPECT_EQ(Msg(Body(Get(path, cookie))), c.same_day) << path;
+    site_.SetSwitch("day", "2024-06-02");
+    EXPECT_EQ(Msg(Body(Get(path, cookie))), c.next_day) << path;
+  }
+  EXPECT_EQ(Msg(Body(Get("/plugins/task/get-id-75-category-1?_AJAX_=1&way=json", cookie))), "接受任务成功");
+  EXPECT_EQ(Msg(Body(Get("/plugins/task/goto-id-999"))), "任务不存在");
+}
+
+// --- Zone pages and actions -----------------------------------------------------------------------
+
+TEST_F(SiteTest, ZonePagesGiveTheItemIdBetweenTheLastTwoCommentInputs) {
+  const std::pair<std::string, Text> pages[] = {{"/u/", "1002"}, {"/zone/zhuti-sid-364", "2002"}};
+  for (const auto& [path, id] : pages) {
+    const std::string page = Body(Get(path));
+    EXPECT_EQ(CountOccurrences(page, kCommentMarker, true), 3) << path;
+    EXPECT_EQ(ExtractItemId(page), id) << path;
+  }
+}
+
+TEST_F(SiteTest, ActionsCheckTheirIdThenTheLogin) {
+  struct Case {
+    std::string path;
+    std::string body;
+    bool member;
+    Text msg;
+  };
+  const std::string hash = "&__hash__=1500000001%7C0f1e2d3c4b5a69788796a5b4";
+  const Case cases[] = {
+      {"/zone/comment-send", "_AJAX_=1&pid=1002&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true, "评论成功"},
+      {"/zone/comment-send", "_AJAX_=1&pid=&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true, "参数错误"},
+      {"/zone/comment-send", "_AJAX_=1&pid=1002&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, false,
+       "请先登录"},
+      {"/zone/feed-click", "_AJAX_=1&feed_id=&op=add", true, "参数错误"},
+      {"/zone/feed-click", "_AJAX_=1&feed_id=2002&op=add", true, "点赞成功"},
+      {"/zone/rela-addFollow", "_AJAX_=1&follow=1002&cType=plugins&ref=%E9%9D%92", true, "关注成功"},
+      {"/zone/rela-unFollow", "_AJAX_=1&follow=&ref=%E6%90%9C", true, "参数错误"},
+      {"/forums/operate-favorite", "tid=59334794&type=1&_AJAX_=1", true, "收藏成功"},
+      {"/forums/operate-favorite", "tid=59334794&type=0&_AJAX_=1", true, "已取消收藏"},
+      {"/forums/operate-joinMtag", "tagid=82186&_AJAX_=1", true, "加入群组成功"},
+      {"/forums/grade-signIn", "sign=1&_AJAX_=1", true, "参数错误"},
+      {"/forums/ywz-getAll", "_AJAX_=1", false, "请先登录"},
+  };
+  const std::string cookie = LoginCookie("qinglan", "practice");
+  for (const Case& c : cases) {
+    EXPECT_EQ(Msg(Body(Post(c.path, c.body, c.member ? cookie : std::string()))), c.msg) << c.path << " " << c.body;
+  }
+}
+
+// --- Odd input ------------------------------------------------------------------------------------
+
+TEST_F(SiteTest, OddRequestsGetAnAnswerAndTheSiteStaysUp) {
+  struct Case {
+    std::string method;
+    std::string path;
+    std::string body;
+    std::string cookie;
+  };
+  const Case cases[] = {
+      {"POST", "/ptlogin/login.do?v=1%20", "", ""},
+      {"POST", "/ptlogin/login.do?v=1%20", "%%%&&==&username&password=%zz&inputCaptcha", "captcha_key"},
+      {"POST", "/ptlogin/login.do?v=1%20", "username=" + std::string(8000, 'a') + "&password=x", ""},
+      {"POST", "/ptlogin/login.do?v=1%20", "username=" + std::string(1 << 20, 'a') + "&password=x", ""},
+      {"GET", "/plugins/task/complete-id-99999999999999999999999-category-1", "", "Pauth"},
+      {"GET", "/plugins/task/get-id-1-category-99999999999", "", ";;;=;Pauth=;"},
+      {"GET", "/jifen/myProduct-scoreList", "", std::string(8000, ';')},
+      {"POST", "/zone/comment-send", std::string(1 << 20, '&'), ""},
+      {"GET", "/u/" + std::string(2000, '9'), "", ""},
+      {"GET", "/ptlogin/captcha.do", "", ""},
+  };
+  for (const Case& c : cases) {
+    httplib::Result result = c.method == "POST" ? Post(c.path, c.body, c.cookie) : Get(c.path, c.cookie);
+    ASSERT_TRUE(result) << c.path.substr(0, 80);
+    // 413: a form body past the server library's own limit never reaches a page.
+    EXPECT_TRUE(result->status == 200 || result->status == 404 || result->status == 413)
+        << c.path.substr(0, 80) << " " << result->status;
+  }
+  EXPECT_EQ(Body(Get("/small")), "{\"result\":1,\"msg\":\"ok\"}");
+}
+
+// --- The program ----------------------------------------------------------------------------------
+
+TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
+  const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
+  ASSERT_NE(program, nullptr);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("site_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "settings.ini";
+
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    close(to_child[1]);
+    close(from_child[0]);
+    execl(program, program, "--settings-out", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  FILE* out = fdopen(from_child[0], "r");
+  char line[64] = {};
+  int port = 0;
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+
+  // The program's own reader; the file is complete once the port line is out.
+  const Settings settings = ReadSettingsFile(file);
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(settings.community_host, host);
+  EXPECT_EQ(settings.login_host, host);
+  EXPECT_EQ(settings.mall_host, host);
+  EXPECT_EQ(settings.portal_host, host);
+  EXPECT_EQ(settings.server_info_sources[2], "http://" + host + "/serverinfo/3");
+  EXPECT_EQ(settings.maker_site, "http://" + host + "/");
+  EXPECT_EQ(settings.update_disk_link2, "http://" + host + "/download/2");
+  EXPECT_EQ(settings.visited_member_ids[1], "2000000002");
+
+  httplib::Client client("127.0.0.1", port);
+  httplib::Result info = client.Get("/serverinfo/1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(TextBetween(info->body, "版本【", "】"), "0.3");
+
+  close(to_child[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::fclose(out);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+}  // namespace
+}  // namespace qinglan
