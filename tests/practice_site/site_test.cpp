@@ -1,5 +1,7 @@
 // The practice site as the program meets it: the replies read through the program's own parsers
 // (points, item id, reply decoding, settings file), the login rules, the PNG picture, and odd input.
+#include "practice-site/site.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -20,7 +22,6 @@
 #include "net/request.h"
 #include "net/settings.h"
 #include "practice-site/captcha_png.h"
-#include "practice-site/site.h"
 #include "tasks/points.h"
 #include "tasks/reply.h"
 #include "tasks/runner.h"
@@ -39,7 +40,9 @@ constexpr std::string_view kCaptchaInput =
 constexpr std::string_view kCommentMarker =
     "input type=\"text\" maxlength=\"300\" placeholder=\"\" class=\"emoji_input_cmt\">";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 std::string Encode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -65,7 +68,9 @@ std::optional<std::string> SetCookie(const httplib::Result& result, std::string_
 }
 
 // The msg field as the program's status line shows it.
-Text Msg(const std::string& reply) { return TextBetween(UnescapeUnicode(reply), "\"msg\":\"", "\""); }
+Text Msg(const std::string& reply) {
+  return TextBetween(UnescapeUnicode(reply), "\"msg\":\"", "\"");
+}
 
 class SiteTest : public ::testing::Test {
  protected:
@@ -89,8 +94,10 @@ class SiteTest : public ::testing::Test {
 
   // The form bodies the program sends, every byte of the inputs percent-encoded.
   httplib::Result Login(std::string_view account, std::string_view password,
-                        std::optional<std::string_view> answer = std::nullopt, const std::string& cookie = {}) {
-    std::string body = "loginFrom=uframe&sessionId=&username=" + Encode(account) + "&password=" + Encode(password);
+                        std::optional<std::string_view> answer = std::nullopt,
+                        const std::string& cookie = {}) {
+    std::string body =
+        "loginFrom=uframe&sessionId=&username=" + Encode(account) + "&password=" + Encode(password);
     body += answer ? "&inputCaptcha=" + Encode(*answer) : std::string("&autoLogin=on");
     return Post("/ptlogin/login.do?v=1%20", body, cookie);
   }
@@ -102,7 +109,9 @@ class SiteTest : public ::testing::Test {
     return token ? "Pauth=" + *token : std::string();
   }
 
-  std::string Body(const httplib::Result& result) { return result ? result->body : std::string("<no reply>"); }
+  std::string Body(const httplib::Result& result) {
+    return result ? result->body : std::string("<no reply>");
+  }
 
   PracticeSite site_;
   std::unique_ptr<httplib::Client> client_;
@@ -177,7 +186,8 @@ TEST_F(SiteTest, SuccessSetsTheLoginCookiesWithoutEitherMarker) {
   EXPECT_FALSE(Contains(page, "inputCaptcha"));
   cookies += ";";
   EXPECT_EQ(TextBetween(cookies, "Puser=", ";"), "qinglan");
-  EXPECT_EQ(TextBetween(cookies, "Pnick=", ";"), "%E9%9D%92%E5%B2%9A%E7%BB%83%E4%B9%A0%E7%94%9F");  // 青岚练习生
+  EXPECT_EQ(TextBetween(cookies, "Pnick=", ";"),
+            "%E9%9D%92%E5%B2%9A%E7%BB%83%E4%B9%A0%E7%94%9F");  // 青岚练习生
   const Text token = TextBetween(cookies, "Pauth=", ";");
   EXPECT_FALSE(token.empty());
   EXPECT_NE(LoginCookie("qinglan", "practice"), "Pauth=" + token);  // every login its own session
@@ -239,7 +249,8 @@ TEST_F(SiteTest, CaptchaPictureIsAPngShowingTheCode) {
     const std::string& png = result->body;
     EXPECT_EQ(png.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     QImage image;
-    EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    EXPECT_TRUE(
+        image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
     EXPECT_EQ(image.width(), practice::kCaptchaWidth);
     EXPECT_EQ(image.height(), practice::kCaptchaHeight);
     int dark = 0;
@@ -273,7 +284,8 @@ TEST_F(SiteTest, SignInAddsOnePointOnceADay) {
   EXPECT_EQ(Msg(visitor), "请先登录");
   const std::string cookie = LoginCookie("qinglan", "practice");
   EXPECT_EQ(Body(Get("/plugins/sign/set-t-1454395570821", cookie)),
-            "{\"msg\":\"\\u7b7e\\u5230\\u6210\\u529f\",\"result\":\"\\u83b7\\u5f97 1 \\u79ef\\u5206\",\"template\":\"\"}");
+            "{\"msg\":\"\\u7b7e\\u5230\\u6210\\u529f\",\"result\":\"\\u83b7\\u5f97 1 "
+            "\\u79ef\\u5206\",\"template\":\"\"}");
   EXPECT_EQ(site_.Points("qinglan"), 101);
   const std::string again = Body(Get("/plugins/sign/set-t-1454395570821", cookie));
   EXPECT_EQ(Msg(again), "今天已经签到过了");
@@ -315,9 +327,9 @@ TEST_F(SiteTest, TaskRewardsAreClaimedOnceEverOrOnceADay) {
   };
   const std::string cookie = LoginCookie("qinglan", "practice");
   for (const Case& c : cases) {
-    const std::string path = "/plugins/task/complete-id-" + std::to_string(c.id) + "-category-" +
-                             std::to_string(c.category) +
-                             "?callback=jQuery1_2&callback=UEMY.task.getPrizeCallback&way=json&_=1536490284930";
+    const std::string path =
+        "/plugins/task/complete-id-" + std::to_string(c.id) + "-category-" + std::to_string(c.category) +
+        "?callback=jQuery1_2&callback=UEMY.task.getPrizeCallback&way=json&_=1536490284930";
     site_.SetSwitch("day", "2024-06-01");
     EXPECT_EQ(Msg(Body(Get(path))), "请先登录") << path;
     const int before = site_.Points("qinglan");
@@ -351,8 +363,10 @@ TEST_F(SiteTest, ActionsCheckTheirIdThenTheLogin) {
   };
   const std::string hash = "&__hash__=1500000001%7C0f1e2d3c4b5a69788796a5b4";
   const Case cases[] = {
-      {"/zone/comment-send", "_AJAX_=1&pid=1002&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true, "评论成功"},
-      {"/zone/comment-send", "_AJAX_=1&pid=&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true, "参数错误"},
+      {"/zone/comment-send", "_AJAX_=1&pid=1002&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true,
+       "评论成功"},
+      {"/zone/comment-send", "_AJAX_=1&pid=&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, true,
+       "参数错误"},
       {"/zone/comment-send", "_AJAX_=1&pid=1002&toPid=0&toUid=0&content=%E6%94%AF&type=feed" + hash, false,
        "请先登录"},
       {"/zone/feed-click", "_AJAX_=1&feed_id=&op=add", true, "参数错误"},
@@ -367,7 +381,8 @@ TEST_F(SiteTest, ActionsCheckTheirIdThenTheLogin) {
   };
   const std::string cookie = LoginCookie("qinglan", "practice");
   for (const Case& c : cases) {
-    EXPECT_EQ(Msg(Body(Post(c.path, c.body, c.member ? cookie : std::string()))), c.msg) << c.path << " " << c.body;
+    EXPECT_EQ(Msg(Body(Post(c.path, c.body, c.member ? cookie : std::string()))), c.msg)
+        << c.path << " " << c.body;
   }
 }
 
@@ -407,7 +422,8 @@ TEST_F(SiteTest, OddRequestsGetAnAnswerAndTheSiteStaysUp) {
 TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
   ASSERT_NE(program, nullptr);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("site_test_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("site_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "settings.ini";
 

@@ -41,9 +41,13 @@ std::mt19937& Engine() {
   return engine;
 }
 
-int Random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Engine()); }
+int Random(int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(Engine());
+}
 
-std::uint8_t Channel(int low, int high) { return static_cast<std::uint8_t>(Random(low, high)); }
+std::uint8_t Channel(int low, int high) {
+  return static_cast<std::uint8_t>(Random(low, high));
+}
 
 class Canvas {
  public:
@@ -115,11 +119,13 @@ void DrawDigit(Canvas& canvas, int digit, int left, int top) {
   const Rgb ink{Channel(10, 90), Channel(10, 90), Channel(10, 90)};
   for (int row = 0; row < kGlyphRows; ++row) {
     for (int column = 0; column < kGlyphColumns; ++column) {
-      if ((kDigits[static_cast<std::size_t>(digit)][static_cast<std::size_t>(row)] >> (4 - column) & 1) == 0) {
+      if ((kDigits[static_cast<std::size_t>(digit)][static_cast<std::size_t>(row)] >> (4 - column) & 1) ==
+          0) {
         continue;
       }
       for (int dy = 0; dy < kScale; ++dy) {
-        for (int dx = 0; dx < kScale; ++dx) canvas.Set(left + column * kScale + dx, top + row * kScale + dy, ink);
+        for (int dx = 0; dx < kScale; ++dx)
+          canvas.Set(left + column * kScale + dx, top + row * kScale + dy, ink);
       }
     }
   }
@@ -130,7 +136,8 @@ void DrawDigit(Canvas& canvas, int digit, int left, int top) {
 std::string CaptchaPng(std::string_view code) {
   Canvas canvas;
   for (int y = 0; y < kCaptchaHeight; ++y) {
-    for (int x = 0; x < kCaptchaWidth; ++x) canvas.Set(x, y, {Channel(232, 250), Channel(232, 250), Channel(220, 240)});
+    for (int x = 0; x < kCaptchaWidth; ++x)
+      canvas.Set(x, y, {Channel(232, 250), Channel(232, 250), Channel(220, 240)});
   }
   DrawNoise(canvas);
   int left = kLeft;
@@ -143,7 +150,8 @@ std::string CaptchaPng(std::string_view code) {
   std::string header;
   PutBigEndian(header, kCaptchaWidth);
   PutBigEndian(header, kCaptchaHeight);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits per channel, RGB, deflate, no filter set, no interlace
+  header += std::string("\x08\x02\x00\x00\x00",
+                        5);  // 8 bits per channel, RGB, deflate, no filter set, no interlace
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   PutChunk(png, "IHDR", header);

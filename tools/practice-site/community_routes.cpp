@@ -36,9 +36,11 @@ void ScoreList(const httplib::Request& req, httplib::Response& res, PracticeSite
     return;
   }
   const int points = site.Points(*account);
-  std::string content = "<h2>我的积分</h2>\r\n<table class=\"score\">\r\n <tr class=\"head\"><th>项目</th><th>积分</th></tr>\r\n" +
-                        PointsRow(points < 0 ? 0 : points) +
-                        "\r\n <tr class=\"even\"> <td>说明</td> <td>签到和完成任务可以获得积分</td></tr>\r\n</table>";
+  std::string content =
+      "<h2>我的积分</h2>\r\n<table class=\"score\">\r\n <tr "
+      "class=\"head\"><th>项目</th><th>积分</th></tr>\r\n" +
+      PointsRow(points < 0 ? 0 : points) +
+      "\r\n <tr class=\"even\"> <td>说明</td> <td>签到和完成任务可以获得积分</td></tr>\r\n</table>";
   SendGbkPage(res, Page("我的积分", content));
 }
 
@@ -61,14 +63,16 @@ RouteHandler StaticPage(std::string title, std::string content) {
 
 void Profile(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
   const std::string id = req.matches.size() > 1 ? req.matches[1].str() : std::string();
-  SendGbkPage(res, Page("个人主页", "<h2>用户 " + id + " 的个人主页</h2>\r\n<p>这个人很懒，什么都没有留下。</p>"));
+  SendGbkPage(res,
+              Page("个人主页", "<h2>用户 " + id + " 的个人主页</h2>\r\n<p>这个人很懒，什么都没有留下。</p>"));
 }
 
 void CaptchaHash(const httplib::Request&, httplib::Response& res, PracticeSite&) {
-  SendJson(res, JsonReply(u"", u"1500000001|" + [] {
-                            std::string hex = RandomHex(24);
-                            return std::u16string(hex.begin(), hex.end());
-                          }()));
+  SendJson(res, JsonReply(
+                    u"", u"1500000001|" + [] {
+                      std::string hex = RandomHex(24);
+                      return std::u16string(hex.begin(), hex.end());
+                    }()));
 }
 
 }  // namespace
@@ -78,9 +82,12 @@ std::vector<Route> CommunityRoutes() {
       {"GET", "/jifen/myProduct-scoreList", ScoreList},
       {"GET", "/plugins/sign/set-t-1454395570821", SignIn},
       {"GET", "/jifen/ad-go-id-249.*", StaticPage("积分广告", "<p>感谢访问，祝你游戏愉快！</p>")},
-      {"GET", "/forums/", StaticPage("群组首页", "<h2>群组</h2>\r\n<ul><li>青岚家族</li><li>小游戏讨论</li></ul>")},
-      {"GET", "/forums/mtags", StaticPage("兴趣话题", "<h2>兴趣话题</h2>\r\n<ul><li>休闲</li><li>益智</li></ul>")},
-      {"GET", "/forums/topicList", StaticPage("热门话题", "<h2>热门话题</h2>\r\n<ul><li>今天玩什么</li></ul>")},
+      {"GET", "/forums/",
+       StaticPage("群组首页", "<h2>群组</h2>\r\n<ul><li>青岚家族</li><li>小游戏讨论</li></ul>")},
+      {"GET", "/forums/mtags",
+       StaticPage("兴趣话题", "<h2>兴趣话题</h2>\r\n<ul><li>休闲</li><li>益智</li></ul>")},
+      {"GET", "/forums/topicList",
+       StaticPage("热门话题", "<h2>热门话题</h2>\r\n<ul><li>今天玩什么</li></ul>")},
       {"GET", "/forums/thread-59334794", StaticPage("话题", "<h2>新人报到帖</h2>\r\n<p>欢迎新朋友！</p>")},
       {"GET", "/forums/mtag-82186", StaticPage("青岚家族", "<h2>青岚家族</h2>\r\n<p>每天来签到吧。</p>")},
       {"GET", "/book/", StaticPage("小说", "<h2>小说频道</h2>\r\n<ul><li>第一章</li></ul>")},

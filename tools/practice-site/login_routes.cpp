@@ -22,25 +22,34 @@ std::string SessionField(const std::string& session_id) {
   return "<input type=\"hidden\" name=\"sessionId\" value=\"" + session_id + "\">\n";
 }
 
-std::string FormStart() { return "<form id=\"login_form\" method=\"post\" action=\"/ptlogin/login.do?v=1\">\n"; }
+std::string FormStart() {
+  return "<form id=\"login_form\" method=\"post\" action=\"/ptlogin/login.do?v=1\">\n";
+}
 
 std::string ErrorPage(const std::string& error_cp936) {
   return PageHead() + FormStart() + SessionField("S" + RandomHex(32)) +
-         Utf8(u8"<input type=\"text\" name=\"username\">\n<input type=\"password\" name=\"password\">\n</form>\n") +
-         "<script>window.parent.unionLoginProps.__errorCallback('" + error_cp936 + "');</script>\n</body></html>\n";
+         Utf8(
+             u8"<input type=\"text\" name=\"username\">\n<input type=\"password\" "
+             u8"name=\"password\">\n</form>\n") +
+         "<script>window.parent.unionLoginProps.__errorCallback('" + error_cp936 +
+         "');</script>\n</body></html>\n";
 }
 
 std::string CaptchaPage() {
   const std::string session_id = "S" + RandomHex(32);
   return PageHead() + FormStart() + SessionField(session_id) +
-         Utf8(u8"<input type=\"text\" name=\"username\">\n<input type=\"password\" name=\"password\">\n"
-              u8"<p class=\"tip\">请输入验证码</p>\n"
-              u8"<input type=\"text\" name=\"inputCaptcha\" onfocus=\"if(this.value=='点图片换一张')this.value=''\">\n") +
-         "<img class=\"captcha\" src=\"/ptlogin/captcha.do?captchaId=" + session_id + "\">\n</form>\n</body></html>\n";
+         Utf8(
+             u8"<input type=\"text\" name=\"username\">\n<input type=\"password\" name=\"password\">\n"
+             u8"<p class=\"tip\">请输入验证码</p>\n"
+             u8"<input type=\"text\" name=\"inputCaptcha\" "
+             u8"onfocus=\"if(this.value=='点图片换一张')this.value=''\">\n") +
+         "<img class=\"captcha\" src=\"/ptlogin/captcha.do?captchaId=" + session_id +
+         "\">\n</form>\n</body></html>\n";
 }
 
 std::string SuccessPage() {
-  return PageHead() + Utf8(u8"<p>登录成功，正在返回……</p>\n<script>window.parent.location.reload();</script>\n") +
+  return PageHead() +
+         Utf8(u8"<p>登录成功，正在返回……</p>\n<script>window.parent.location.reload();</script>\n") +
          "</body></html>\n";
 }
 

@@ -1,6 +1,7 @@
-// qinglan-practice-site [port] [--settings-out FILE]: serves the practice site on 127.0.0.1 and
-// prints "port N". With --settings-out it first writes the program's settings file pointing every
-// host at the site. Runs until SIGINT or SIGTERM, or until its standard input, when that is a
+// qinglan-practice-site [port] [--settings-out FILE] [--switch NAME=VALUE]...: serves the practice
+// site on 127.0.0.1 and prints "port N". With --settings-out it first writes the program's settings
+// file pointing every host at the site; each --switch sets one of the site's switches, its value
+// taken as bytes (texts the program parses must be code page 936). Runs until SIGINT or SIGTERM, or until its standard input, when that is a
 // pipe, is closed.
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "practice-site/site.h"
 
@@ -41,13 +44,23 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text)
 int main(int argc, char** argv) {
   int port = 0;
   const char* settings_out = nullptr;
+  std::vector<std::pair<std::string, std::string>> switches;
   for (int i = 1; i < argc; ++i) {
+    const bool takes_value = std::strcmp(argv[i], "--settings-out") == 0 || std::strcmp(argv[i], "--switch") == 0;
+    if (takes_value && i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", argv[i]);
+      return 2;
+    }
     if (std::strcmp(argv[i], "--settings-out") == 0) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "--settings-out needs a file name\n");
+      settings_out = argv[++i];
+    } else if (std::strcmp(argv[i], "--switch") == 0) {
+      const std::string item = argv[++i];
+      const std::size_t equals = item.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        std::fprintf(stderr, "--switch wants NAME=VALUE\n");
         return 2;
       }
-      settings_out = argv[++i];
+      switches.emplace_back(item.substr(0, equals), item.substr(equals + 1));
     } else {
       port = std::atoi(argv[i]);
     }
@@ -61,6 +74,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   qinglan::practice::PracticeSite site;
+  for (auto& [name, value] : switches) site.SetSwitch(name, std::move(value));
   if (!site.Start(port)) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;

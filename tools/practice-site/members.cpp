@@ -10,7 +10,9 @@ namespace {
 
 constexpr char8_t kDefaultNickname[] = u8"青岚练习生";
 
-void AddPoints(int& points, int more) { points = points > INT_MAX - more ? INT_MAX : points + more; }
+void AddPoints(int& points, int more) {
+  points = points > INT_MAX - more ? INT_MAX : points + more;
+}
 
 }  // namespace
 
@@ -58,7 +60,6 @@ MemberTable::LoginOutcome MemberTable::Login(const LoginForm& form, bool captcha
     return {Kind::kCaptcha, {}, {}, {}, {}};
   }
 
-  if (form.username.empty() || form.password.empty()) return {Kind::kError, "请输入账号和密码", {}, {}, {}};
   if (member == nullptr || member->password != form.password) {
     if (member != nullptr && member->failures < INT_MAX) ++member->failures;
     return {Kind::kError, "密码错误", {}, {}, {}};

@@ -45,7 +45,9 @@ struct DirCloser {
 
 }  // namespace
 
-std::string Utf8(std::u8string_view text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
+std::string Utf8(std::u8string_view text) {
+  return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
 
 std::u16string Digits(long long number) {
   std::string ascii = std::to_string(number);
@@ -63,7 +65,9 @@ std::string JsonReply(std::u16string_view msg, std::u16string_view result, std::
   return out;
 }
 
-void SendJson(httplib::Response& res, std::string body) { res.set_content(std::move(body), "application/json"); }
+void SendJson(httplib::Response& res, std::string body) {
+  res.set_content(std::move(body), "application/json");
+}
 
 void SendGbkPage(httplib::Response& res, std::string body) {
   res.set_content(std::move(body), "text/html; charset=gbk");
@@ -82,8 +86,9 @@ Fields FormFields(std::string_view body) {
     if (item.empty()) continue;
     std::size_t eq = item.find('=');
     std::string name = httplib::detail::decode_url(std::string(item.substr(0, eq)), true);
-    std::string value =
-        eq == std::string_view::npos ? std::string() : httplib::detail::decode_url(std::string(item.substr(eq + 1)), true);
+    std::string value = eq == std::string_view::npos
+                            ? std::string()
+                            : httplib::detail::decode_url(std::string(item.substr(eq + 1)), true);
     fields.emplace_back(std::move(name), std::move(value));
   }
   return fields;
@@ -101,8 +106,8 @@ std::string PercentEncode(std::string_view bytes) {
   out.reserve(bytes.size() * 3);
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
-    bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-                 b == '_' || b == '~';
+    bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                 b == '.' || b == '_' || b == '~';
     if (plain) {
       out += c;
     } else {

@@ -21,7 +21,8 @@ std::string Utf8(std::u8string_view text);
 std::u16string Digits(long long number);
 
 // {"msg":"…","result":"…","template":"…"}: ASCII, every other character as \uXXXX (lower-case hex).
-std::string JsonReply(std::u16string_view msg, std::u16string_view result = {}, std::u16string_view tmpl = {});
+std::string JsonReply(std::u16string_view msg, std::u16string_view result = {},
+                      std::u16string_view tmpl = {});
 void SendJson(httplib::Response& res, std::string body);
 // A page in code page 936 (the program's own narrow literals are already those bytes).
 void SendGbkPage(httplib::Response& res, std::string body);

@@ -24,6 +24,7 @@ struct Task {
   std::u16string_view name;
 };
 
+// clang-format off
 constexpr std::array<Task, 25> kTasks = {{
     {kNewMember, 10, 5, u"绑定手机号"},
     {kNewMember, 7, 3, u"完善资料"},
@@ -51,6 +52,7 @@ constexpr std::array<Task, 25> kTasks = {{
     {kSpecial, 77, 2, u"玩4399游戏"},
     {kSpecial, 74, 2, u"@召唤术"},
 }};
+// clang-format on
 
 template <typename Number>
 std::optional<Number> Parse(const std::string& digits) {

@@ -20,8 +20,8 @@ std::string ZonePage(std::string_view title, const std::array<std::string_view, 
   int n = 0;
   for (std::string_view id : ids) {
     page += "<li class=\"feed\">\r\n <p class=\"txt\">今天的第 " + std::to_string(++n) +
-            " 条动态</p>\r\n <div class=\"cmt\">" + std::string(kCommentInput) + "<a class=\"send\" data-pid=\"" +
-            std::string(id) + "\">发表</a></div>\r\n</li>\r\n";
+            " 条动态</p>\r\n <div class=\"cmt\">" + std::string(kCommentInput) +
+            "<a class=\"send\" data-pid=\"" + std::string(id) + "\">发表</a></div>\r\n</li>\r\n";
   }
   return page + "</ul>\r\n</body></html>\r\n";
 }
@@ -99,7 +99,8 @@ void JoinGroup(const httplib::Request& req, httplib::Response& res, PracticeSite
 
 void GroupSignIn(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
   const Fields fields = FormFields(req.body);
-  if (Admit(req, res, site, fields, "tagid")) SendJson(res, JsonReply(u"群组签到成功", u"", u"明天继续来签到"));
+  if (Admit(req, res, site, fields, "tagid"))
+    SendJson(res, JsonReply(u"群组签到成功", u"", u"明天继续来签到"));
 }
 
 void SummonList(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
