@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -187,6 +188,18 @@ void MainWindow::ConnectEvents(const Settings& settings) {
   opens("超级链接框1", settings.update_disk_link1);
   opens("超级链接框2", settings.update_disk_link2);
   opens("超级链接框5", settings.maker_site);
+}
+
+void MainWindow::Call(const std::function<void()>& handler) {
+  if (!handler) return;
+  ++running_handlers_;
+  handler();
+  --running_handlers_;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (running_handlers_ > 0 && handlers_.closed_during_handler) handlers_.closed_during_handler();
 }
 
 void MainWindow::OpenLink(const Text& address) const {

@@ -27,6 +27,9 @@ struct WindowHandlers {
   std::function<void()> refresh_points_pressed;  // 超级链接框3, left button
   std::function<void()> run_tasks_clicked;       // 任务完成
   std::function<void()> task_notes_pressed;      // 超级链接框4, left button
+  // The window was closed while a handler was still running (waiting in a pause): the program ends
+  // there, so the rest of that handler's requests are never sent.
+  std::function<void()> closed_during_handler;
 };
 
 // Shows a message box and returns when it is closed; text and title are code-page-936 text.
@@ -74,9 +77,8 @@ class MainWindow : public QWidget, public Controls {
     return dynamic_cast<W*>(Find(control));
   }
   void OpenLink(const Text& address) const;
-  static void Call(const std::function<void()>& handler) {
-    if (handler) handler();
-  }
+  void Call(const std::function<void()>& handler);
+  void closeEvent(QCloseEvent* event) override;
 
   std::map<std::string, QWidget*, std::less<>> controls_;  // code-page-936 name -> control
   TabControl* tabs_ = nullptr;
@@ -84,6 +86,7 @@ class MainWindow : public QWidget, public Controls {
   WindowHandlers handlers_;
   MessageBoxFn show_message_;
   LinkOpenerFn open_link_;
+  int running_handlers_ = 0;  // more than one while a handler runs inside another's pause
 };
 
 }  // namespace qinglan

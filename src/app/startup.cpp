@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "account/account_store.h"
+#include "account/login.h"
 #include "app/layout.h"
+#include "app/server_info.h"
+#include "tasks/points.h"
+#include "tasks/runner.h"
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -70,15 +75,32 @@ void SetUpApplication() {
   QApplication::setFont(font);
 }
 
-StartupOutcome OnMainWindowCreated([[maybe_unused]] Controls& controls, [[maybe_unused]] Session& session,
-                                   [[maybe_unused]] const Settings& settings) {
+StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session, const Settings& settings) {
   SwitchThemedLookOn();
+  if (CheckServerInfo(controls, settings.server_info_sources) == ServerInfoOutcome::Ended) {
+    return StartupOutcome::kEndProgram;
+  }
+  LoadAccounts(controls);
   return StartupOutcome::kShowWindow;
 }
 
-WindowHandlers MakeHandlers([[maybe_unused]] Controls& controls, [[maybe_unused]] Session& session,
-                            [[maybe_unused]] const Settings& settings) {
-  return {};
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Settings& settings) {
+  WindowHandlers h;
+  h.login_clicked = [&] { Login(controls, session, settings); };
+  h.logout_clicked = [&] { Logout(controls, session); };
+  h.picture_pressed = [&] { FetchCaptcha(controls, session, settings); };
+  h.account_picked = [&] { OnAccountPicked(controls); };
+  h.sign_in_clicked = [&] { SignIn(controls, session, settings); };
+  h.refresh_points_pressed = [&] { RefreshPoints(controls, session, settings); };
+  h.run_tasks_clicked = [&] { RunAllTasks(controls, session, settings); };
+  h.task_notes_pressed = [&] { ShowTaskNotes(controls); };
+  h.closed_during_handler = [&session] {
+    // Closing the window ends the program, even inside a task run's pause.
+    CleanUpAtExit(session);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  return h;
 }
 
 void CleanUpAtExit(Session& session) {
@@ -92,6 +114,12 @@ int RunProgram() {
 
   MainWindow window(settings);
   window.SetHandlers(MakeHandlers(window, session, settings));
+  if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    // Nobody is there to close a message box: say it on stderr and go on.
+    window.SetMessageBox([](const Text& text, const Text& title) {
+      std::fprintf(stderr, "%s %s\n", Utf16ToUtf8(AnsiToUtf16(title)).c_str(), Utf16ToUtf8(AnsiToUtf16(text)).c_str());
+    });
+  }
 
   // A message box closed while no window is shown yet must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <QApplication>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -26,6 +31,36 @@ inline QApplication& TestApplication() {
   }();
   return *app;
 }
+
+// Points HOME and the XDG folders into a temporary folder for the test's life; no settings file.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const QString& home) {
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QINGLAN_SETTINGS"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    const std::string h = home.toStdString();
+    setenv("HOME", h.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+    unsetenv("QINGLAN_SETTINGS");
+  }
+  ~ScopedHome() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // A code-page-936 text as Qt shows it.
 inline QString Unicode(std::string_view ansi) {

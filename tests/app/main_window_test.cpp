@@ -174,6 +174,7 @@ class MainWindowTest : public ::testing::Test {
         .refresh_points_pressed = record("refresh points"),
         .run_tasks_clicked = record("run tasks"),
         .task_notes_pressed = record("task notes"),
+        .closed_during_handler = record("closed during handler"),
     });
   }
 

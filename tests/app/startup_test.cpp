@@ -19,10 +19,12 @@
 #include <map>
 
 #include "app_test_support.h"
+#include "practice-site/site.h"
 
 namespace qinglan {
 namespace {
 
+using testing::ScopedHome;
 using testing::TestApplication;
 
 // Every file under a folder with its size and modification time.
@@ -36,42 +38,16 @@ std::map<QString, std::pair<qint64, qint64>> Listing(const QString& root) {
   return files;
 }
 
-class ScopedHome {
- public:
-  explicit ScopedHome(const QString& home) {
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QINGLAN_SETTINGS"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    const std::string h = home.toStdString();
-    setenv("HOME", h.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
-    unsetenv("QINGLAN_SETTINGS");
-  }
-  ~ScopedHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name, value->c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(Startup, ShowsTheWindowCentredAndClosingEndsWithZeroWritingNothing) {
   TestApplication();
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   const ScopedHome scoped(home.path());
+  practice::PracticeSite site;
+  ASSERT_TRUE(site.Start());
   QDir(home.path()).mkpath(QStringLiteral("config/qinglan"));
-  std::ofstream(home.path().toStdString() + "/config/qinglan/settings.ini") << "MakerSite=maker.test\n";
+  std::ofstream(home.path().toStdString() + "/config/qinglan/settings.ini")
+      << site.SettingsIni() << "MakerSite=maker.test\n";
   const auto before = Listing(home.path());
 
   bool seen = false;
@@ -107,13 +83,18 @@ TEST(Startup, BinarySavesAScreenshotOfTheAskedPage) {
   const char* binary = std::getenv("QINGLAN_BINARY");
   ASSERT_NE(binary, nullptr);
   QTemporaryDir dir;
+  practice::PracticeSite site;
+  ASSERT_TRUE(site.Start());
+  const QString settings = dir.filePath(QStringLiteral("site.ini"));
+  std::ofstream(settings.toStdString()) << site.SettingsIni();
   std::map<int, QImage> shots;
   for (int page : {0, 3}) {
     const QString file = dir.filePath(QStringLiteral("page%1.png").arg(page));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QINGLAN_SETTINGS"), dir.filePath(QStringLiteral("none.ini")));
+    env.insert(QStringLiteral("QINGLAN_SETTINGS"), settings);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), file);
     env.insert(QStringLiteral("QINGLAN_SCREENSHOT_PAGE"), QString::number(page));
     program.setProcessEnvironment(env);

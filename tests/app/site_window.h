@@ -1,0 +1,128 @@
+// The real main window, offscreen, wired to the program's own handlers and talking to the practice
+// site on a free loopback port; HOME and the XDG folders in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app_test_support.h"
+#include "net/delay.h"
+#include "practice-site/site.h"
+
+namespace qinglan::testing {
+
+// Forwards every operation to the window and records each status write, in order.
+class RecordingControls : public Controls {
+ public:
+  explicit RecordingControls(MainWindow& window) : window_(window) {}
+
+  std::vector<std::pair<int, Text>> status_writes;
+
+  void SetText(std::string_view c, const Text& t) override { window_.SetText(c, t); }
+  [[nodiscard]] Text ReadText(std::string_view c) const override { return window_.ReadText(c); }
+  [[nodiscard]] bool IsTicked(std::string_view c) const override { return window_.IsTicked(c); }
+  void SetTicked(std::string_view c, bool t) override { window_.SetTicked(c, t); }
+  void SetEnabled(std::string_view c, bool e) override { window_.SetEnabled(c, e); }
+  [[nodiscard]] bool IsShown(std::string_view c) const override { return window_.IsShown(c); }
+  void SetShown(std::string_view c, bool s) override { window_.SetShown(c, s); }
+  void SetPicture(std::string_view c, const Bytes& b) override { window_.SetPicture(c, b); }
+  void SelectPage(std::string_view c, int i) override { window_.SelectPage(c, i); }
+  void AddItem(std::string_view c, const Text& t) override { window_.AddItem(c, t); }
+  void SelectItem(std::string_view c, int i) override { window_.SelectItem(c, i); }
+  void SetStatusPart(int part, const Text& text) override {
+    status_writes.emplace_back(part, text);
+    if (on_status_write) on_status_write(part, text);
+    window_.SetStatusPart(part, text);
+  }
+  void ShowMessage(const Text& t, const Text& title) override { window_.ShowMessage(t, title); }
+  using Controls::ShowMessage;
+
+  std::function<void(int, const Text&)> on_status_write;
+
+ private:
+  MainWindow& window_;
+};
+
+class SiteWindowTest : public ::testing::Test {
+ protected:
+  SiteWindowTest() : home_dir_(), home_(home_dir_.path()) { TestApplication(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(home_dir_.isValid());
+    ASSERT_TRUE(site_.Start());
+    const std::string ini = home_dir_.filePath(QStringLiteral("site.ini")).toStdString();
+    std::ofstream(ini, std::ios::binary) << site_.SettingsIni();
+    settings_ = ReadSettingsFile(ini);
+  }
+
+  void TearDown() override {
+    ResetPauseScaleForTests();
+    site_.Stop();
+  }
+
+  // The window as start-up makes it, before the created event.
+  MainWindow& Window() {
+    if (!window_) {
+      window_ = std::make_unique<MainWindow>(settings_);
+      controls_ = std::make_unique<RecordingControls>(*window_);
+      window_->SetMessageBox([this](const Text& text, const Text& title) {
+        messages_.emplace_back(text, title);
+        if (on_message) on_message(text, title);
+      });
+      window_->SetLinkOpener([](const QUrl&) {});
+      window_->SetHandlers(MakeHandlers(*controls_, session_, settings_));
+    }
+    return *window_;
+  }
+  RecordingControls& Recorder() {
+    Window();
+    return *controls_;
+  }
+
+  // A user's left click on a control, by name.
+  void Click(std::string_view control) {
+    QWidget* widget = Window().findChild<QWidget*>(Unicode(control));
+    ASSERT_NE(widget, nullptr) << control;
+    ASSERT_TRUE(widget->isEnabled()) << control;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  }
+  bool Enabled(std::string_view control) {
+    QWidget* widget = Window().findChild<QWidget*>(Unicode(control));
+    return widget != nullptr && widget->isEnabled();
+  }
+  Text Label(std::string_view control) { return Window().ReadText(control); }
+
+  // Requests the site received, as "METHOD target".
+  std::vector<std::string> RequestLines() const {
+    std::vector<std::string> lines;
+    for (const auto& r : site_.Requests()) {
+      if (r.listener == "http") lines.push_back(r.method + " " + r.target);
+    }
+    return lines;
+  }
+
+  QTemporaryDir home_dir_;
+  ScopedHome home_;
+  practice::PracticeSite site_;
+  Settings settings_;
+  Session session_;
+  std::vector<std::pair<Text, Text>> messages_;
+  std::function<void(const Text&, const Text&)> on_message;
+
+ private:
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<RecordingControls> controls_;
+};
+
+}  // namespace qinglan::testing
