@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <thread>
 
 #include "practice-site/members.h"
@@ -108,6 +109,9 @@ bool PracticeSite::Start(int port) {
   int bound = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0 || !servers->echo.Start() || !servers->silent.Start()) return false;
   servers->thread = std::thread([&http] { http.listen_after_bind(); });
+  // The server's stop() does nothing until its loop runs: wait for it, so a Stop right after Start
+  // cannot miss it and leave the join waiting for ever.
+  for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   port_ = bound;
   servers_ = std::move(servers);
   return true;
