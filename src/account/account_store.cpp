@@ -1,5 +1,7 @@
 #include "account/account_store.h"
 
+#include <unordered_map>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,13 +38,17 @@ void LoadAccounts(Controls& controls, const QString& account_file) {
   const Text text = ReadWholeFile(account_file);
   // Every "]" counts, and each name is looked for after the first place the previous name's bytes
   // occur anywhere in the text. For a file only we wrote this lists each section once, in order.
+  // Each name depends only on the one before, so a name seen before repeats what followed it: the
+  // walk remembers that, and a damaged file full of "]" costs one search per distinct name, not one
+  // scan of the whole file per "]".
   const Pos count = CountOccurrences(text, "]");
+  std::unordered_map<Text, Text> next_of;
   Text previous;
   for (Pos i = 0; i < count; ++i) {
-    const Pos position = FindText(text, previous);
-    Text name = TextBetween(text, "[", "]", position);
-    controls.AddItem(kAccountBox, name);
-    previous = std::move(name);
+    auto [it, fresh] = next_of.try_emplace(previous);
+    if (fresh) it->second = TextBetween(text, "[", "]", FindText(text, previous));
+    controls.AddItem(kAccountBox, it->second);
+    previous = it->second;
   }
   if (count > 0) controls.SelectItem(kAccountBox, 0);
   ShowPassword(controls, account_file);

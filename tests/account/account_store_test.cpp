@@ -142,6 +142,24 @@ TEST_F(AccountStore, ListingWalksEveryClosingBracket) {
   }
 }
 
+// A damaged file: every "]" still adds an item, and the walk over a large one ends (it used to
+// scan the whole file once per "]").
+TEST_F(AccountStore, DamagedFileFullOfClosingBracketsListsOneItemPerBracket) {
+  std::string file = "[a]\r\n[b]\r\n";
+  file += std::string(200000, ']');
+  PutFile(file);
+  RecordingControls window = Start();
+  const std::vector<Text>& items = window.items[std::string(kAccountBox)];
+  ASSERT_EQ(items.size(), 200002U);
+  EXPECT_EQ(items[0], "a");
+  EXPECT_EQ(items[1], "b");
+  // After "b" no "[" is left, so the walk gives "", which starts it over at "a": a, b, "", a, ...
+  for (std::size_t i = 2; i < items.size(); ++i) {
+    ASSERT_EQ(items[i], items[i % 3]) << i;
+  }
+  EXPECT_EQ(items[2], "");
+}
+
 TEST_F(AccountStore, ReadPasswordSkipsLeadingBlanksAndControls) {
   PutFile("[alice]\r\n" + kKey + "=pw\r\n");
   EXPECT_EQ(ReadPassword("alice", file_), "pw");
