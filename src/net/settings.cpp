@@ -79,7 +79,8 @@ const char* NonEmptyEnv(const char* name) {
 Settings DefaultSettings() {
   Settings s;
   s.community_host = "my.4399.com";
-  s.login_host = "ptlogin.4399.com";
+  // The password travels in the login form: the login service is reached over TLS.
+  s.login_host = "https://ptlogin.4399.com";
   s.mall_host = "mall.4399.com";
   s.portal_host = "www.4399.com";
   for (std::size_t i = 0; i < s.server_info_sources.size(); ++i)

@@ -1,5 +1,6 @@
 // Settings: built-in defaults, the file's place, and the keys it may override.
 #include "net/settings.h"
+#include "net/url.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,15 @@ void WriteFile(const fs::path& file, const std::string& bytes) {
 
 TEST(Settings, DefaultsAreCompleteAndShapedAsTheirUsersExpect) {
   const Settings s = DefaultSettings();
-  for (const Text* host : {&s.community_host, &s.login_host, &s.mall_host, &s.portal_host}) {
+  for (const Text* host : {&s.community_host, &s.mall_host, &s.portal_host}) {
     EXPECT_FALSE(host->empty());
     EXPECT_EQ(host->find("://"), Text::npos) << *host;  // hosts carry no scheme
     EXPECT_EQ(host->find('/'), Text::npos) << *host;
   }
+  // The password goes to the login service in the form body: over TLS.
+  EXPECT_EQ(s.login_host, "https://ptlogin.4399.com");
+  EXPECT_EQ(UrlPort(s.login_host + "/ptlogin/login.do?v=1 "), 443);
+  EXPECT_EQ(UrlHost(s.login_host + "/ptlogin/login.do?v=1 "), "ptlogin.4399.com");
   for (const Text& source : s.server_info_sources) EXPECT_EQ(source.rfind("http://", 0), 0U) << source;
   for (const Text& id : s.visited_member_ids) {
     EXPECT_FALSE(id.empty());
