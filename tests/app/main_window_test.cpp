@@ -476,6 +476,24 @@ TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
   EXPECT_EQ(seen_.events, (std::vector<std::string>{"picture", "logout"}));
 }
 
+// Closing the window ends the program even inside a handler's pause; closing it idle is the
+// ordinary end through the message loop.
+TEST_F(MainWindowTest, ClosingWhileAHandlerRunsIsReportedClosingIdleIsNot) {
+  ShowAsAtStart();
+  WindowHandlers handlers;
+  std::vector<std::string> events;
+  handlers.run_tasks_clicked = [&] { window_.close(); };
+  handlers.closed_during_handler = [&] { events.emplace_back("closed during handler"); };
+  window_.SetHandlers(handlers);
+  window_.SelectPage(kTabs, 1);
+  QTest::mouseClick(Widget("任务完成"), Qt::LeftButton);
+  EXPECT_EQ(events, std::vector<std::string>{"closed during handler"});
+
+  window_.show();
+  window_.close();
+  EXPECT_EQ(events.size(), 1u);
+}
+
 TEST_F(MainWindowTest, MessageBoxTitleDefaultsToInfo) {
   window_.ShowMessage("获取服务器信息失败,请检查网络或重新打开");
   window_.ShowMessage("说明文字", "任务说明");
