@@ -85,7 +85,7 @@ Pos FindTextReverse(std::string_view text, std::string_view sought, std::optiona
                     bool ignore_case) {
   std::string_view part = text;
   if (limit) {
-    if (*limit - 1 <= 0) return -1;
+    if (*limit <= 1) return -1;  // not `*limit - 1 <= 0`: that overflows for the lowest limit
     part = text.substr(0, std::min(ToIndex(*limit - 1), text.size()));
   }
   if (sought.empty()) return part.empty() ? -1 : 1;

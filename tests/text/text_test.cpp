@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -116,6 +117,7 @@ TEST(FindTextReverse, Table) {
       {"a.b.c", ".", 1, false, -1},
       {"a.b.c", ".", 0, false, -1},
       {"a.b.c", ".", -3, false, -1},
+      {"a.b.c", ".", std::numeric_limits<Pos>::min(), false, -1},
       {"a.b.c", ".", 100, false, 4},
       {"abc", "bc", 3, false, -1},
       {"abc", "bc", 4, false, 2},
