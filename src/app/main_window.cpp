@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,6 +8,8 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +29,10 @@ namespace {
 
 // Line pitch of the multi-line label; the information labels beside it are placed for it.
 constexpr int kLabelLinePitch = 12;
+
+// A captcha is a few thousand pixels. A file that claims far more is a decompression bomb: a few
+// kilobytes that would unpack to a hundred megabytes and more. It is refused before it unpacks.
+constexpr qint64 kMaxPicturePixels = 2048 * 2048;
 
 QString Qs(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -286,13 +293,20 @@ void MainWindow::SetShown(std::string_view control, bool shown) {
 void MainWindow::SetPicture(std::string_view control, const Bytes& image) {
   auto* picture = FindAs<PressableLabel>(control);
   if (picture == nullptr) return;
-  QPixmap pixmap;
-  const auto bytes = QByteArray::fromRawData(image.data(), static_cast<qsizetype>(image.size()));
-  if (!image.empty() && pixmap.loadFromData(bytes)) {
-    picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  } else {
-    picture->clear();
+  QByteArray bytes = QByteArray::fromRawData(image.data(), static_cast<qsizetype>(image.size()));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();  // from the file's header, before anything unpacks
+  QImage decoded;
+  if (!image.empty() && (!size.isValid() || qint64{size.width()} * size.height() <= kMaxPicturePixels)) {
+    decoded = reader.read();
   }
+  if (decoded.isNull()) {
+    picture->clear();
+    return;
+  }
+  picture->setPixmap(
+      QPixmap::fromImage(decoded.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void MainWindow::SelectPage(std::string_view control, int index) {

@@ -44,6 +44,10 @@ std::vector<Route> TaskRoutes();
 // favourite, group join and group sign-in.
 std::vector<Route> ZoneRoutes();
 
+// Pages that misbehave on purpose under /fault/<kind>/: cut off, looping, huge, oversized headers,
+// a body chosen by switch, a picture that unpacks to a huge one.
+std::vector<Route> FaultRoutes();
+
 // The query of a raw target as name/value pairs in written order, values percent-decoded.
 std::vector<std::pair<std::string, std::string>> QueryInOrder(std::string_view target);
 

@@ -16,13 +16,14 @@ namespace qinglan::practice {
 namespace {
 
 // Every group of pages the site serves; later groups add one line here.
-constexpr std::array<RouteCatalogue, 6> kCatalogues = {
+constexpr std::array<RouteCatalogue, 7> kCatalogues = {
     EngineRoutes,
     ServerInfoRoutes,
     LoginRoutes,
     CommunityRoutes,
     TaskRoutes,
     ZoneRoutes,
+    FaultRoutes,
 };
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -1,0 +1,325 @@
+// The saved-account file when things go wrong around it: damaged by someone else, in a folder we
+// may not write, or the program killed while it writes. Start-up lists what it can, a login
+// still succeeds, and what was saved stays whole.
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "account/account_store.h"
+#include "account/private_home.h"
+#include "account/profile_file.h"
+#include "account/recording_controls.h"
+#include "drill_support.h"
+#include "save_loop.h"
+#include "site_window.h"
+
+extern char** environ;
+
+namespace qinglan {
+namespace {
+
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
+
+constexpr char kUnprivilegedMark[] = "QINGLAN_DRILL_UNPRIVILEGED";
+
+class AccountDrill : public testing::SiteWindowTest {
+ protected:
+  void TearDown() override {
+    QFile::setPermissions(DataFolder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SiteWindowTest::TearDown();
+  }
+
+  std::vector<Text> ListedAccounts() {
+    auto* box = Window().findChild<QComboBox*>(testing::Unicode("登陆_账号"));
+    std::vector<Text> items;
+    for (int i = 0; box != nullptr && i < box->count(); ++i)
+      items.push_back(Utf16ToAnsi(box->itemText(i).toStdU16String()));
+    return items;
+  }
+  void LogIn(std::string_view account, std::string_view password, bool remember) {
+    if (Enabled("退出")) Click("退出");
+    Window().SetText("登陆_账号", Text(account));
+    Window().SetText("登陆_密码", Text(password));
+    Window().SetTicked("记住密码", remember);
+    Click("登陆");
+  }
+  // The data folder's files other than the account file: temporaries left by a write.
+  static QStringList Leftovers() {
+    QStringList files = QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QFileInfo(AccountFilePath()).fileName());
+    return files;
+  }
+
+  drills::ScopedDrillLimits limits_;
+};
+
+// --- Damaged files ----------------------------------------------------------------------------------
+
+std::string RandomBytes(std::size_t n, bool zeros, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(n, '\0');
+  for (char& b : bytes) b = static_cast<char>(zeros ? rng() % 256 : 1 + rng() % 255);
+  return bytes;
+}
+
+struct DamagedFile {
+  const char* name;
+  std::string bytes;
+  std::vector<Text> listed;  // empty: only the count of "]" is known
+};
+
+const DamagedFile kDamagedFiles[] = {
+    {"CutInsideASectionHeader", "[alice]\r\n密码=\r\n[bo", {"alice"}},
+    {"CutInsideAProtectedValue", "[alice]\r\n密码=QLPW1:AAAAbbbb", {"alice"}},
+    {"PlainPasswordWithoutLineEnd", "[alice]\r\n密码=secret", {"alice"}},
+    {"BareLfAndCrLines", "[alice]\n密码=a\r[bob]\r\n密码=b\n", {"alice", "bob"}},
+    {"BracketsOutOfOrder", "]x[\r\n[a]]\r\n[", {}},
+    {"BytesThatAreNotCodePage936", "[\x81]\r\n密码=\x80\r\n[\xFF\xFE]\r\n[ok]\r\n密码=\xFF\r\n", {}},
+    {"EmptyFile", "", {}},
+    {"OnlyZeroBytes", std::string(4096, '\0'), {}},
+    {"BinaryWithZeroBytes", RandomBytes(64 << 10, true, 1), {}},
+    {"BinaryWithoutZeroBytes", RandomBytes(256 << 10, false, 2), {}},
+    {"AMegabyteOfClosingBrackets", std::string(1 << 20, ']'), {}},
+};
+
+class DamagedFileDrill : public AccountDrill, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
+  const DamagedFile& c = GetParam();
+  site_.AddMember("新账号", "pw新", "x", 1);
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  ASSERT_TRUE(WriteFileBytes(AccountFilePath(), c.bytes));
+
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  const std::vector<Text> listed = ListedAccounts();
+  EXPECT_EQ(static_cast<Pos>(listed.size()), CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
+  if (!c.listed.empty()) {
+    EXPECT_EQ(listed, c.listed);
+  }
+
+  LogIn("新账号", "pw新", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  const std::optional<std::string> after = ReadFileBytes(AccountFilePath());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->substr(0, c.bytes.size()), c.bytes) << "the old bytes were not kept";
+  EXPECT_EQ(ReadPassword("新账号"), "pw新");
+  EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileDrill, ::testing::ValuesIn(kDamagedFiles),
+                         [](const ::testing::TestParamInfo<DamagedFile>& f) {
+                           return std::string(f.param.name);
+                         });
+
+// --- A data folder we may not write -----------------------------------------------------------------
+
+// Runs this test's own binary, filtered to one test, as the unprivileged user "nobody". The exit
+// status, or -1 when the switch of user is not possible here.
+int RunAsNobody(const std::string& test) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  env_text.push_back(std::string(kUnprivilegedMark) + "=1");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string self = "/proc/self/exe";
+  std::string filter = "--gtest_filter=" + test;
+  char* argv[] = {self.data(), filter.data(), nullptr};
+
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    // Only calls that are safe after a fork of a threaded process, until exec.
+    close(ready[0]);
+    const gid_t nogroup = 65534;
+    const bool dropped = setgroups(1, &nogroup) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    const char result = dropped ? 'y' : 'n';
+    if (write(ready[1], &result, 1) != 1 || !dropped) _exit(126);
+    close(ready[1]);
+    execve("/proc/self/exe", argv, env.data());
+    _exit(127);
+  }
+  close(ready[1]);
+  char result = 'n';
+  const bool told = read(ready[0], &result, 1) == 1;
+  close(ready[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!told || result != 'y') return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(AccountDrill, ReadOnlyDataFolderFailsTheSaveQuietlyAndTheLoginStillSucceeds) {
+  if (geteuid() == 0 && std::getenv(kUnprivilegedMark) == nullptr) {
+    // Folder permissions do not stop root: the drill runs again as a user they do stop.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const int status = RunAsNobody(std::string(info->test_suite_name()) + "." + info->name());
+    if (status == -1) GTEST_SKIP() << "running as root and cannot become nobody";
+    EXPECT_EQ(status, 0) << "the drill failed as nobody; its output is above";
+    return;
+  }
+  site_.AddMember("bob", "bobpw", "b", 5);
+  LogIn("qinglan", "practice", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  const std::optional<std::string> before = ReadFileBytes(AccountFilePath());
+  ASSERT_TRUE(before.has_value());
+
+  ASSERT_TRUE(QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  QFile probe(DataFolder() + QStringLiteral(u"/probe"));
+  ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder does not stop this user";
+
+  for (const auto& [account, password] : {std::pair<Text, Text>{"bob", "bobpw"}, {"qinglan", "practice"}}) {
+    SCOPED_TRACE(account);
+    LogIn(account, password, true);
+    EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+    EXPECT_TRUE(Enabled("退出"));
+    EXPECT_EQ(Label("信息_账号"), account);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ReadFileBytes(AccountFilePath()), before);
+  }
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+// --- Killed while saving ----------------------------------------------------------------------------
+
+QStringList Leftovers(const QString& file) {
+  QStringList files = QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden);
+  files.removeAll(QFileInfo(file).fileName());
+  return files;
+}
+
+// The saver as a process of its own, its reports read from a pipe.
+class SaveLoop {
+ public:
+  SaveLoop(const QString& file, long first) {
+    const char* program = std::getenv("QINGLAN_SAVE_LOOP");
+    if (program == nullptr || pipe(out_) != 0) return;
+    std::string file_arg = QFile::encodeName(file).toStdString();
+    std::string first_arg = std::to_string(first);
+    std::string name = program;
+    char* argv[] = {name.data(), file_arg.data(), first_arg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out_[0]);
+    if (posix_spawn(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_[1]);
+  }
+  ~SaveLoop() {
+    Kill();
+    if (out_[0] >= 0) close(out_[0]);
+  }
+  SaveLoop(const SaveLoop&) = delete;
+  SaveLoop& operator=(const SaveLoop&) = delete;
+
+  [[nodiscard]] bool running() const { return pid_ > 0; }
+
+  // SIGKILL, then the last round it reported, or -1 when it reported none.
+  long Kill() {
+    if (pid_ <= 0) return last_;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    std::string reports;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out_[0], buffer, sizeof buffer)) > 0;)
+      reports.append(buffer, static_cast<std::size_t>(n));
+    std::istringstream lines(reports);
+    for (long round; lines >> round;) last_ = round;
+    return last_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_[2] = {-1, -1};
+  long last_ = -1;
+};
+
+// True when the file is exactly what rounds 0..last leave: the sections in the order the rounds
+// first saved them, each a header line and its one key line, holding the passwords those rounds
+// saved, and nothing else.
+bool FileIsRoundsUpTo(const QString& file, long last) {
+  const std::optional<std::string> bytes = ReadFileBytes(file);
+  if (!bytes || !bytes->ends_with("\r\n")) return false;
+  const TextList lines = SplitText(bytes->substr(0, bytes->size() - 2), "\r\n");
+  const long sections = std::min(last + 1, drills::kSaveLoopAccounts);
+  if (static_cast<long>(lines.size()) != 2 * sections) return false;
+  for (long k = 0; k < sections; ++k) {
+    const Text& key_line = lines[static_cast<std::size_t>(2 * k + 1)];
+    if (lines[static_cast<std::size_t>(2 * k)] != "[" + drills::SaveLoopAccount(k) + "]") return false;
+    if (key_line.rfind("密码=", 0) != 0) return false;
+    if (ReadPassword(drills::SaveLoopAccount(k), file) != drills::SaveLoopExpected(k, last)) return false;
+  }
+  return true;
+}
+
+TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
+  const test_support::PrivateHome home;
+  ASSERT_TRUE(home.valid());
+  const QString file = AccountFilePath();
+  // The first rounds in this process: every account exists and the password key is made.
+  test_support::RecordingControls controls;
+  for (long round = 0; round < drills::kSaveLoopAccounts; ++round) {
+    controls.texts["登陆_账号"] = drills::SaveLoopAccount(round);
+    controls.texts["登陆_密码"] = drills::SaveLoopPassword(round);
+    controls.ticks["记住密码"] = drills::SaveLoopRemembers(round);
+    ASSERT_TRUE(SaveAccount(controls, file));
+  }
+  long state = drills::kSaveLoopAccounts - 1;
+  ASSERT_TRUE(FileIsRoundsUpTo(file, state));
+
+  constexpr int kKills = 50;
+  std::mt19937 rng(8);
+  int caught_between = 0;  // kills that came after a save was on disk but before it was reported
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    SaveLoop loop(file, state + 1);
+    ASSERT_TRUE(loop.running()) << "QINGLAN_SAVE_LOOP names no program";
+    std::this_thread::sleep_for(std::chrono::microseconds(5000 + rng() % 60000));
+    const long reported = std::max(loop.Kill(), state);
+    if (FileIsRoundsUpTo(file, reported)) {
+      state = reported;
+    } else if (FileIsRoundsUpTo(file, reported + 1)) {
+      state = reported + 1;
+      ++caught_between;
+    } else {
+      FAIL() << "after round " << reported << " the file is neither that round's nor the next's:\n"
+             << ReadFileBytes(file).value_or("(missing)");
+    }
+  }
+  std::printf(
+      "%d kills, %ld rounds saved, %d kills after a save reached the disk and before its report, "
+      "%lld temporaries left\n",
+      kKills, state + 1, caught_between, static_cast<long long>(Leftovers(file).size()));
+
+  // What a kill leaves behind does not stand in the way of the next save or the next start.
+  controls.texts["登陆_账号"] = "after";
+  controls.ticks["记住密码"] = true;
+  EXPECT_TRUE(SaveAccount(controls, file));
+  test_support::RecordingControls start;
+  LoadAccounts(start, file);
+  std::vector<Text> names;
+  for (long k = 0; k < drills::kSaveLoopAccounts; ++k) names.push_back(drills::SaveLoopAccount(k));
+  names.push_back("after");
+  EXPECT_EQ(start.items["登陆_账号"], names);
+}
+
+}  // namespace
+}  // namespace qinglan
