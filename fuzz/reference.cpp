@@ -1,6 +1,9 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <string>
+
+#include "text/codepage.h"
 
 namespace qinglan::reference {
 namespace {
@@ -343,6 +346,88 @@ Text ReturnedCookies(std::string_view returned_headers) {
     list += "; ";
   }
   return LeftText(list, Length(list) - 2);
+}
+
+namespace {
+
+int Hex(char16_t c) {
+  const std::u16string_view digits = u"0123456789abcdef";
+  const char16_t lower = c >= u'A' && c <= u'F' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  const std::size_t d = digits.find(lower);
+  return d == std::u16string_view::npos ? -1 : static_cast<int>(d);
+}
+
+bool Octal(std::u16string_view t, std::size_t k) { return k < t.size() && t[k] >= u'0' && t[k] <= u'7'; }
+
+// The body of a single-quoted string literal, with the legacy octal escapes: \ZeroToThree with up
+// to two more octal digits, \FourToSeven with up to one. A backslash before a line end continues
+// the line; \x without two digits is the letter x (the program's choice where the rules leave it).
+bool ReadStringBody(std::u16string_view t, std::u16string& out) {
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char16_t c = t[k];
+    if (c == u'\r' || c == u'\n') return false;
+    if (c != u'\\') {
+      out += c;
+      continue;
+    }
+    if (++k == t.size()) return false;
+    const char16_t e = t[k];
+    const std::u16string_view simple_from = u"btnvfr";
+    const std::u16string_view simple_to = u"\b\t\n\v\f\r";
+    if (const std::size_t s = simple_from.find(e); s != std::u16string_view::npos) {
+      out += simple_to[s];
+    } else if (e == u'\r') {
+      if (k + 1 < t.size() && t[k + 1] == u'\n') ++k;
+    } else if (e == u'\n' || e == u'\u2028' || e == u'\u2029') {
+      // line continuation: nothing
+    } else if (e == u'x' && k + 2 < t.size() && Hex(t[k + 1]) >= 0 && Hex(t[k + 2]) >= 0) {
+      out += static_cast<char16_t>(Hex(t[k + 1]) * 16 + Hex(t[k + 2]));
+      k += 2;
+    } else if (e >= u'0' && e <= u'7') {
+      int value = e - u'0';
+      const std::size_t most = e <= u'3' ? 2 : 1;
+      for (std::size_t d = 0; d < most && Octal(t, k + 1); ++d) value = value * 8 + (t[++k] - u'0');
+      out += static_cast<char16_t>(value);
+    } else {
+      out += e;
+    }
+  }
+  return true;
+}
+
+// ECMA-262 Annex B `unescape`, step by step.
+std::u16string ScriptUnescape(std::u16string_view s) {
+  std::u16string r;
+  const std::size_t length = s.size();
+  for (std::size_t k = 0; k < length; ++k) {
+    char16_t c = s[k];
+    if (c == u'%') {
+      if (k + 6 <= length && s[k + 1] == u'u' && Hex(s[k + 2]) >= 0 && Hex(s[k + 3]) >= 0 && Hex(s[k + 4]) >= 0 &&
+          Hex(s[k + 5]) >= 0) {
+        c = static_cast<char16_t>(Hex(s[k + 2]) * 4096 + Hex(s[k + 3]) * 256 + Hex(s[k + 4]) * 16 + Hex(s[k + 5]));
+        k += 5;
+      } else if (k + 3 <= length && Hex(s[k + 1]) >= 0 && Hex(s[k + 2]) >= 0) {
+        c = static_cast<char16_t>(Hex(s[k + 1]) * 16 + Hex(s[k + 2]));
+        k += 2;
+      }
+    }
+    r += c;
+  }
+  return r;
+}
+
+}  // namespace
+
+Text UnescapeUnicode(std::string_view text) {
+  Text t = ReplaceText(text, "\r\n", "{$}");
+  if (!t.empty() && t.front() == '\r') t.erase(0, 1);
+  if (FindText(t, "\\u") != -1) t = ReplaceText(t, "\\u", "%u");
+  t = ReplaceText(t, "'", "’");
+  std::u16string read;
+  if (!ReadStringBody(AnsiToUtf16(t), read)) return {};
+  t = Utf16ToAnsi(ScriptUnescape(read));
+  t = ReplaceText(t, "’", "'");
+  return ReplaceText(t, "{$}", "\r\n");
 }
 
 Text ParsePoints(std::string_view page) {

@@ -47,6 +47,11 @@ Text CookieName(std::string_view item);
 Text MergeCookies(Text& cookies, Text& returned);
 Text ReturnedCookies(std::string_view returned_headers);
 
+// Reply decoding: the preparation, the reading as a single-quoted script string, the script
+// `unescape` and the finishing, each written out from its table. The code-page conversions are the
+// program's own (they are the platform's part, not the decoding's).
+Text UnescapeUnicode(std::string_view text);
+
 // Page parsers.
 Text ParsePoints(std::string_view page);
 Text ExtractItemId(std::string_view page);

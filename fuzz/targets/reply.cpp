@@ -1,8 +1,9 @@
-// UnescapeUnicode on any reply. Besides never failing, two checks with a known answer: a text
-// written wholly as \uXXXX escapes decodes to the text itself, and a text with nothing to decode
-// (no backslash, no "%", no line end) comes back as it was. Both only with text that is valid code
-// page 936, since how other bytes convert is the converter's choice; and in both "’" and "{$}" come
-// back as "'" and CR LF, the stand-ins the decoding uses.
+// UnescapeUnicode on any reply, against a reference that writes out each step from its table (the
+// escape reading, the script unescape). Two checks with a known answer besides: a text written
+// wholly as \uXXXX escapes decodes to the text itself, and a text with nothing to decode (no
+// backslash, no "%", no line end) comes back as it was. Both only with text that is valid code page
+// 936, since how other bytes convert is the converter's choice; and in both "’" and "{$}" come back
+// as "'" and CR LF, the stand-ins the decoding uses.
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string args = "text " + Show(text);
 
   const Text decoded = UnescapeUnicode(text);
+  const Text reference_decoded = reference::UnescapeUnicode(text);
+  FUZZ_CHECK(decoded == reference_decoded,
+             args + "\ndecoded " + Show(decoded) + ", expected " + Show(reference_decoded));
   FUZZ_CHECK(decoded.find('\0') == Text::npos, args + "\ndecoded " + Show(decoded));
 
   const std::u16string wide = AnsiToUtf16(text);
