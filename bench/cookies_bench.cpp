@@ -1,9 +1,8 @@
 // Cookie merge after a reply, at 10, 100 and 1,000 cookies, beside a plain hash-set merge of the same
-// texts. The time per cookie should stay flat as the count grows; a summary prints ours / baseline.
+// texts. The time per cookie should stay flat as the count grows: the growth rows compare ten times
+// the cookies with ten times the time.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "net/cookies.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -24,14 +24,21 @@ struct Inputs {
 Inputs MakeInputs(int n) {
   Inputs in;
   for (int i = 0; i < n; ++i) {
-    in.cookies += (i ? "; " : "") + ("sess_" + std::to_string(i)) + "=v" + std::to_string(i * 7919) + "abcdef";
+    in.cookies +=
+        (i ? "; " : "") + ("sess_" + std::to_string(i)) + "=v" + std::to_string(i * 7919) + "abcdef";
   }
   for (int i = 0; i < n / 2; ++i) {
     std::string item;
     switch (i % 4) {
-      case 0: item = "sess_" + std::to_string(2 * i) + "=deleted"; break;
-      case 1: item = "new_" + std::to_string(i) + "=x" + std::to_string(i); break;
-      default: item = "sess_" + std::to_string(2 * i) + "=w" + std::to_string(i) + "%3D%3D"; break;
+      case 0:
+        item = "sess_" + std::to_string(2 * i) + "=deleted";
+        break;
+      case 1:
+        item = "new_" + std::to_string(i) + "=x" + std::to_string(i);
+        break;
+      default:
+        item = "sess_" + std::to_string(2 * i) + "=w" + std::to_string(i) + "%3D%3D";
+        break;
     }
     in.returned += (i ? "; " : "") + item;
   }
@@ -50,7 +57,9 @@ std::vector<std::string_view> SplitAt(std::string_view text, char c) {
   return items;
 }
 
-std::string_view NameOf(std::string_view item) { return item.substr(0, item.find('=')); }
+std::string_view NameOf(std::string_view item) {
+  return item.substr(0, item.find('='));
+}
 
 // The same merge with hash sets, for inputs that hold only ASCII spaces.
 std::string MergeBaseline(std::string& cookies, std::string& returned) {
@@ -90,8 +99,8 @@ void BM_MergeCookies(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
   state.counters["per_cookie"] =
-      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_MergeCookies_baseline(benchmark::State& state) {
@@ -103,51 +112,35 @@ void BM_MergeCookies_baseline(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
   state.counters["per_cookie"] =
-      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_MergeCookies)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_MergeCookies_baseline)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-
-// Console output as usual, then one line per cookie count: times, time per cookie, ours / baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%8s %10s %10s %14s %7s\n", "cookies", "ours us", "base us", "ours us/cookie", "ratio");
-    for (int n : {10, 100, 1000}) {
-      const auto o = seconds_.find("BM_MergeCookies/" + std::to_string(n));
-      const auto b = seconds_.find("BM_MergeCookies_baseline/" + std::to_string(n));
-      if (o == seconds_.end() || b == seconds_.end() || b->second <= 0) continue;
-      std::printf("%8d %10.2f %10.2f %14.4f %7.2f\n", n, o->second * 1e6, b->second * 1e6, o->second * 1e6 / n,
-                  o->second / b->second);
-    }
-    std::fflush(stdout);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+BENCHMARK(BM_MergeCookies)
+    ->RangeMultiplier(10)
+    ->Range(10, 1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_MergeCookies_baseline)
+    ->RangeMultiplier(10)
+    ->Range(10, 1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  using qinglan::bench::RatioRow;
+  std::vector<RatioRow> rows;
+  for (const char* n : {"10", "100", "1000"}) {
+    rows.push_back({std::string("MergeCookies vs hash-set merge, ") + n + " cookies",
+                    std::string("BM_MergeCookies/") + n, std::string("BM_MergeCookies_baseline/") + n});
+  }
+  // Linear growth: ten times the cookies take about ten times as long, so these stay near 1.
+  rows.push_back(
+      {"MergeCookies 100 cookies vs 10 x 10 cookies", "BM_MergeCookies/100", "BM_MergeCookies/10", 2.0, 10});
+  rows.push_back({"MergeCookies 1,000 cookies vs 10 x 100 cookies", "BM_MergeCookies/1000",
+                  "BM_MergeCookies/100", 2.0, 10});
+  qinglan::bench::RatioReporter reporter(std::move(rows), qinglan::bench::RatioReporter::Clock::kCpu, "us");
+  return qinglan::bench::RunWithRatios(argc, argv, reporter);
 }

@@ -1,6 +1,6 @@
 // FetchText GETs per second against the practice site, beside a bare libcurl loop sending the same
 // GETs from the same process with a new handle per request. Rounds of the two alternate so drift
-// hits both; a summary prints the request rates and ours / baseline.
+// hits both; the ratio is our time per GET over the baseline's, over all rounds.
 //
 // The site runs as its own process: QINGLAN_PRACTICE_SITE names the program, else it is looked for
 // beside this one in the build tree.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/request.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ class SiteProcess {
     FILE* out = fdopen(from_child[0], "r");
     if (!out) return false;
     char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, out) != nullptr && std::sscanf(line, "port %d", &port_) == 1;
+    const bool got =
+        std::fgets(line, sizeof line, out) != nullptr && std::sscanf(line, "port %d", &port_) == 1;
     std::fclose(out);
     if (!got) std::fprintf(stderr, "practice site did not start: %s\n", program.c_str());
     return got;
@@ -79,7 +81,9 @@ class SiteProcess {
 
 SiteProcess* g_site = nullptr;
 
-std::string Address() { return "127.0.0.1:" + std::to_string(g_site->port()) + "/small"; }
+std::string Address() {
+  return "127.0.0.1:" + std::to_string(g_site->port()) + "/small";
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -114,8 +118,9 @@ void BM_FetchText(benchmark::State& state) {
 void BM_RawCurl(benchmark::State& state) {
   const std::string url = "http://" + Address();
   curl_slist* headers = nullptr;
-  for (const char* line : {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
-                           "Cookie: uid=12345; sess=abcdef0123456789"}) {
+  for (const char* line :
+       {"Accept: */*", "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded",
+        "Cookie: uid=12345; sess=abcdef0123456789"}) {
     headers = curl_slist_append(headers, line);
   }
   for (auto _ : state) {
@@ -124,37 +129,6 @@ void BM_RawCurl(benchmark::State& state) {
   curl_slist_free_all(headers);
   state.SetItemsProcessed(state.iterations());
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0) continue;
-      const std::string name = run.benchmark_name();
-      auto& [seconds, requests] = totals_[name.substr(0, name.find('/'))];
-      seconds += run.real_accumulated_time;
-      requests += static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto ours = totals_.find("FetchText");
-    const auto base = totals_.find("RawCurl");
-    if (ours == totals_.end() || base == totals_.end()) return;
-    const double ours_rate = ours->second.second / ours->second.first;
-    const double base_rate = base->second.second / base->second.first;
-    std::printf("\nFetchText %.0f GET/s, raw libcurl %.0f GET/s, ratio %.2f (aim >= 0.80)\n", ours_rate, base_rate,
-                ours_rate / base_rate);
-    std::fflush(stdout);
-  }
-
- private:
-  std::map<std::string, std::pair<double, double>> totals_;  // seconds, requests
-};
 
 }  // namespace
 
@@ -183,7 +157,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("FetchText" + suffix).c_str(), BM_FetchText)->UseRealTime()->MinTime(1.0);
     benchmark::RegisterBenchmark(("RawCurl" + suffix).c_str(), BM_RawCurl)->UseRealTime()->MinTime(1.0);
   }
-  RatioReporter reporter;
+  qinglan::bench::RatioReporter reporter(
+      {{"FetchText GET vs raw libcurl GET (loopback)", "FetchText/*", "RawCurl/*", 1.25}},
+      qinglan::bench::RatioReporter::Clock::kReal, "us");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   curl_global_cleanup();

@@ -1,17 +1,17 @@
-// The text core's scans over a large reply page, each beside a plain byte search over the same bytes.
-// The page mixes ASCII with two-byte characters (trail bytes often in the ASCII range); the sought
-// markers sit near the end so the whole page is walked. A summary prints ours / baseline time.
+// The text core's scans over 8 MiB pages, each beside a plain byte search over the same bytes.
+// Two pages: an ASCII-heavy one like the site's HTML (about one character in twenty a two-byte
+// one) and a two-byte-heavy one like a page of Chinese prose (nine in ten, mostly GB2312 hanzi whose
+// bytes are all high, so the character walk meets long runs of high bytes). The sought markers sit
+// near the end so the whole page is walked.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "text/text.h"
 
 namespace {
@@ -20,11 +20,13 @@ using qinglan::Pos;
 
 constexpr std::size_t kPageBytes = 8u << 20;
 constexpr std::string_view kNeedle = "<div id=\"qinglan-end\">";
+constexpr std::string_view kNeedleUpper = "<DIV ID=\"QINGLAN-END\">";
 constexpr std::string_view kBackNeedle = "<a name=\"back\">";
 constexpr std::string_view kBefore = "<span class=\"tail\">";
 constexpr std::string_view kAfter = "</span>";
 constexpr std::string_view kValue = "\xCE\xC4value";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kWord = "class";  // many times on every page
 
 struct Page {
   std::string bytes;
@@ -33,20 +35,30 @@ struct Page {
   std::size_t back_late_at = 0;   // ... and again near the end
 };
 
-// Lines of 40 to 120 characters, about half of them two-byte characters; none of the random bytes
-// is '<', '>', '"', '/', CR or LF, so the markers occur only where they are put.
-Page MakePage() {
+// Lines of 40 to 120 characters; `two_byte_per_20` of every 20 characters are two-byte ones (of
+// those, three in four from the GB2312 hanzi rows, the rest anywhere in the code page, trail bytes
+// in the ASCII range included). ASCII characters are letters, digits and a little punctuation, now
+// and then the word "class"; none of the random bytes is '<', '>', '"', '/', CR or LF, so the
+// markers occur only where they are put.
+Page MakePage(unsigned two_byte_per_20) {
   static constexpr std::string_view ascii =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 =;:,.?&%-_";
-  std::mt19937 rng(936);
+  std::mt19937 rng(936 + two_byte_per_20);
   auto below = [&rng](unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); };
   Page page;
   std::string& b = page.bytes;
   b.reserve(kPageBytes + 256);
   auto add_line = [&] {
     for (unsigned n = 40 + below(80); n > 0; --n) {
-      if (below(2) == 0) {
-        b += ascii[below(static_cast<unsigned>(ascii.size()))];
+      if (below(20) >= two_byte_per_20) {
+        if (below(40) == 0) {
+          b += kWord;
+        } else {
+          b += ascii[below(static_cast<unsigned>(ascii.size()))];
+        }
+      } else if (below(4) != 0) {
+        b += static_cast<char>(0xB0 + below(0x48));
+        b += static_cast<char>(0xA1 + below(0x5E));
       } else {
         b += static_cast<char>(0x81 + below(0x7E));
         unsigned trail = 0x40 + below(0xBE);
@@ -72,35 +84,64 @@ Page MakePage() {
   return page;
 }
 
-const Page& ThePage() {
-  static const Page page = MakePage();
-  return page;
+const Page& ThePage(int kind) {
+  static const Page ascii_heavy = MakePage(1);
+  static const Page two_byte_heavy = MakePage(18);
+  return kind == 0 ? ascii_heavy : two_byte_heavy;
+}
+
+int Kind(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
+}
+
+void Bytes(benchmark::State& state, std::size_t per_iteration) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * per_iteration));
 }
 
 // --- FindText -------------------------------------------------------------------------------------
 
 void BM_FindText(benchmark::State& state) {
-  const Page& page = ThePage();
+  const Page& page = ThePage(Kind(state));
   if (qinglan::FindText(page.bytes, kNeedle) != static_cast<Pos>(page.needle_at) + 1) {
     state.SkipWithError("FindText missed the marker");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindText(page.bytes, kNeedle));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.needle_at));
+  Bytes(state, page.needle_at);
 }
 
 void BM_FindText_baseline_find(benchmark::State& state) {
-  const std::string_view bytes = ThePage().bytes;
+  const Page& page = ThePage(Kind(state));
+  const std::string_view bytes = page.bytes;
   for (auto _ : state) benchmark::DoNotOptimize(bytes.find(kNeedle));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ThePage().needle_at));
+  Bytes(state, page.needle_at);
 }
 
 void BM_FindText_baseline_memmem(benchmark::State& state) {
-  const std::string_view bytes = ThePage().bytes;
+  const Page& page = ThePage(Kind(state));
+  const std::string_view bytes = page.bytes;
   for (auto _ : state) {
     benchmark::DoNotOptimize(memmem(bytes.data(), bytes.size(), kNeedle.data(), kNeedle.size()));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ThePage().needle_at));
+  Bytes(state, page.needle_at);
+}
+
+void BM_FindTextIgnoringCase(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  if (qinglan::FindText(page.bytes, kNeedleUpper, 1, true) != static_cast<Pos>(page.needle_at) + 1) {
+    state.SkipWithError("FindText missed the marker");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindText(page.bytes, kNeedleUpper, 1, true));
+  Bytes(state, page.needle_at);
+}
+
+// The C library's own case-blind search (the page holds no zero byte, so it is a C string).
+void BM_FindTextIgnoringCase_baseline_strcasestr(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  const std::string needle(kNeedleUpper);
+  for (auto _ : state) benchmark::DoNotOptimize(strcasestr(page.bytes.c_str(), needle.c_str()));
+  Bytes(state, page.needle_at);
 }
 
 // --- FindTextReverse -----------------------------------------------------------------------------
@@ -108,38 +149,39 @@ void BM_FindText_baseline_memmem(benchmark::State& state) {
 // walks backwards from it; both cross the whole page.
 
 void BM_FindTextReverse(benchmark::State& state) {
-  const Page& page = ThePage();
+  const Page& page = ThePage(Kind(state));
   const Pos limit = static_cast<Pos>(page.back_late_at) + 1;
   if (qinglan::FindTextReverse(page.bytes, kBackNeedle, limit) != static_cast<Pos>(page.back_early_at) + 1) {
     state.SkipWithError("FindTextReverse missed the marker");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindTextReverse(page.bytes, kBackNeedle, limit));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.back_late_at));
+  Bytes(state, page.back_late_at);
 }
 
 void BM_FindTextReverse_baseline_rfind(benchmark::State& state) {
-  const Page& page = ThePage();
+  const Page& page = ThePage(Kind(state));
   const std::string_view bytes = page.bytes;
   const std::size_t last_start = page.back_late_at - kBackNeedle.size();
   for (auto _ : state) benchmark::DoNotOptimize(bytes.rfind(kBackNeedle, last_start));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.back_late_at));
+  Bytes(state, page.back_late_at);
 }
 
 // --- TextBetween ---------------------------------------------------------------------------------
 
 void BM_TextBetween(benchmark::State& state) {
-  const Page& page = ThePage();
+  const Page& page = ThePage(Kind(state));
   if (qinglan::TextBetween(page.bytes, kBefore, kAfter) != kValue) {
     state.SkipWithError("TextBetween missed the value");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(qinglan::TextBetween(page.bytes, kBefore, kAfter));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.back_late_at));
+  Bytes(state, page.back_late_at);
 }
 
 void BM_TextBetween_baseline_find(benchmark::State& state) {
-  const std::string_view bytes = ThePage().bytes;
+  const Page& page = ThePage(Kind(state));
+  const std::string_view bytes = page.bytes;
   for (auto _ : state) {
     std::string value;
     const std::size_t p = bytes.find(kBefore);
@@ -150,7 +192,66 @@ void BM_TextBetween_baseline_find(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(value);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ThePage().back_late_at));
+  Bytes(state, page.back_late_at);
+}
+
+// --- CountOccurrences ----------------------------------------------------------------------------
+
+std::size_t CountBaseline(std::string_view bytes, std::string_view sought) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(sought); at != std::string_view::npos;
+       at = bytes.find(sought, at + sought.size())) {
+    ++n;
+  }
+  return n;
+}
+
+void BM_CountOccurrences(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  if (qinglan::CountOccurrences(page.bytes, kWord, true) !=
+      static_cast<Pos>(CountBaseline(page.bytes, kWord))) {
+    state.SkipWithError("CountOccurrences disagrees with the plain count");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::CountOccurrences(page.bytes, kWord, true));
+  Bytes(state, page.bytes.size());
+}
+
+void BM_CountOccurrences_baseline_find(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  for (auto _ : state) benchmark::DoNotOptimize(CountBaseline(page.bytes, kWord));
+  Bytes(state, page.bytes.size());
+}
+
+// --- ReplaceText ---------------------------------------------------------------------------------
+
+std::string ReplaceBaseline(std::string_view bytes, std::string_view sought, std::string_view by) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t from = 0;
+  for (std::size_t at = bytes.find(sought); at != std::string_view::npos; at = bytes.find(sought, from)) {
+    out.append(bytes.substr(from, at - from));
+    out.append(by);
+    from = at + sought.size();
+  }
+  out.append(bytes.substr(from));
+  return out;
+}
+
+void BM_ReplaceText(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  if (qinglan::ReplaceText(page.bytes, kWord, "klass") != ReplaceBaseline(page.bytes, kWord, "klass")) {
+    state.SkipWithError("ReplaceText disagrees with the plain replacement");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::ReplaceText(page.bytes, kWord, "klass"));
+  Bytes(state, page.bytes.size());
+}
+
+void BM_ReplaceText_baseline_find(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  for (auto _ : state) benchmark::DoNotOptimize(ReplaceBaseline(page.bytes, kWord, "klass"));
+  Bytes(state, page.bytes.size());
 }
 
 // --- SplitText -----------------------------------------------------------------------------------
@@ -158,7 +259,8 @@ void BM_TextBetween_baseline_find(benchmark::State& state) {
 std::vector<std::string> SplitBaseline(std::string_view bytes, std::string_view delimiter) {
   std::vector<std::string> items;
   std::size_t from = 0;
-  for (std::size_t at = bytes.find(delimiter); at != std::string_view::npos; at = bytes.find(delimiter, from)) {
+  for (std::size_t at = bytes.find(delimiter); at != std::string_view::npos;
+       at = bytes.find(delimiter, from)) {
     items.emplace_back(bytes.substr(from, at - from));
     from = at + delimiter.size();
   }
@@ -167,77 +269,64 @@ std::vector<std::string> SplitBaseline(std::string_view bytes, std::string_view 
 }
 
 void BM_SplitText(benchmark::State& state) {
-  const std::string& bytes = ThePage().bytes;
+  const std::string& bytes = ThePage(Kind(state)).bytes;
   if (qinglan::SplitText(bytes, kLineEnd) != SplitBaseline(bytes, kLineEnd)) {
     state.SkipWithError("SplitText disagrees with the plain split");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(qinglan::SplitText(bytes, kLineEnd));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  Bytes(state, bytes.size());
 }
 
 void BM_SplitText_baseline_find(benchmark::State& state) {
-  const std::string& bytes = ThePage().bytes;
+  const std::string& bytes = ThePage(Kind(state)).bytes;
   for (auto _ : state) benchmark::DoNotOptimize(SplitBaseline(bytes, kLineEnd));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  Bytes(state, bytes.size());
 }
 
-BENCHMARK(BM_FindText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindText_baseline_find)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindText_baseline_memmem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindTextReverse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindTextReverse_baseline_rfind)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBetween)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextBetween_baseline_find)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitText_baseline_find)->Unit(benchmark::kMillisecond);
-
-// Console output as usual, then one line per pair: our CPU time over the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
-      : ConsoleReporter(OO_Tabular), pairs_(std::move(pairs)) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds_[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-26s %-36s %10s %10s %7s\n", "ours", "baseline", "ours ms", "base ms", "ratio");
-    for (const auto& [ours, base] : pairs_) {
-      const auto o = seconds_.find(ours);
-      const auto b = seconds_.find(base);
-      if (o == seconds_.end() || b == seconds_.end() || b->second <= 0) continue;
-      std::printf("%-26s %-36s %10.3f %10.3f %7.2f\n", ours.c_str(), base.c_str(), o->second * 1e3,
-                  b->second * 1e3, o->second / b->second);
-    }
-    std::fflush(stdout);
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> pairs_;
-  std::map<std::string, double> seconds_;
-};
+// Arg 0: the ASCII-heavy page; arg 1: the two-byte-heavy one.
+#define PAGE_BENCHMARK(name) BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+PAGE_BENCHMARK(BM_FindText);
+PAGE_BENCHMARK(BM_FindText_baseline_find);
+PAGE_BENCHMARK(BM_FindText_baseline_memmem);
+PAGE_BENCHMARK(BM_FindTextIgnoringCase);
+PAGE_BENCHMARK(BM_FindTextIgnoringCase_baseline_strcasestr);
+PAGE_BENCHMARK(BM_FindTextReverse);
+PAGE_BENCHMARK(BM_FindTextReverse_baseline_rfind);
+PAGE_BENCHMARK(BM_TextBetween);
+PAGE_BENCHMARK(BM_TextBetween_baseline_find);
+PAGE_BENCHMARK(BM_CountOccurrences);
+PAGE_BENCHMARK(BM_CountOccurrences_baseline_find);
+PAGE_BENCHMARK(BM_ReplaceText);
+PAGE_BENCHMARK(BM_ReplaceText_baseline_find);
+PAGE_BENCHMARK(BM_SplitText);
+PAGE_BENCHMARK(BM_SplitText_baseline_find);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter({
-      {"BM_FindText", "BM_FindText_baseline_find"},
-      {"BM_FindText", "BM_FindText_baseline_memmem"},
-      {"BM_FindTextReverse", "BM_FindTextReverse_baseline_rfind"},
-      {"BM_TextBetween", "BM_TextBetween_baseline_find"},
-      {"BM_SplitText", "BM_SplitText_baseline_find"},
-  });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  using qinglan::bench::RatioRow;
+  std::vector<RatioRow> rows;
+  for (const auto& [arg, page] : {std::pair{"/0", "ASCII-heavy"}, std::pair{"/1", "two-byte-heavy"}}) {
+    const std::string on = std::string(" (8 MiB ") + page + ")";
+    auto name = [arg](const char* bench) { return std::string(bench) + arg; };
+    rows.push_back(
+        {"FindText vs memmem" + on, name("BM_FindText"), name("BM_FindText_baseline_memmem"), 2.0});
+    rows.push_back(
+        {"FindText vs string_view::find" + on, name("BM_FindText"), name("BM_FindText_baseline_find")});
+    rows.push_back({"FindText ignoring case vs strcasestr" + on, name("BM_FindTextIgnoringCase"),
+                    name("BM_FindTextIgnoringCase_baseline_strcasestr")});
+    rows.push_back({"FindTextReverse vs rfind" + on, name("BM_FindTextReverse"),
+                    name("BM_FindTextReverse_baseline_rfind")});
+    rows.push_back(
+        {"TextBetween vs two finds" + on, name("BM_TextBetween"), name("BM_TextBetween_baseline_find")});
+    rows.push_back({"CountOccurrences vs a find loop" + on, name("BM_CountOccurrences"),
+                    name("BM_CountOccurrences_baseline_find")});
+    rows.push_back(
+        {"ReplaceText vs a find loop" + on, name("BM_ReplaceText"), name("BM_ReplaceText_baseline_find")});
+    rows.push_back(
+        {"SplitText vs a find loop" + on, name("BM_SplitText"), name("BM_SplitText_baseline_find")});
+  }
+  qinglan::bench::RatioReporter reporter(std::move(rows));
+  return qinglan::bench::RunWithRatios(argc, argv, reporter);
 }

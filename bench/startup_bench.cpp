@@ -1,0 +1,162 @@
+// Start-up of the program to its window shown, and its peak resident memory, beside a bare Qt window
+// of the same size (bench/bare_window.cpp) launched the same way in the same run. Each launch is a
+// new process on the offscreen platform in screenshot mode: the program reads its server info from
+// the practice site on loopback (served from this process), lists no saved account, shows its
+// window, saves its picture 100 ms later, prints the picture's path and ends. The time is from the
+// spawn to that printed line, less the 100 ms both wait; the memory is the child's ru_maxrss.
+// Rounds of the two alternate so drift hits both.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "practice-site/site.h"
+#include "ratio_reporter.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kShownWaitSeconds = 0.100;  // both wait this long after showing, then save
+constexpr int kRounds = 3;
+constexpr int kLaunchesPerRound = 5;
+
+std::vector<std::string> g_environment;  // what every launch runs with
+std::string g_folder;
+
+struct Launch {
+  double seconds = -1;  // to the printed line, less the wait; -1 when the launch failed
+  long maxrss_kib = 0;
+};
+
+Launch Run(const char* program, const char* argument = nullptr) {
+  Launch launch;
+  std::vector<std::string> env_text = g_environment;
+  env_text.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string name = program;
+  std::string arg = argument != nullptr ? argument : "";
+  char* argv[] = {name.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
+
+  int out[2];
+  if (pipe(out) != 0) return launch;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  bool line = false;
+  std::chrono::steady_clock::time_point shown;
+  char buffer[512];
+  for (ssize_t n; spawned && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    if (!line && std::string_view(buffer, static_cast<std::size_t>(n)).find('\n') != std::string_view::npos) {
+      shown = std::chrono::steady_clock::now();
+      line = true;
+    }
+  }
+  close(out[0]);
+  if (!spawned) return launch;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!line || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return launch;
+  launch.seconds = std::chrono::duration<double>(shown - start).count() - kShownWaitSeconds;
+  launch.maxrss_kib = usage.ru_maxrss;
+  return launch;
+}
+
+void BM_Launch(benchmark::State& state, const char* program, const char* argument) {
+  double maxrss = 0;
+  for (auto _ : state) {
+    const Launch launch = Run(program, argument);
+    if (launch.seconds < 0) {
+      state.SkipWithError("the launch failed");
+      return;
+    }
+    state.SetIterationTime(launch.seconds);
+    maxrss += static_cast<double>(launch.maxrss_kib);
+  }
+  state.counters["maxrss_KiB"] = maxrss / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qinglan::practice::PracticeSite site;
+  char folder[] = "/tmp/qinglan-startup-XXXXXX";
+  if (!site.Start() || mkdtemp(folder) == nullptr) {
+    std::fprintf(stderr, "cannot start the practice site or make a folder\n");
+    return 1;
+  }
+  g_folder = folder;
+  std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") ||
+        entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
+        entry.starts_with("XDG_RUNTIME_DIR=")) {
+      continue;
+    }
+    g_environment.emplace_back(entry);
+  }
+  g_environment.push_back("QT_QPA_PLATFORM=offscreen");
+  g_environment.push_back("QINGLAN_SETTINGS=" + g_folder + "/settings.ini");
+  g_environment.push_back("XDG_DATA_HOME=" + g_folder + "/data");  // no saved accounts
+  g_environment.push_back("XDG_CONFIG_HOME=" + g_folder + "/config");
+  const std::string runtime = g_folder + "/runtime";  // Qt wants an owner-only one
+  mkdir(runtime.c_str(), 0700);
+  g_environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+
+  // One launch of each first, so both find the libraries and fonts in the page cache.
+  if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
+      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0) {
+    std::fprintf(stderr, "%s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
+                 QINGLAN_BARE_WINDOW);
+    return 1;
+  }
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    benchmark::RegisterBenchmark(("Program" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr)
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BareWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, nullptr)
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("TextWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, "--text")
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
+  }
+  qinglan::bench::RatioReporter reporter(
+      {
+          {"Start-up to window shown, program vs bare Qt window", "Program/*", "BareWindow/*", 1.3},
+          {"Peak resident memory, program vs bare Qt window", "Program/*:maxrss_KiB",
+           "BareWindow/*:maxrss_KiB", 1.2},
+          // Not aims: the same window with one line of Chinese text, so the fonts load as in the program.
+          {"Start-up, program vs Qt window with one Chinese label", "Program/*", "TextWindow/*"},
+          {"Peak resident memory, program vs Qt window with one Chinese label", "Program/*:maxrss_KiB",
+           "TextWindow/*:maxrss_KiB"},
+      },
+      qinglan::bench::RatioReporter::Clock::kReal, "ms");
+  const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);
+  std::filesystem::remove_all(g_folder);
+  return result;
+}
