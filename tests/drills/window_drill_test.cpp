@@ -1,11 +1,9 @@
 // The real window and handlers against a site that fails in every way we know of. After each
 // fault the handler has returned (the window answers again), the status line says what the
 // program knows, and the session and saved accounts are as they were.
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
-#include <random>
 
 #include "account/account_store.h"
 #include "account/private_home.h"
@@ -245,7 +243,6 @@ TEST_F(WindowDrill, CaptchaThatIsNoPictureLeavesTheBoxShownEmptyWithoutHugeMemor
       {"RGB 5000 x 5000", Fault::kBomb, "5000x5000x24"},
       {"8-bit 8000 x 8000", Fault::kBomb, "8000x8000x8"},
   };
-  settings_.login_host = FaultHost(site_, Fault::kBody);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     settings_.login_host = FaultHost(site_, c.fault);
