@@ -13,6 +13,7 @@
 
 #include "net/request.h"
 #include "practice-site/site.h"
+#include "support/loopback.h"
 
 namespace qinglan::drills {
 
@@ -30,19 +31,7 @@ class ScopedDrillLimits {
   ScopedDrillLimits& operator=(const ScopedDrillLimits&) = delete;
 };
 
-// A loopback port with nobody listening: connections to it are refused.
-inline int RefusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  // The socket API takes the address through its generic type.
-  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using test_support::RefusingPort;
 
 // A host setting, scheme-less like the program's, for one kind of fault.
 enum class Fault { kRefused, kSilent, kCutOff, kRedirectLoop, kHuge, kBigHeaders, kBody, kBomb };

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "practice-site/site.h"
+#include "support/loopback.h"
 
 namespace qinglan {
 namespace {
@@ -27,18 +28,7 @@ constexpr std::string_view kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MS
 constexpr std::string_view kDefaultLines =
     "Accept: */*\r\nAccept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded\r\n";
 
-// A loopback port with nobody listening.
-int RefusingPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using test_support::RefusingPort;
 
 class RequestTest : public ::testing::Test {
  protected:
@@ -373,40 +363,16 @@ TEST_F(RequestTest, ProxyCarriesPlainHttpAndTunnelsHttps) {
 // What scripts and other tests rely on: "port N" on the first line, serving at once, and an end
 // when the parent closes its end of the stdin pipe.
 TEST(PracticeSiteProgram, PrintsItsPortAndStopsWithItsParent) {
-  const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
-  ASSERT_NE(program, nullptr);
-  int to_child[2];
-  int from_child[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(from_child), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    close(to_child[1]);
-    close(from_child[0]);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  FILE* out = fdopen(from_child[0], "r");
-  char line[64] = {};
-  int port = 0;
-  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-  EXPECT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+  test_support::SiteProcess site;
+  const int port = site.port();
+  ASSERT_NE(port, 0);
 
   Text cookies;
   Text returned;
   EXPECT_EQ(FetchText("127.0.0.1:" + std::to_string(port) + "/small", cookies, returned),
             "{\"result\":1,\"msg\":\"ok\"}");
 
-  close(to_child[1]);
-  int status = -1;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::fclose(out);
+  EXPECT_EQ(site.Finish(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The practice site as the program meets it: the replies read through the program's own parsers
 // (points, item id, reply decoding, settings file), the login rules, the PNG picture, and odd input.
 #include "practice-site/site.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -427,27 +428,9 @@ TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "settings.ini";
 
-  int to_child[2];
-  int from_child[2];
-  ASSERT_EQ(pipe(to_child), 0);
-  ASSERT_EQ(pipe(from_child), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    close(to_child[1]);
-    close(from_child[0]);
-    execl(program, program, "--settings-out", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  FILE* out = fdopen(from_child[0], "r");
-  char line[64] = {};
-  int port = 0;
-  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-  EXPECT_EQ(std::sscanf(line, "port %d", &port), 1) << line;
+  test_support::SiteProcess site({"--settings-out", file.string()});
+  const int port = site.port();
+  ASSERT_NE(port, 0);
 
   // The program's own reader; the file is complete once the port line is out.
   const Settings settings = ReadSettingsFile(file);
@@ -466,11 +449,7 @@ TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   ASSERT_TRUE(info);
   EXPECT_EQ(TextBetween(info->body, "版本【", "】"), "0.3");
 
-  close(to_child[1]);
-  int status = -1;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::fclose(out);
+  EXPECT_EQ(site.Finish(), 0);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
