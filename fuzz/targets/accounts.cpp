@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "account/account_store.h"
+#include "account/recording_controls.h"
 #include "fuzz_input.h"
-#include "recording_controls.h"
 #include "reference.h"
 #include "scratch_dir.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(path_bytes, file);
   const std::string args = "file " + Show(file);
 
-  RecordingControls controls;
+  test_support::RecordingControls controls;
   LoadAccounts(controls, path);
   const TextList& listed = controls.items["登陆_账号"];
   const TextList expected = reference::AccountNames(BytesToText(Bytes(file)));
