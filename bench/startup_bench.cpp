@@ -4,7 +4,9 @@
 // the practice site on loopback (served from this process), lists no saved account, shows its
 // window, saves its picture 100 ms later, prints the picture's path and ends. The time is from the
 // spawn to that printed line, less the 100 ms both wait; the memory is the child's ru_maxrss.
-// Rounds of the two alternate so drift hits both.
+// Two more baselines, informative: the bare window showing one line of Chinese text, and the
+// program's own window with none of its start-up work (bench/controls_window.cpp). Rounds of all
+// four alternate so drift hits each.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -125,9 +127,9 @@ int main(int argc, char** argv) {
 
   // One launch of each first, so both find the libraries and fonts in the page cache.
   if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
-      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0) {
-    std::fprintf(stderr, "%s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
-                 QINGLAN_BARE_WINDOW);
+      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0) {
+    std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
+                 QINGLAN_BARE_WINDOW, QINGLAN_CONTROLS_WINDOW);
     return 1;
   }
   for (int round = 1; round <= kRounds; ++round) {
@@ -144,6 +146,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ControlsWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
+                                 nullptr)
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
   }
   qinglan::bench::RatioReporter reporter(
       {
@@ -154,6 +161,14 @@ int main(int argc, char** argv) {
           {"Start-up, program vs Qt window with one Chinese label", "Program/*", "TextWindow/*"},
           {"Peak resident memory, program vs Qt window with one Chinese label", "Program/*:maxrss_KiB",
            "TextWindow/*:maxrss_KiB"},
+          // The program's own window with none of its start-up work: what any program showing this
+          // window pays against the bare one, and what the start-up's work adds to it.
+          {"Start-up, the program's window alone vs bare Qt window", "ControlsWindow/*", "BareWindow/*"},
+          {"Peak resident memory, the program's window alone vs bare Qt window",
+           "ControlsWindow/*:maxrss_KiB", "BareWindow/*:maxrss_KiB"},
+          {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*"},
+          {"Peak resident memory, program vs its window alone", "Program/*:maxrss_KiB",
+           "ControlsWindow/*:maxrss_KiB"},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "account/login.h"
 #include "app/layout.h"
 #include "app/server_info.h"
+#include "net/curl_library.h"
 #include "tasks/points.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
@@ -19,14 +19,6 @@
 namespace qinglan {
 
 namespace {
-
-// Sized in pixels like the layout, so captions fit their controls whatever the screen's DPI.
-constexpr int kFontPixelSize = 11;
-
-void SwitchThemedLookOn() {
-  // Nothing depends on it: without the style the program keeps the platform's look.
-  QApplication::setStyle(QStringLiteral("Fusion"));
-}
 
 // QINGLAN_SCREENSHOT=<file>: once shown, save a picture of the window there and quit; with
 // QINGLAN_SCREENSHOT_PAGE=<n> on page n.
@@ -65,17 +57,8 @@ class CleanUpGuard {
 
 }  // namespace
 
-void SetUpApplication() {
-  QApplication::setApplicationName(QStringLiteral("qinglan"));
-  QApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
-  QFont font = QApplication::font();
-  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Droid Sans Fallback")});
-  font.setPixelSize(kFontPixelSize);
-  QApplication::setFont(font);
-}
-
-StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session, const Settings& settings) {
+StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
+                                   const Settings& settings) {
   SwitchThemedLookOn();
   if (CheckServerInfo(controls, settings.server_info_sources) == ServerInfoOutcome::Ended) {
     return StartupOutcome::kEndProgram;
@@ -117,7 +100,8 @@ int RunProgram() {
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {
-      std::fprintf(stderr, "%s %s\n", Utf16ToUtf8(AnsiToUtf16(title)).c_str(), Utf16ToUtf8(AnsiToUtf16(text)).c_str());
+      std::fprintf(stderr, "%s %s\n", Utf16ToUtf8(AnsiToUtf16(title)).c_str(),
+                   Utf16ToUtf8(AnsiToUtf16(text)).c_str());
     });
   }
 
@@ -138,6 +122,9 @@ int RunStartup(int argc, char** argv) {
   int qt_argc = 1;
   char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : program_name, nullptr};
   QApplication app(qt_argc, qt_argv);
+  // libcurl loads while the window is built; the server-info check is its first use. Not earlier:
+  // Qt loads its platform plugin while it starts, and the two would only take the loader in turns.
+  StartLoadingCurl();
   SetUpApplication();
   return RunProgram();
 }

@@ -1,16 +1,14 @@
 // The program's life: start-up, the main window's created event, clean-up at exit.
 #pragma once
 
+#include "app/appearance.h"
 #include "app/main_window.h"
-#include "net/settings.h"
 #include "net/session.h"
+#include "net/settings.h"
 
 namespace qinglan {
 
 enum class StartupOutcome { kShowWindow, kEndProgram };
-
-// Name, version and font of the application, once the QApplication exists and before any window.
-void SetUpApplication();
 
 // The main window's created event: all controls exist, the window is not shown yet. kEndProgram ends
 // the program (exit code 0) without ever showing the window.

@@ -1,21 +1,22 @@
-// Move-only owners of libcurl's C handles, so every path out of a request releases them.
+// Move-only owners of libcurl's C handles, so every path out of a request releases them. A handle
+// exists only once libcurl is loaded, so the releases below always find it.
 #pragma once
-
-#include <curl/curl.h>
 
 #include <array>
 #include <memory>
 #include <mutex>
 
+#include "net/curl_library.h"
+
 namespace qinglan {
 
 struct CurlEasyCleanup {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { Curl()->easy_cleanup(easy); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 
 struct CurlListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 
@@ -41,7 +42,7 @@ class CurlCookieShare {
 
  private:
   struct ShareCleanup {
-    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+    void operator()(CURLSH* share) const { Curl()->share_cleanup(share); }
   };
   // One lock per kind of shared data, kept apart so the address libcurl holds survives a move.
   std::unique_ptr<std::array<std::mutex, CURL_LOCK_DATA_LAST>> locks_;

@@ -23,11 +23,6 @@ constexpr curl_off_t kMaxReserve = 64 << 20;
 std::atomic<std::int64_t> g_connect_timeout_ms{EngineLimits{}.connect_timeout.count()};
 std::atomic<std::int64_t> g_stall_seconds{EngineLimits{}.stall_time.count()};
 
-bool CurlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
-
 // The client's own cookie store, for requests that pass no cookie text: one per process, in memory.
 CURLSH* ProcessCookieStore() {
   static const CurlCookieShare store = CurlCookieShare::Create();
@@ -37,6 +32,7 @@ CURLSH* ProcessCookieStore() {
 // What the callbacks build while libcurl runs. Only the final reply counts: a new status line
 // (redirect hop, interim reply, proxy tunnel) starts the headers and the body afresh.
 struct Transfer {
+  const CurlApi* curl = nullptr;
   CURL* easy = nullptr;
   std::string body;
   std::string headers;
@@ -71,7 +67,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (!t.reserved) {
       t.reserved = true;
       curl_off_t length = -1;
-      if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      if (t.curl->easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length > 0) {
         t.body.reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
       }
     }
@@ -101,7 +98,7 @@ std::string EncodeObjectName(std::string_view path) {
 }
 
 bool Append(CurlList& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = Curl()->slist_append(list.get(), line.c_str());
   if (!grown) return false;
   static_cast<void>(list.release());
   list.reset(grown);
@@ -119,11 +116,6 @@ bool HeaderList(std::string_view block, CurlList& list) {
     if (!Append(list, blank_value ? line.substr(0, colon) + ";" : line)) return false;
   }
   return Append(list, "Accept:") && Append(list, "Content-Type:") && Append(list, "Expect:");
-}
-
-template <typename T>
-bool Set(CURL* easy, CURLoption option, T value) {
-  return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
 }  // namespace
@@ -181,7 +173,8 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   const bool post = options.method == 1;
   const bool secure = ToLowerText(LeftText(address, 5)) == "https";
   const Text agent = RequestAgent(options.extra_headers);
-  const Text block = HeaderBlock(options.extra_headers, options.cookies ? std::string_view(*options.cookies) : "");
+  const Text block =
+      HeaderBlock(options.extra_headers, options.cookies ? std::string_view(*options.cookies) : "");
   const std::string_view body = options.post_bytes && !options.post_bytes->empty()
                                     ? options.post_bytes->view()
                                     : std::string_view(options.post_text);
@@ -195,43 +188,47 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   }
   url += EncodeObjectName(UrlPath(address));
 
-  if (!CurlReady()) return {};
-  CurlEasy owner(curl_easy_init());
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) return {};
+  CurlEasy owner(curl->easy_init());
   CurlList headers;
   if (!owner || !HeaderList(block, headers)) return {};
   CURL* easy = owner.get();
   Transfer transfer;
+  transfer.curl = curl;
   transfer.easy = easy;
+  const auto set = [curl, easy](CURLoption option, auto value) {
+    return curl->easy_setopt(easy, option, value) == CURLE_OK;
+  };
 
-  bool ok = Set(easy, CURLOPT_URL, url.c_str()) && Set(easy, CURLOPT_PATH_AS_IS, 1L) &&
-            Set(easy, CURLOPT_PROTOCOLS_STR, "http,https") && Set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
-            Set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-            Set(easy, CURLOPT_NOSIGNAL, 1L) && Set(easy, CURLOPT_USERAGENT, agent.c_str()) &&
-            Set(easy, CURLOPT_HTTPHEADER, headers.get()) &&
-            Set(easy, CURLOPT_FOLLOWLOCATION, options.no_redirect ? 0L : 1L) &&
-            Set(easy, CURLOPT_MAXREDIRS, kMaxRedirects) && Set(easy, CURLOPT_SSL_VERIFYPEER, 1L) &&
-            Set(easy, CURLOPT_SSL_VERIFYHOST, 2L) &&
-            // Only the proxy the caller names: none from the environment.
-            Set(easy, CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
-            Set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_timeout_ms.load())) &&
-            Set(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-            Set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stall_seconds.load())) &&
-            Set(easy, CURLOPT_HEADERFUNCTION, &OnHeader) && Set(easy, CURLOPT_HEADERDATA, &transfer) &&
-            Set(easy, CURLOPT_WRITEFUNCTION, &OnBody) && Set(easy, CURLOPT_WRITEDATA, &transfer);
+  bool ok =
+      set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
+      set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+      set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_NOSIGNAL, 1L) &&
+      set(CURLOPT_USERAGENT, agent.c_str()) && set(CURLOPT_HTTPHEADER, headers.get()) &&
+      set(CURLOPT_FOLLOWLOCATION, options.no_redirect ? 0L : 1L) && set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
+      set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
+      // Only the proxy the caller names: none from the environment.
+      set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
+      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_timeout_ms.load())) &&
+      set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+      set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stall_seconds.load())) &&
+      set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
+      set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
   if (ok && !options.cookies) {
     // No cookie text: the process store sends what earlier such replies set and keeps what this one sets.
-    if (CURLSH* store = ProcessCookieStore()) ok = Set(easy, CURLOPT_SHARE, store);
-    ok = ok && Set(easy, CURLOPT_COOKIEFILE, "");
+    if (CURLSH* store = ProcessCookieStore()) ok = set(CURLOPT_SHARE, store);
+    ok = ok && set(CURLOPT_COOKIEFILE, "");
   }
   if (ok && options.method != 0 && (post || !body.empty())) {
-    ok = Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
-         Set(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    ok = set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+         set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     // A body with another method still goes out under the verb GET.
-    if (ok && !post) ok = Set(easy, CURLOPT_CUSTOMREQUEST, "GET");
+    if (ok && !post) ok = set(CURLOPT_CUSTOMREQUEST, "GET");
   }
   if (!ok) return {};
 
-  if (curl_easy_perform(easy) == CURLE_OK) {
+  if (curl->easy_perform(easy) == CURLE_OK) {
     returned_headers = ReplaceText(transfer.headers, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   } else {
     transfer.body.clear();
@@ -253,7 +250,8 @@ Text FetchText(std::string_view address, int method, std::string_view post_text,
 }
 
 EngineLimits CurrentEngineLimits() {
-  return {std::chrono::milliseconds(g_connect_timeout_ms.load()), std::chrono::seconds(g_stall_seconds.load())};
+  return {std::chrono::milliseconds(g_connect_timeout_ms.load()),
+          std::chrono::seconds(g_stall_seconds.load())};
 }
 
 void SetEngineLimitsForTests(const EngineLimits& limits) {
@@ -264,7 +262,9 @@ void SetEngineLimitsForTests(const EngineLimits& limits) {
 CurlCookieShare CurlCookieShare::Create() {
   CurlCookieShare owner;
   owner.locks_ = std::make_unique<std::array<std::mutex, CURL_LOCK_DATA_LAST>>();
-  owner.share_.reset(curl_share_init());
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) return {};
+  owner.share_.reset(curl->share_init());
   if (!owner.share_) return {};
   auto lock = [](CURL*, curl_lock_data data, curl_lock_access, void* locks) {
     (*static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(locks))[static_cast<size_t>(data)].lock();
@@ -273,10 +273,11 @@ CurlCookieShare CurlCookieShare::Create() {
     (*static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(locks))[static_cast<size_t>(data)].unlock();
   };
   CURLSH* share = owner.share_.get();
-  if (curl_share_setopt(share, CURLSHOPT_LOCKFUNC, static_cast<curl_lock_function>(lock)) != CURLSHE_OK ||
-      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, static_cast<curl_unlock_function>(unlock)) != CURLSHE_OK ||
-      curl_share_setopt(share, CURLSHOPT_USERDATA, owner.locks_.get()) != CURLSHE_OK ||
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+  if (curl->share_setopt(share, CURLSHOPT_LOCKFUNC, static_cast<curl_lock_function>(lock)) != CURLSHE_OK ||
+      curl->share_setopt(share, CURLSHOPT_UNLOCKFUNC, static_cast<curl_unlock_function>(unlock)) !=
+          CURLSHE_OK ||
+      curl->share_setopt(share, CURLSHOPT_USERDATA, owner.locks_.get()) != CURLSHE_OK ||
+      curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
     return {};
   }
   return owner;

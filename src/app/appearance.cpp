@@ -1,0 +1,29 @@
+#include "app/appearance.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace qinglan {
+
+namespace {
+
+// Sized in pixels like the layout, so captions fit their controls whatever the screen's DPI.
+constexpr int kFontPixelSize = 11;
+
+}  // namespace
+
+void SetUpApplication() {
+  QApplication::setApplicationName(QStringLiteral("qinglan"));
+  QApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Droid Sans Fallback")});
+  font.setPixelSize(kFontPixelSize);
+  QApplication::setFont(font);
+}
+
+void SwitchThemedLookOn() {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+}  // namespace qinglan
