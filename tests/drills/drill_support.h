@@ -2,11 +2,6 @@
 // the practice site's misbehaving pages, and the peak memory of this process.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <string>

@@ -3,15 +3,8 @@
 // go to "localhost", so the store never leaks into the cases that talk to 127.0.0.1.
 #include "net/request.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
