@@ -17,19 +17,25 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-bool IsOctal(char16_t c) { return c >= u'0' && c <= u'7'; }
+bool IsOctal(char16_t c) {
+  return c >= u'0' && c <= u'7';
+}
 
-// Reads t as the body of a single-quoted ECMAScript string literal (with the legacy octal escapes).
-// False when t is no such body: a bare CR or LF, or a final backslash that escapes nothing.
-bool ReadScriptString(std::u16string_view t, std::u16string& out) {
-  out.clear();
-  out.reserve(t.size());
+// Both readings below never write more code units than they read, so they rewrite the text in
+// place: the write position never passes the read position, and nothing is copied or grown.
+
+// Reads t as the body of a single-quoted ECMAScript string literal (with the legacy octal escapes)
+// and leaves the string's value in t. False when t is no such body: a bare CR or LF, or a final
+// backslash that escapes nothing.
+bool ReadScriptString(std::u16string& t) {
   const std::size_t n = t.size();
+  char16_t* const out = t.data();
+  std::size_t w = 0;
   for (std::size_t i = 0; i < n;) {
     const char16_t c = t[i];
     if (c == u'\r' || c == u'\n') return false;
     if (c != u'\\') {
-      out.push_back(c);
+      out[w++] = c;
       ++i;
       continue;
     }
@@ -37,12 +43,24 @@ bool ReadScriptString(std::u16string_view t, std::u16string& out) {
     const char16_t e = t[i + 1];
     i += 2;
     switch (e) {
-      case u'b': out.push_back(u'\b'); break;
-      case u't': out.push_back(u'\t'); break;
-      case u'n': out.push_back(u'\n'); break;
-      case u'v': out.push_back(u'\v'); break;
-      case u'f': out.push_back(u'\f'); break;
-      case u'r': out.push_back(u'\r'); break;
+      case u'b':
+        out[w++] = u'\b';
+        break;
+      case u't':
+        out[w++] = u'\t';
+        break;
+      case u'n':
+        out[w++] = u'\n';
+        break;
+      case u'v':
+        out[w++] = u'\v';
+        break;
+      case u'f':
+        out[w++] = u'\f';
+        break;
+      case u'r':
+        out[w++] = u'\r';
+        break;
       // A backslash before a line end continues the line: nothing is added.
       case u'\r':
         if (i < n && t[i] == u'\n') ++i;
@@ -53,10 +71,10 @@ bool ReadScriptString(std::u16string_view t, std::u16string& out) {
         break;
       case u'x':
         if (i + 1 < n && HexValue(t[i]) >= 0 && HexValue(t[i + 1]) >= 0) {
-          out.push_back(static_cast<char16_t>(HexValue(t[i]) * 16 + HexValue(t[i + 1])));
+          out[w++] = static_cast<char16_t>(HexValue(t[i]) * 16 + HexValue(t[i + 1]));
           i += 2;
         } else {
-          out.push_back(u'x');  // no two digits follow: the letter alone, like any other escape
+          out[w++] = u'x';  // no two digits follow: the letter alone, like any other escape
         }
         break;
       default:
@@ -65,39 +83,39 @@ bool ReadScriptString(std::u16string_view t, std::u16string& out) {
           int value = e - u'0';
           const int more = e <= u'3' ? 2 : 1;
           for (int k = 0; k < more && i < n && IsOctal(t[i]); ++k, ++i) value = value * 8 + (t[i] - u'0');
-          out.push_back(static_cast<char16_t>(value));
+          out[w++] = static_cast<char16_t>(value);
         } else {
-          out.push_back(e);
+          out[w++] = e;
         }
     }
   }
+  t.resize(w);
   return true;
 }
 
-// The script `unescape` function: %uXXXX and %XX become code units; any other "%" stays.
-std::u16string Unescape(std::u16string_view t) {
-  std::u16string out;
-  out.reserve(t.size());
+// The script `unescape` function, on t: %uXXXX and %XX become code units; any other "%" stays.
+void Unescape(std::u16string& t) {
   const std::size_t n = t.size();
+  char16_t* const out = t.data();
+  std::size_t w = 0;
   for (std::size_t i = 0; i < n;) {
     if (t[i] == u'%') {
       if (i + 6 <= n && t[i + 1] == u'u' && HexValue(t[i + 2]) >= 0 && HexValue(t[i + 3]) >= 0 &&
           HexValue(t[i + 4]) >= 0 && HexValue(t[i + 5]) >= 0) {
-        out.push_back(static_cast<char16_t>((HexValue(t[i + 2]) << 12) | (HexValue(t[i + 3]) << 8) |
-                                            (HexValue(t[i + 4]) << 4) | HexValue(t[i + 5])));
+        out[w++] = static_cast<char16_t>((HexValue(t[i + 2]) << 12) | (HexValue(t[i + 3]) << 8) |
+                                         (HexValue(t[i + 4]) << 4) | HexValue(t[i + 5]));
         i += 6;
         continue;
       }
       if (i + 3 <= n && HexValue(t[i + 1]) >= 0 && HexValue(t[i + 2]) >= 0) {
-        out.push_back(static_cast<char16_t>((HexValue(t[i + 1]) << 4) | HexValue(t[i + 2])));
+        out[w++] = static_cast<char16_t>((HexValue(t[i + 1]) << 4) | HexValue(t[i + 2]));
         i += 3;
         continue;
       }
     }
-    out.push_back(t[i]);
-    ++i;
+    out[w++] = t[i++];
   }
-  return out;
+  t.resize(w);
 }
 
 }  // namespace
@@ -108,9 +126,10 @@ Text UnescapeUnicode(std::string_view text) {
   if (FindText(t, "\\u") != -1) t = ReplaceText(t, "\\u", "%u");
   t = ReplaceText(t, "'", kApostropheStandIn);
 
-  std::u16string read;
-  if (!ReadScriptString(AnsiToUtf16(t), read)) return {};
-  t = Utf16ToAnsi(Unescape(read));
+  std::u16string u = AnsiToUtf16(t);
+  if (!ReadScriptString(u)) return {};
+  Unescape(u);
+  t = Utf16ToAnsi(u);
 
   t = ReplaceText(t, kApostropheStandIn, "'");
   return ReplaceText(t, kLineBreakPlaceholder, "\r\n");
