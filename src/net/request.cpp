@@ -118,6 +118,51 @@ bool HeaderList(std::string_view block, CurlList& list) {
   return Append(list, "Accept:") && Append(list, "Content-Type:") && Append(list, "Expect:");
 }
 
+// One transfer through libcurl into `transfer`. False when libcurl is missing, the request cannot
+// be set up, or the transfer does not complete; every such failure looks the same to the caller.
+bool Perform(const std::string& url, const Text& agent, std::string_view block, std::string_view body,
+             const RequestOptions& options, Transfer& transfer) {
+  const bool post = options.method == 1;
+  const CurlApi* curl = Curl();
+  if (curl == nullptr) return false;
+  CurlEasy owner(curl->easy_init());
+  CurlList headers;
+  if (!owner || !HeaderList(block, headers)) return false;
+  CURL* easy = owner.get();
+  transfer.curl = curl;
+  transfer.easy = easy;
+  const auto set = [curl, easy](CURLoption option, auto value) {
+    return curl->easy_setopt(easy, option, value) == CURLE_OK;
+  };
+
+  bool ok =
+      set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
+      set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+      set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_NOSIGNAL, 1L) &&
+      set(CURLOPT_USERAGENT, agent.c_str()) && set(CURLOPT_HTTPHEADER, headers.get()) &&
+      set(CURLOPT_FOLLOWLOCATION, options.no_redirect ? 0L : 1L) && set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
+      set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
+      // Only the proxy the caller names: none from the environment.
+      set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
+      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_timeout_ms.load())) &&
+      set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+      set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stall_seconds.load())) &&
+      set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
+      set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
+  if (ok && !options.cookies) {
+    // No cookie text: the process store sends what earlier such replies set and keeps what this one sets.
+    if (CURLSH* store = ProcessCookieStore()) ok = set(CURLOPT_SHARE, store);
+    ok = ok && set(CURLOPT_COOKIEFILE, "");
+  }
+  if (ok && options.method != 0 && (post || !body.empty())) {
+    ok = set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+         set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    // A body with another method still goes out under the verb GET.
+    if (ok && !post) ok = set(CURLOPT_CUSTOMREQUEST, "GET");
+  }
+  return ok && curl->easy_perform(easy) == CURLE_OK;
+}
+
 }  // namespace
 
 Text HeaderValue(std::string_view header_text) {
@@ -170,7 +215,6 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   Text& returned_cookies = options.returned_cookies ? *options.returned_cookies : scratch_cookies;
   Text& returned_headers = options.returned_headers ? *options.returned_headers : scratch_headers;
 
-  const bool post = options.method == 1;
   const bool secure = ToLowerText(LeftText(address, 5)) == "https";
   const Text agent = RequestAgent(options.extra_headers);
   const Text block =
@@ -188,47 +232,8 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   }
   url += EncodeObjectName(UrlPath(address));
 
-  const CurlApi* curl = Curl();
-  if (curl == nullptr) return {};
-  CurlEasy owner(curl->easy_init());
-  CurlList headers;
-  if (!owner || !HeaderList(block, headers)) return {};
-  CURL* easy = owner.get();
   Transfer transfer;
-  transfer.curl = curl;
-  transfer.easy = easy;
-  const auto set = [curl, easy](CURLoption option, auto value) {
-    return curl->easy_setopt(easy, option, value) == CURLE_OK;
-  };
-
-  bool ok =
-      set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
-      set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
-      set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_NOSIGNAL, 1L) &&
-      set(CURLOPT_USERAGENT, agent.c_str()) && set(CURLOPT_HTTPHEADER, headers.get()) &&
-      set(CURLOPT_FOLLOWLOCATION, options.no_redirect ? 0L : 1L) && set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
-      set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
-      // Only the proxy the caller names: none from the environment.
-      set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
-      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_timeout_ms.load())) &&
-      set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-      set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stall_seconds.load())) &&
-      set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
-      set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
-  if (ok && !options.cookies) {
-    // No cookie text: the process store sends what earlier such replies set and keeps what this one sets.
-    if (CURLSH* store = ProcessCookieStore()) ok = set(CURLOPT_SHARE, store);
-    ok = ok && set(CURLOPT_COOKIEFILE, "");
-  }
-  if (ok && options.method != 0 && (post || !body.empty())) {
-    ok = set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
-         set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-    // A body with another method still goes out under the verb GET.
-    if (ok && !post) ok = set(CURLOPT_CUSTOMREQUEST, "GET");
-  }
-  if (!ok) return {};
-
-  if (curl->easy_perform(easy) == CURLE_OK) {
+  if (Perform(url, agent, block, body, options, transfer)) {
     returned_headers = ReplaceText(transfer.headers, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   } else {
     transfer.body.clear();

@@ -26,6 +26,7 @@ namespace {
 
 using testing::ScopedHome;
 using testing::TestApplication;
+using testing::Unicode;
 
 // Every file under a folder with its size and modification time.
 std::map<QString, std::pair<qint64, qint64>> Listing(const QString& root) {
@@ -109,6 +110,39 @@ TEST(Startup, BinarySavesAScreenshotOfTheAskedPage) {
   EXPECT_NE(shots[0], shots[3]);
   // The account box is on every page; the tab pages differ.
   EXPECT_EQ(shots[0].copy(0, 0, 200, 168), shots[3].copy(0, 0, 200, 168));
+}
+
+// Where libcurl cannot be used the program still starts: the server-info check gets no reply, so
+// start-up ends there with its message, as with no network, and stderr says why.
+TEST(Startup, BinaryWithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
+  const char* binary = std::getenv("QINGLAN_BINARY");
+  const char* no_curl = std::getenv("QINGLAN_NO_CURL_DIR");
+  ASSERT_NE(binary, nullptr);
+  ASSERT_NE(no_curl, nullptr);
+  QTemporaryDir dir;
+  practice::PracticeSite site;
+  ASSERT_TRUE(site.Start());
+  const QString settings = dir.filePath(QStringLiteral("site.ini"));
+  std::ofstream(settings.toStdString()) << site.SettingsIni();
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl));
+  env.insert(QStringLiteral("QINGLAN_SETTINGS"), settings);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), dir.filePath(QStringLiteral("never.png")));
+  program.setProcessEnvironment(env);
+  program.start(QString::fromLocal8Bit(binary), {});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(program.readAllStandardOutput(), QByteArray());  // never shown, so no picture
+  const QString said = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("qinglan: libcurl.so.4 has no curl_global_init")))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(Unicode("获取服务器信息失败,请检查网络或重新打开"))) << said.toStdString();
+  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.png"))));
 }
 
 }  // namespace
