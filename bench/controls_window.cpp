@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   qinglan::SetUpApplication();
-  qinglan::SwitchThemedLookOn();
   qinglan::MainWindow window(qinglan::DefaultSettings());
+  qinglan::SwitchThemedLookOn();  // after the window exists, as the program's start-up does
   return qinglan::bench::ShowSaveAndQuit(window, "controls_window.png");
 }

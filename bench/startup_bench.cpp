@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   mkdir(runtime.c_str(), 0700);
   g_environment.push_back("XDG_RUNTIME_DIR=" + runtime);
 
-  // One launch of each first, so both find the libraries and fonts in the page cache.
+  // One launch of each first, so each finds the libraries and fonts in the page cache.
   if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
       Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0) {
     std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,

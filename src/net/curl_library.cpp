@@ -22,8 +22,9 @@ bool Resolve(void* library, const char* name, F& function) {
 }
 
 const CurlApi* Load() {
-  // Symbols bind at their first call, as with a library linked the usual way: binding all of them
-  // up front would be more work for the loader, whose lock the window's thread may be waiting for.
+  // Lazy binding: what does not ask to be bound at load (Debian's libcurl does, half its libraries
+  // do not) binds at its first call; binding everything now measured slower while the window's
+  // thread waits for the loader's lock.
   void* library = dlopen(kCurlLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
