@@ -79,30 +79,46 @@ TEST(Startup, CleanUpReleasesTheSession) {
   EXPECT_TRUE(session.captcha_session_id.empty());
 }
 
-// The program binary saves a picture of its window, on the page asked for, and ends with 0.
-TEST(Startup, BinarySavesAScreenshotOfTheAskedPage) {
-  const char* binary = std::getenv("QINGLAN_BINARY");
-  ASSERT_NE(binary, nullptr);
-  QTemporaryDir dir;
-  practice::PracticeSite site;
-  ASSERT_TRUE(site.Start());
-  const QString settings = dir.filePath(QStringLiteral("site.ini"));
-  std::ofstream(settings.toStdString()) << site.SettingsIni();
-  std::map<int, QImage> shots;
-  for (int page : {0, 3}) {
-    const QString file = dir.filePath(QStringLiteral("page%1.png").arg(page));
-    QProcess program;
+// The program binary itself, in screenshot mode against the practice site, its files in a
+// temporary folder.
+class StartupBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(binary_, nullptr);
+    ASSERT_TRUE(site_.Start());
+    std::ofstream(Path("site.ini").toStdString()) << site_.SettingsIni();
+  }
+
+  [[nodiscard]] QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+  // Runs the program to its end, saving its picture to `picture`, with `more` added to its
+  // environment; it must end normally with 0.
+  void Run(QProcess& program, const QString& picture, const std::map<QString, QString>& more = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QINGLAN_SETTINGS"), settings);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), file);
-    env.insert(QStringLiteral("QINGLAN_SCREENSHOT_PAGE"), QString::number(page));
+    env.insert(QStringLiteral("QINGLAN_SETTINGS"), Path("site.ini"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
+    env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), picture);
+    for (const auto& [name, value] : more) env.insert(name, value);
     program.setProcessEnvironment(env);
-    program.start(QString::fromLocal8Bit(binary), {QStringLiteral("--ignored-argument")});
+    program.start(QString::fromLocal8Bit(binary_), {QStringLiteral("--ignored-argument")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+  }
+
+  const char* binary_ = std::getenv("QINGLAN_BINARY");
+  QTemporaryDir dir_;
+  practice::PracticeSite site_;
+};
+
+// The program saves a picture of its window, on the page asked for, and ends with 0.
+TEST_F(StartupBinary, SavesAScreenshotOfTheAskedPage) {
+  std::map<int, QImage> shots;
+  for (int page : {0, 3}) {
+    const QString file = dir_.filePath(QStringLiteral("page%1.png").arg(page));
+    QProcess program;
+    Run(program, file, {{QStringLiteral("QINGLAN_SCREENSHOT_PAGE"), QString::number(page)}});
     EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), file);
     shots[page] = QImage(file);
     EXPECT_EQ(shots[page].size(), QSize(817, 188));
@@ -114,35 +130,18 @@ TEST(Startup, BinarySavesAScreenshotOfTheAskedPage) {
 
 // Where libcurl cannot be used the program still starts: the server-info check gets no reply, so
 // start-up ends there with its message, as with no network, and stderr says why.
-TEST(Startup, BinaryWithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
-  const char* binary = std::getenv("QINGLAN_BINARY");
+TEST_F(StartupBinary, WithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
   const char* no_curl = std::getenv("QINGLAN_NO_CURL_DIR");
-  ASSERT_NE(binary, nullptr);
   ASSERT_NE(no_curl, nullptr);
-  QTemporaryDir dir;
-  practice::PracticeSite site;
-  ASSERT_TRUE(site.Start());
-  const QString settings = dir.filePath(QStringLiteral("site.ini"));
-  std::ofstream(settings.toStdString()) << site.SettingsIni();
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl));
-  env.insert(QStringLiteral("QINGLAN_SETTINGS"), settings);
-  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-  env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), dir.filePath(QStringLiteral("never.png")));
-  program.setProcessEnvironment(env);
-  program.start(QString::fromLocal8Bit(binary), {});
-  ASSERT_TRUE(program.waitForFinished(60000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  Run(program, Path("never.png"), {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
   EXPECT_EQ(program.readAllStandardOutput(), QByteArray());  // never shown, so no picture
   const QString said = QString::fromUtf8(program.readAllStandardError());
   EXPECT_TRUE(said.contains(QStringLiteral("qinglan: libcurl.so.4 has no curl_global_init")))
       << said.toStdString();
   EXPECT_TRUE(said.contains(Unicode("获取服务器信息失败,请检查网络或重新打开"))) << said.toStdString();
-  EXPECT_TRUE(site.Requests().empty());
-  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.png"))));
+  EXPECT_TRUE(site_.Requests().empty());
+  EXPECT_FALSE(QFile::exists(Path("never.png")));
 }
 
 }  // namespace
