@@ -18,6 +18,9 @@ constexpr std::string_view kCaptchaPromptMarker =
     "\xE7\x82\xB9\xE5\x9B\xBE\xE7\x89\x87\xE6\x8D\xA2\xE4\xB8\x80"
     "\xE5\xBC";
 
+// Text ends at its first zero byte.
+Text UpToZero(std::string_view bytes) { return Text(bytes.substr(0, bytes.find('\0'))); }
+
 void EnableLoginInputs(Controls& controls) {
   controls.SetEnabled("登陆", true);
   controls.SetEnabled("登陆_账号", true);
@@ -43,6 +46,22 @@ Text FormEncode(std::string_view value) {
     }
   }
   return out;
+}
+
+LoginReply ReadLoginReply(std::string_view body) {
+  LoginReply reply;
+  reply.captcha_session_id = UpToZero(TextBetween(body, "name=\"sessionId\" value=\"", "\""));
+  if (UpToZero(body).empty()) {
+    reply.kind = LoginReply::Kind::kNoReply;
+  } else if (FindText(body, kErrorMarker) != -1) {
+    reply.kind = LoginReply::Kind::kRefused;
+    reply.message = UpToZero(TextBetween(body, "window.parent.unionLoginProps.__errorCallback('", "')"));
+  } else if (FindText(body, kCaptchaPromptMarker) != -1) {
+    reply.kind = LoginReply::Kind::kCaptcha;
+  } else {
+    reply.kind = LoginReply::Kind::kLoggedIn;
+  }
+  return reply;
 }
 
 Text NormalLoginBody(std::string_view account, std::string_view password) {
@@ -77,29 +96,35 @@ void Login(Controls& controls, Session& session, const Settings& settings, const
   }
   options.post_text = body;
   options.returned_cookies = &session.cookies;
-  const Text reply = BytesToText(WebRequest(settings.login_host + "/ptlogin/login.do?v=1 ", options));
+  Text final_address;
+  options.final_address = &final_address;
+  const Bytes whole = WebRequest(settings.login_host + "/ptlogin/login.do?v=1 ", options);
+  // A reply from anywhere but the login service is no answer to this login: nothing of it is kept.
+  const bool foreign = !whole.empty() && AddressOrigin(final_address) != AddressOrigin(settings.login_host);
+  if (foreign) session.cookies.clear();
+  const LoginReply reply = foreign ? LoginReply{} : ReadLoginReply(whole.view());
+  session.captcha_session_id = reply.captcha_session_id;
 
-  session.captcha_session_id = TextBetween(reply, "name=\"sessionId\" value=\"", "\"");
-
-  if (reply.empty()) {
-    // No reply at all (no connection, time-out): a failure, not a login.
-    controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
-    controls.SetStatusPart(1, "网站没有回应,请检查网络");
-    EnableLoginInputs(controls);
-    return;
-  }
-  if (FindText(reply, kErrorMarker) != -1) {
-    controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
-    controls.SetStatusPart(1, TextBetween(reply, "window.parent.unionLoginProps.__errorCallback('", "')"));
-    EnableLoginInputs(controls);
-    return;
-  }
-  if (FindText(reply, kCaptchaPromptMarker) != -1) {
-    controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
-    controls.SetStatusPart(1, "出现验证码");
-    EnableLoginInputs(controls);
-    FetchCaptcha(controls, session, settings);
-    return;
+  switch (reply.kind) {
+    case LoginReply::Kind::kNoReply:
+      // No reply at all (no connection, time-out): a failure, not a login.
+      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+      controls.SetStatusPart(1, "网站没有回应,请检查网络");
+      EnableLoginInputs(controls);
+      return;
+    case LoginReply::Kind::kRefused:
+      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+      controls.SetStatusPart(1, reply.message);
+      EnableLoginInputs(controls);
+      return;
+    case LoginReply::Kind::kCaptcha:
+      controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
+      controls.SetStatusPart(1, "出现验证码");
+      EnableLoginInputs(controls);
+      FetchCaptcha(controls, session, settings);
+      return;
+    case LoginReply::Kind::kLoggedIn:
+      break;
   }
 
   controls.SetStatusPart(0, "辅助状态：登陆成功");

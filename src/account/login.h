@@ -20,6 +20,16 @@ void FetchCaptcha(Controls& controls, Session& session, const Settings& settings
 // Handler of 退出: forgets the session; nothing is sent.
 void Logout(Controls& controls, Session& session);
 
+// What a login reply says. The markers are looked for in the whole body; the texts taken from it
+// end at their first zero byte.
+struct LoginReply {
+  enum class Kind { kNoReply, kRefused, kCaptcha, kLoggedIn };
+  Kind kind = Kind::kNoReply;
+  Text message;             // kRefused: the site's reason
+  Text captcha_session_id;  // the login form's session id, from any reply
+};
+LoginReply ReadLoginReply(std::string_view body);
+
 // Form-encodes a value byte for byte: ASCII letters, digits and "-._~" as they are, every other
 // byte as "%XX", so a value can neither add nor change a field.
 Text FormEncode(std::string_view value);

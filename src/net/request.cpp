@@ -1,9 +1,16 @@
 #include "net/request.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QUrl>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "net/cookies.h"
 #include "net/curl_handles.h"
@@ -15,13 +22,10 @@ namespace {
 
 constexpr char kDefaultAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr Pos kHeaderBufferSize = 5000;  // what a failed request leaves in the returned headers
-constexpr long kMaxRedirects = 20;       // a redirect loop ends as a failure, never hangs
-// Reserving by the announced length saves regrowth; past this the body grows as it comes, so a
-// lying Content-Length cannot claim memory the reply never fills.
-constexpr curl_off_t kMaxReserve = 64 << 20;
+constexpr int kMaxRedirects = 20;        // a redirect loop ends as a failure, never hangs
 
-std::atomic<std::int64_t> g_connect_timeout_ms{EngineLimits{}.connect_timeout.count()};
-std::atomic<std::int64_t> g_stall_seconds{EngineLimits{}.stall_time.count()};
+std::mutex g_limits_mutex;
+EngineLimits g_limits;
 
 // The client's own cookie store, for requests that pass no cookie text: one per process, in memory.
 CURLSH* ProcessCookieStore() {
@@ -38,7 +42,16 @@ struct Transfer {
   std::string headers;
   bool headers_complete = false;
   bool reserved = false;
+  std::size_t max_bytes = 0;  // headers and body of one reply
+  std::size_t header_bytes = 0;
+  bool too_big = false;
 };
+
+bool Fits(Transfer& t, std::size_t more) {
+  if (t.header_bytes + t.body.size() + more <= t.max_bytes) return true;
+  t.too_big = true;
+  return false;
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
@@ -49,7 +62,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       t.body.clear();
       t.headers_complete = false;
       t.reserved = false;
+      t.header_bytes = 0;
     }
+    if (!Fits(t, line.size())) return 0;
+    t.header_bytes += line.size();
     if (!t.headers_complete) {
       t.headers.append(line);
       t.headers_complete = line == "\r\n" || line == "\n";
@@ -69,9 +85,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       curl_off_t length = -1;
       if (t.curl->easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
           length > 0) {
-        t.body.reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
+        // A reply announced past the limit is not read at all.
+        if (!Fits(t, static_cast<size_t>(length))) return 0;
+        t.body.reserve(static_cast<size_t>(length));
       }
     }
+    if (!Fits(t, n)) return 0;
     t.body.append(data, n);  // the only copy of the body
   } catch (...) {
     return 0;
@@ -118,35 +137,41 @@ bool HeaderList(std::string_view block, CurlList& list) {
   return Append(list, "Accept:") && Append(list, "Content-Type:") && Append(list, "Expect:");
 }
 
-// One transfer through libcurl into `transfer`. False when libcurl is missing, the request cannot
-// be set up, or the transfer does not complete; every such failure looks the same to the caller.
-bool Perform(const std::string& url, const Text& agent, std::string_view block, std::string_view body,
-             const RequestOptions& options, Transfer& transfer) {
-  const bool post = options.method == 1;
+// What a hop's reply says about going on.
+struct HopReply {
+  long status = 0;
+  std::string location;  // absolute, as libcurl resolves it; empty when the reply names none
+};
+
+// One transfer through libcurl into `transfer`, redirects not followed. False when libcurl is
+// missing, the request cannot be set up, or the transfer does not complete within the limits;
+// every such failure looks the same to the caller.
+bool Perform(const RequestHop& hop, std::string_view block, std::string_view body, const Text& agent, const RequestOptions& options, const EngineLimits& limits,
+             std::chrono::milliseconds time_left, Transfer& transfer, HopReply& reply) {
   const CurlApi* curl = Curl();
-  if (curl == nullptr) return false;
+  if (curl == nullptr || time_left.count() <= 0) return false;
   CurlEasy owner(curl->easy_init());
   CurlList headers;
   if (!owner || !HeaderList(block, headers)) return false;
   CURL* easy = owner.get();
   transfer.curl = curl;
   transfer.easy = easy;
+  transfer.max_bytes = limits.max_reply_bytes;
   const auto set = [curl, easy](CURLoption option, auto value) {
     return curl->easy_setopt(easy, option, value) == CURLE_OK;
   };
 
   bool ok =
-      set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
-      set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+      set(CURLOPT_URL, hop.url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
+      set(CURLOPT_PROTOCOLS_STR, "http,https") &&
       set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_NOSIGNAL, 1L) &&
       set(CURLOPT_USERAGENT, agent.c_str()) && set(CURLOPT_HTTPHEADER, headers.get()) &&
-      set(CURLOPT_FOLLOWLOCATION, options.no_redirect ? 0L : 1L) && set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
-      set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
+      set(CURLOPT_FOLLOWLOCATION, 0L) && set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
       // Only the proxy the caller names: none from the environment.
       set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
-      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connect_timeout_ms.load())) &&
-      set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-      set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stall_seconds.load())) &&
+      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(limits.connect_timeout, time_left).count())) &&
+      set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count())) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+      set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(limits.stall_time.count(), 1))) &&
       set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
       set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
   if (ok && !options.cookies) {
@@ -154,13 +179,68 @@ bool Perform(const std::string& url, const Text& agent, std::string_view block, 
     if (CURLSH* store = ProcessCookieStore()) ok = set(CURLOPT_SHARE, store);
     ok = ok && set(CURLOPT_COOKIEFILE, "");
   }
-  if (ok && options.method != 0 && (post || !body.empty())) {
+  if (ok && hop.send_body) {
     ok = set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
          set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-    // A body with another method still goes out under the verb GET.
-    if (ok && !post) ok = set(CURLOPT_CUSTOMREQUEST, "GET");
+    if (ok && !hop.post) ok = set(CURLOPT_CUSTOMREQUEST, "GET");
   }
-  return ok && curl->easy_perform(easy) == CURLE_OK;
+  if (!ok || curl->easy_perform(easy) != CURLE_OK) return false;
+  char* location = nullptr;
+  if (curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status) != CURLE_OK) return false;
+  if (curl->easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+    reply.location = location;
+  }
+  return true;
+}
+
+// Runs work to its end. On the thread of a running Qt application it runs on a thread of its own
+// while this one processes every event but user input: the window repaints, timers fire and a
+// close ends the program as it does during a pause; clicks and keys wait for the request's end, so
+// no handler starts inside a request.
+template <typename Work>
+void RunKeepingWindowAlive(Work&& work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() != app->thread()) {
+    work();
+    return;
+  }
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+}
+
+bool IsRedirect(long status) { return status >= 300 && status < 400 && status != 304; }
+
+// The whole request, hop by hop, within the total time. False for a failed request.
+bool FollowRedirects(const std::string& first_url, const Text& agent, std::string_view block,
+               std::string_view block_without_cookie, std::string_view body, const RequestOptions& options,
+               Transfer& transfer, std::string& final_url) {
+  const EngineLimits limits = CurrentEngineLimits();
+  const auto deadline = std::chrono::steady_clock::now() + limits.total_time;
+  const Text first_origin = AddressOrigin(first_url);
+  RequestHop hop{first_url, options.method != 0 && (options.method == 1 || !body.empty()), options.method == 1};
+  for (int redirects = 0;; ++redirects) {
+    HopReply reply;
+    transfer = Transfer{};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits, left, transfer,
+                 reply)) {
+      return false;
+    }
+    if (options.no_redirect || !IsRedirect(reply.status) || reply.location.empty()) break;
+    if (redirects == kMaxRedirects) return false;
+    std::optional<RequestHop> next = NextHop(hop, reply.status, reply.location, first_origin);
+    if (!next) return false;
+    hop = std::move(*next);
+  }
+  final_url = std::move(hop.url);
+  return true;
 }
 
 }  // namespace
@@ -219,6 +299,7 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   const Text agent = RequestAgent(options.extra_headers);
   const Text block =
       HeaderBlock(options.extra_headers, options.cookies ? std::string_view(*options.cookies) : "");
+  const Text block_without_cookie = HeaderBlock(options.extra_headers, "");
   const std::string_view body = options.post_bytes && !options.post_bytes->empty()
                                     ? options.post_bytes->view()
                                     : std::string_view(options.post_text);
@@ -233,15 +314,58 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   url += EncodeObjectName(UrlPath(address));
 
   Transfer transfer;
-  if (Perform(url, agent, block, body, options, transfer)) {
+  std::string final_url;
+  bool done = false;
+  RunKeepingWindowAlive([&] {
+    done = FollowRedirects(url, agent, block, block_without_cookie, body, options, transfer, final_url);
+  });
+  if (done) {
     returned_headers = ReplaceText(transfer.headers, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   } else {
     transfer.body.clear();
+    transfer.body.shrink_to_fit();
+    final_url.clear();
     returned_headers = BlankText(kHeaderBufferSize);
   }
+  if (options.final_address) *options.final_address = std::move(final_url);
   returned_cookies = ReturnedCookies(returned_headers);
   if (options.cookies) MergeCookies(*options.cookies, returned_cookies);
   return Bytes(std::move(transfer.body));
+}
+
+std::optional<RequestHop> NextHop(const RequestHop& hop, long status, std::string_view location,
+                                  std::string_view first_origin) {
+  const Text next_origin = AddressOrigin(location);
+  if (next_origin.empty()) return std::nullopt;
+  if (AddressOrigin(hop.url).starts_with("https:") && !next_origin.starts_with("https:")) return std::nullopt;
+  RequestHop next{std::string(location), hop.send_body, hop.post, next_origin == first_origin};
+  // 301 and 302 after a POST, and 303 always, go on as a GET without the body, as browsers do;
+  // 307 and 308 send the body again, but only to the origin it was meant for.
+  if (hop.send_body) {
+    if (status == 303 || ((status == 301 || status == 302) && hop.post)) {
+      next.send_body = false;
+      next.post = false;
+    } else if (next_origin != AddressOrigin(hop.url)) {
+      return std::nullopt;
+    }
+  }
+  return next;
+}
+
+Text AddressOrigin(std::string_view address) {
+  // Only the part before the path is read, so a path that is not a valid URL's does not matter.
+  std::string authority = address.find("://") == std::string_view::npos ? "http://" : "";
+  authority += address;
+  authority.resize(std::min(authority.size(), authority.find_first_of("/?#", authority.find("://") + 3)));
+  const QUrl url(QString::fromLatin1(authority.data(), static_cast<qsizetype>(authority.size())), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    return {};
+  }
+  const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+  QString host = url.host(QUrl::FullyEncoded).toLower();
+  if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  return (scheme + QLatin1String("://") + host + QLatin1Char(':') + QString::number(port)).toStdString();
 }
 
 Text FetchText(std::string_view address, int method, std::string_view post_text, Text& cookies,
@@ -255,13 +379,13 @@ Text FetchText(std::string_view address, int method, std::string_view post_text,
 }
 
 EngineLimits CurrentEngineLimits() {
-  return {std::chrono::milliseconds(g_connect_timeout_ms.load()),
-          std::chrono::seconds(g_stall_seconds.load())};
+  std::lock_guard lock(g_limits_mutex);
+  return g_limits;
 }
 
 void SetEngineLimitsForTests(const EngineLimits& limits) {
-  g_connect_timeout_ms = limits.connect_timeout.count();
-  g_stall_seconds = std::max<std::int64_t>(limits.stall_time.count(), 1);
+  std::lock_guard lock(g_limits_mutex);
+  g_limits = limits;
 }
 
 CurlCookieShare CurlCookieShare::Create() {

@@ -52,12 +52,23 @@ TEST(Startup, ShowsTheWindowCentredAndClosingEndsWithZeroWritingNothing) {
   const auto before = Listing(home.path());
 
   bool seen = false;
-  QTimer::singleShot(0, [&] {
+  // Timers also fire while the start-up check's request runs, before the window shows: look until
+  // it does.
+  QTimer look;
+  int looks = 0;
+  QObject::connect(&look, &QTimer::timeout, [&] {
     MainWindow* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (auto* main = dynamic_cast<MainWindow*>(w); main != nullptr && main->isVisible()) window = main;
     }
-    ASSERT_NE(window, nullptr);
+    if (window == nullptr) {
+      if (++looks < 3000) return;
+      ADD_FAILURE() << "the window never showed";
+      look.stop();
+      QApplication::exit(1);
+      return;
+    }
+    look.stop();
     seen = true;
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("官网【maker.test】")));
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));  // the themed look
@@ -66,6 +77,7 @@ TEST(Startup, ShowsTheWindowCentredAndClosingEndsWithZeroWritingNothing) {
     EXPECT_EQ(window->CurrentPage(), 0);
     window->close();
   });
+  look.start(10);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(Listing(home.path()), before);

@@ -12,10 +12,12 @@
 
 namespace qinglan::drills {
 
-// The limits every drill runs with: a dead host costs a second, not half a minute.
-inline constexpr EngineLimits kDrillLimits{std::chrono::milliseconds(1000), std::chrono::seconds(1)};
-// Far above the limits, far below the 15 s / 30 s the program has by default: a request that
-// takes longer did not honour the limits and would have frozen the window.
+// The limits every drill runs with: a dead host costs a second, not half a minute, and a slow one
+// three seconds, not a minute.
+inline constexpr EngineLimits kDrillLimits{std::chrono::milliseconds(1000), std::chrono::seconds(1),
+                                           std::chrono::milliseconds(3000)};
+// Far above the limits, far below the 15 s / 30 s / 60 s the program has by default: a request
+// that takes longer did not honour the limits and would have frozen the window.
 inline constexpr auto kFreezeBound = std::chrono::seconds(12);
 
 class ScopedDrillLimits {
@@ -29,7 +31,9 @@ class ScopedDrillLimits {
 using test_support::RefusingPort;
 
 // A host setting, scheme-less like the program's, for one kind of fault.
-enum class Fault { kRefused, kSilent, kCutOff, kRedirectLoop, kHuge, kBigHeaders, kBody, kBomb };
+enum class Fault {
+  kRefused, kSilent, kCutOff, kRedirectLoop, kHuge, kEndless, kTrickle, kElsewhere, kBigHeaders, kBody, kBomb
+};
 
 inline std::string FaultHost(const practice::PracticeSite& site, Fault fault) {
   switch (fault) {
@@ -43,6 +47,12 @@ inline std::string FaultHost(const practice::PracticeSite& site, Fault fault) {
       return site.Address("/fault/loop");
     case Fault::kHuge:
       return site.Address("/fault/huge");
+    case Fault::kEndless:
+      return site.Address("/fault/endless");
+    case Fault::kTrickle:
+      return site.Address("/fault/trickle");
+    case Fault::kElsewhere:
+      return site.Address("/fault/elsewhere");
     case Fault::kBigHeaders:
       return site.Address("/fault/big-headers");
     case Fault::kBody:

@@ -31,6 +31,7 @@ TEST_F(RequestDrill, BrokenRepliesAreFailedRequestsWithinTheLimits) {
       {"accepts and never answers", Fault::kSilent, "/x"},
       {"cut off halfway through the body", Fault::kCutOff, "/x?bytes=200000"},
       {"redirects to itself", Fault::kRedirectLoop, "/x"},
+      {"trickles four bytes a second for two minutes", Fault::kTrickle, "/x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,20 +51,90 @@ TEST_F(RequestDrill, BrokenRepliesAreFailedRequestsWithinTheLimits) {
   }
 }
 
-TEST_F(RequestDrill, HundredMegabyteReplyIsReadWhole) {
-  constexpr std::size_t kBytes = 100u << 20;
-  Text cookies;
-  Text returned;
-  RequestOptions options;
-  options.cookies = &cookies;
-  options.returned_cookies = &returned;
-  const Bytes body = WebRequest(FaultHost(site_, Fault::kHuge) + "/page", options);
-  ASSERT_EQ(body.size(), kBytes);
-  // The site repeats one line; every byte is where it belongs.
-  const std::string_view line = "<p class=\"filler\">0123456789 abcdefghijklmnopqrstuvwxyz</p>\r\n";
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < kBytes; ++i) wrong += body.data()[i] != line[i % line.size()] ? 1 : 0;
-  EXPECT_EQ(wrong, 0u);
+// Replies past the size limit are failed requests, read no further than the limit.
+TEST_F(RequestDrill, RepliesPastTheSizeLimitAreFailedRequests) {
+  EngineLimits limits = drills::kDrillLimits;
+  limits.max_reply_bytes = 1u << 20;
+  SetEngineLimitsForTests(limits);
+  // The site's page is a little over 200 bytes of headers, then the body.
+  const struct {
+    const char* name;
+    std::string path;
+    bool whole;
+  } cases[] = {
+      {"half the limit", "/page?bytes=524288", true},
+      {"announced past the limit", "/page?bytes=2097152", false},
+      {"the limit's worth of body after its headers", "/page?bytes=1048576", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text cookies = "keep=1";
+    RequestOptions options;
+    options.cookies = &cookies;
+    const Bytes body = WebRequest(FaultHost(site_, Fault::kHuge) + c.path, options);
+    EXPECT_EQ(body.size(), c.whole ? 524288u : 0u);
+    EXPECT_EQ(cookies, "keep=1");
+  }
+  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kEndless) + "/page").empty());
+}
+
+TEST_F(RequestDrill, EndlessReplyEndsAtTheDefaultLimitWithMemoryBounded) {
+  EngineLimits limits;  // the program's own: 64 MiB
+  limits.connect_timeout = drills::kDrillLimits.connect_timeout;
+  SetEngineLimitsForTests(limits);
+  const bool can_reset = drills::ResetPeakMemory();
+  const long before = drills::PeakMemoryKib();
+  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kEndless) + "/page").empty());
+  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kHuge) + "/page").empty());  // 100 MiB announced
+  if (!can_reset || before < 0) GTEST_SKIP() << "no peak memory reading here";
+  // The body grows to the limit; its last doubling briefly holds two copies.
+  EXPECT_LT(drills::PeakMemoryKib() - before, 256L << 10);
+}
+
+// A request that carries a body never sends it to another origin, and the Cookie line stays with
+// the origin it was written for.
+TEST_F(RequestDrill, RedirectsNeverCarryTheBodyToAnotherOrigin) {
+  const std::string other = "http://localhost:" + std::to_string(site_.port());
+  const std::string same = "http://127.0.0.1:" + std::to_string(site_.port());
+  const struct {
+    const char* name;
+    std::string to;
+    const char* code;
+    bool followed;
+    const char* then;  // the method the second hop arrived with
+  } cases[] = {
+      {"307 to another host", other, "307", false, ""},
+      {"308 to another host", other, "308", false, ""},
+      {"307 to the same origin", same, "307", true, "POST"},
+      {"302 to another host goes on as a GET", other, "302", true, "GET"},
+      {"303 to another host goes on as a GET", other, "303", true, "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.SetSwitch("fault_redirect_to", c.to);
+    site_.SetSwitch("fault_redirect_code", c.code);
+    site_.ClearRequests();
+    Text cookies = "Puser=secret";
+    Text final_address;
+    RequestOptions options;
+    options.method = 1;
+    options.post_text = "username=qinglan&password=practice";
+    options.cookies = &cookies;
+    options.final_address = &final_address;
+    const Bytes body = WebRequest(FaultHost(site_, Fault::kElsewhere) + "/echo", options);
+    EXPECT_EQ(!body.empty(), c.followed);
+    const auto requests = site_.Requests();
+    ASSERT_EQ(requests.size(), c.followed ? 2u : 1u);
+    if (!c.followed) {
+      EXPECT_EQ(final_address, "");
+      continue;
+    }
+    EXPECT_EQ(final_address, c.to + "/echo");
+    const auto& second = requests[1];
+    EXPECT_EQ(second.method, c.then);
+    EXPECT_EQ(second.body, std::string(c.then) == "POST" ? options.post_text : "");
+    EXPECT_EQ(second.HeaderCount("Cookie"), c.to == same ? 1u : 0u);
+  }
 }
 
 TEST_F(RequestDrill, SixtyFourKilobytesOfReplyHeadersStillGiveTheirCookies) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
 #include "account/account_store.h"
 #include "account/private_home.h"
@@ -131,6 +132,71 @@ TEST_F(WindowDrill, StartUpWithEverySourceDeadEndsWithItsMessage) {
   EXPECT_EQ(outcome, StartupOutcome::kEndProgram);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, "获取服务器信息失败,请检查网络或重新打开");
+}
+
+// --- A login sent elsewhere ---------------------------------------------------------------------------
+
+// The login service answers with a redirect to another origin: the password never reaches it, and
+// whatever that origin answers is no login.
+TEST_F(WindowDrill, LoginRedirectedToAnotherOriginFailsAndTheBodyStaysHome) {
+  // localhost is the same practice site under another name: it would log in anybody.
+  site_.SetSwitch("fault_redirect_to", "http://localhost:" + std::to_string(site_.port()));
+  settings_.login_host = FaultHost(site_, Fault::kElsewhere);
+  for (const char* code : {"307", "308", "302", "303"}) {
+    SCOPED_TRACE(code);
+    site_.SetSwitch("fault_redirect_code", code);
+    site_.ClearRequests();
+    session_.cookies = "old=1";
+    TypeCredentials("qinglan", "practice");
+    Click("登陆");
+    EXPECT_EQ(Part(0), kLoginFailed);
+    EXPECT_EQ(Part(1), "网站没有回应,请检查网络");
+    EXPECT_TRUE(Enabled("登陆"));
+    EXPECT_FALSE(Enabled("退出"));
+    EXPECT_EQ(session_.cookies, "");
+    EXPECT_FALSE(QFile::exists(AccountFilePath()));
+    for (const auto& r : site_.Requests()) {
+      if (r.Header("Host").rfind("localhost", 0) == 0) EXPECT_EQ(r.body.find("practice"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(WindowDrill, LoginErrorAfterAZeroByteIsStillAnError) {
+  settings_.login_host = FaultHost(site_, Fault::kBody);
+  site_.SetSwitch("fault_body", std::string("<p>") + '\0' +
+                                    "</p><script>window.parent.unionLoginProps.__errorCallback('密码错误');</script>");
+  TypeCredentials("qinglan", "wrong");
+  Window().SetTicked("记住密码", true);
+  Click("登陆");
+  EXPECT_EQ(Part(0), kLoginFailed);
+  EXPECT_EQ(Part(1), "密码错误");
+  EXPECT_FALSE(QFile::exists(AccountFilePath()));
+}
+
+// --- A slow site -----------------------------------------------------------------------------------
+
+// A reply that trickles in ends at the total limit; meanwhile the window repaints, and closing it
+// ends the program as it does during a pause.
+TEST_F(WindowDrill, TricklingLoginEndsAtTheTotalLimitWithTheWindowAlive) {
+  settings_.login_host = FaultHost(site_, Fault::kTrickle);
+  WindowHandlers handlers = MakeHandlers(Recorder(), session_, settings_);
+  int closes = 0;
+  handlers.closed_during_handler = [&] { ++closes; };
+  Window().SetHandlers(handlers);
+  Window().show();
+  bool painted = false;
+  QTimer::singleShot(500, [&] {
+    painted = !Window().grab().isNull();
+    Window().close();
+  });
+  TypeCredentials("qinglan", "practice");
+  const auto took = TimedClick("登陆");
+  EXPECT_GE(took, drills::kDrillLimits.total_time);
+  EXPECT_LT(took, drills::kFreezeBound);
+  EXPECT_TRUE(painted);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(Part(0), kLoginFailed);
+  EXPECT_EQ(Part(1), "网站没有回应,请检查网络");
 }
 
 // --- Replies too big for their purpose -----------------------------------------------------------

@@ -351,6 +351,69 @@ TEST_F(RequestTest, ProxyCarriesPlainHttpAndTunnelsHttps) {
   EXPECT_EQ(Last().target, "site.invalid:443");
 }
 
+// --- Where a redirect may lead ---------------------------------------------------------------------
+
+TEST(NextHop, BodiesStayWithTheirOriginAndNothingGoesFromHttpsToHttp) {
+  const RequestHop get{"https://a.example/x", false, false, true};
+  const RequestHop post{"https://a.example/x", true, true, true};
+  const RequestHop get_with_body{"http://a.example/x", true, false, true};
+  const std::string first = "https://a.example:443";
+  const struct {
+    const char* name;
+    RequestHop from;
+    long status;
+    const char* location;
+    std::optional<RequestHop> expected;
+  } cases[] = {
+      {"GET to another https host, no cookie line", get, 302, "https://b.example/y",
+       RequestHop{"https://b.example/y", false, false, false}},
+      {"GET back to the first origin, cookie line again", {"https://b.example/y", false, false, false}, 301,
+       "https://A.EXAMPLE:443/z", RequestHop{"https://A.EXAMPLE:443/z", false, false, true}},
+      {"GET from https to http", get, 302, "http://a.example/x", std::nullopt},
+      {"POST from https to http, even as a GET", post, 303, "http://a.example/x", std::nullopt},
+      {"POST 307 within the origin keeps its body", post, 307, "https://a.example/y",
+       RequestHop{"https://a.example/y", true, true, true}},
+      {"POST 308 to another host", post, 308, "https://b.example/y", std::nullopt},
+      {"POST 307 to another port", post, 307, "https://a.example:8443/y", std::nullopt},
+      {"POST 302 to another host becomes a GET", post, 302, "https://b.example/y",
+       RequestHop{"https://b.example/y", false, false, false}},
+      {"POST 301 becomes a GET", post, 301, "https://a.example/y", RequestHop{"https://a.example/y", false, false, true}},
+      {"POST 303 becomes a GET", post, 303, "https://a.example/y", RequestHop{"https://a.example/y", false, false, true}},
+      {"a body under GET keeps it on 302 within the origin", get_with_body, 302, "http://a.example/y",
+       RequestHop{"http://a.example/y", true, false, false}},
+      {"a body under GET, 302 to another host", get_with_body, 302, "http://b.example/y", std::nullopt},
+      {"http to https is fine", {"http://a.example/x", false, false, true}, 302, "https://a.example/x",
+       RequestHop{"https://a.example/x", false, false, true}},
+      {"another scheme", get, 302, "ftp://a.example/x", std::nullopt},
+      {"no host", get, 302, "https:///x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RequestHop> next = NextHop(c.from, c.status, c.location, first);
+    ASSERT_EQ(next.has_value(), c.expected.has_value());
+    if (!next) continue;
+    EXPECT_EQ(next->url, c.expected->url);
+    EXPECT_EQ(next->send_body, c.expected->send_body);
+    EXPECT_EQ(next->post, c.expected->post);
+    EXPECT_EQ(next->send_cookie, c.expected->send_cookie);
+  }
+}
+
+TEST(AddressOrigin, SchemeHostAndPortLowerCased) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"my.4399.com/jifen/x", "http://my.4399.com:80"},
+      {"HTTPS://PtLogin.4399.com/a", "https://ptlogin.4399.com:443"},
+      {"http://127.0.0.1:8080/a?b", "http://127.0.0.1:8080"},
+      {"127.0.0.1:8080/ptlogin/login.do?v=1 ", "http://127.0.0.1:8080"},
+      {"a.example?x=1", "http://a.example:80"},
+      {"http://user:pw@a.example:81/", "http://a.example:81"},
+      {"http://[::1]:81/", "http://[::1]:81"},
+      {"ftp://a.example/", ""},
+      {"http://a b/", ""},
+  };
+  for (const auto& [address, origin] : cases) EXPECT_EQ(AddressOrigin(address), origin) << address;
+}
+
 // --- The site as a program ------------------------------------------------------------------------
 
 // What scripts and other tests rely on: "port N" on the first line, serving at once, and an end

@@ -5,6 +5,13 @@
 //   /fault/cut           announces ?bytes= (default 4096) and closes the connection halfway
 //   /fault/loop          redirects to itself for ever
 //   /fault/huge          ?bytes= (default 100 MiB, at most 256 MiB) of ASCII lines, streamed
+//   /fault/endless       ASCII lines without an announced length, streamed until the client
+//                        stops reading (at most 1 GiB)
+//   /fault/trickle       a 200 reply whose body comes 4 bytes a second, for two minutes
+//   /fault/elsewhere     redirects, with the status in the switch "fault_redirect_code" (default
+//                        307), to the switch "fault_redirect_to" followed by the rest of the
+//                        target: "/fault/elsewhere/a?b" with the switch "http://localhost:8080"
+//                        goes to "http://localhost:8080/a?b"
 //   /fault/big-headers   ?bytes= (default 64 KiB) of filler headers in lines of ?line= bytes
 //                        (default 1000), then the cookies Puser=drill and Pnick (演习, UTF-8
 //                        percent-encoded); the body is the switch "fault_body", else "ok"
@@ -15,6 +22,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "practice-site/routes.h"
@@ -57,17 +66,50 @@ void Loop(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
   res.set_redirect(req.target, 302);
 }
 
-void Huge(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
-  const std::size_t total = SizeParam(req, "bytes", kDefaultHugeBytes, kMaxHugeBytes);
+std::shared_ptr<const std::string> FillerBlock() {
   auto block = std::make_shared<std::string>();
   while (block->size() < (64u << 10))
     block->append("<p class=\"filler\">0123456789 abcdefghijklmnopqrstuvwxyz</p>\r\n");
+  return block;
+}
+
+void Huge(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
+  const std::size_t total = SizeParam(req, "bytes", kDefaultHugeBytes, kMaxHugeBytes);
+  auto block = FillerBlock();
   res.set_content_provider(total, "text/html",
                            [block](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              const std::size_t at = offset % block->size();
                              const std::size_t n = std::min(length, block->size() - at);
                              return sink.write(block->data() + at, n);
                            });
+}
+
+void Endless(const httplib::Request&, httplib::Response& res, PracticeSite&) {
+  res.set_chunked_content_provider("text/html", [block = FillerBlock()](std::size_t offset, httplib::DataSink& sink) {
+    if (offset >= (1u << 30)) {
+      sink.done();
+      return true;
+    }
+    return sink.write(block->data(), block->size());
+  });
+}
+
+void Trickle(const httplib::Request&, httplib::Response& res, PracticeSite&) {
+  res.set_chunked_content_provider("text/html", [](std::size_t offset, httplib::DataSink& sink) {
+    if (offset >= 4 * 120) {
+      sink.done();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return sink.write("abcd", 4);
+  });
+}
+
+void Elsewhere(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
+  constexpr std::string_view kPrefix = "/fault/elsewhere";
+  std::string rest = req.target.substr(std::min(req.target.size(), kPrefix.size()));
+  const std::string code = site.Switch("fault_redirect_code");
+  res.set_redirect(site.Switch("fault_redirect_to") + rest, code.empty() ? 307 : std::atoi(code.c_str()));
 }
 
 void BigHeaders(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
@@ -177,6 +219,9 @@ std::vector<Route> FaultRoutes() {
   AddKind(routes, "cut", Cut);
   AddKind(routes, "loop", Loop);
   AddKind(routes, "huge", Huge);
+  AddKind(routes, "endless", Endless);
+  AddKind(routes, "trickle", Trickle);
+  AddKind(routes, "elsewhere", Elsewhere);
   AddKind(routes, "big-headers", BigHeaders);
   AddKind(routes, "body", Body);
   AddKind(routes, "bomb", Bomb);
