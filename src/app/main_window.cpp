@@ -211,6 +211,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::OpenLink(const Text& address) const {
   const QUrl url = QUrl::fromUserInput(ToQt(address));
+  // Settings name web pages: a file, a script or another program's scheme is never opened.
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return;
   if (open_link_) {
     open_link_(url);
   } else {

@@ -476,6 +476,36 @@ TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
   EXPECT_EQ(seen_.events, (std::vector<std::string>{"picture", "logout"}));
 }
 
+// Only web addresses open: whatever else a settings file names stays closed.
+TEST(MainWindowLinks, OnlyHttpAndHttpsAddressesOpen) {
+  TestApplication();
+  const struct {
+    const char* setting;
+    const char* opened;  // nullptr: nothing opens
+  } cases[] = {
+      {"HTTP://Disk.test/a", "http://disk.test/a"},
+      {"https://disk.test/b?c=d", "https://disk.test/b?c=d"},
+      {"disk.test/plain", "http://disk.test/plain"},
+      {"file:///etc/passwd", nullptr},
+      {"/home/user/run.sh", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"ftp://disk.test/x", nullptr},
+      {"mailto:a@b.test", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Settings settings = DefaultSettings();
+    settings.update_disk_link1 = c.setting;
+    MainWindow window(settings);
+    std::vector<QString> opened;
+    window.SetLinkOpener([&](const QUrl& url) { opened.push_back(url.toString()); });
+    window.SelectPage(kTabs, 3);
+    window.show();
+    QTest::mouseClick(window.findChild<QWidget*>(Unicode("超级链接框1")), Qt::LeftButton);
+    EXPECT_EQ(opened, c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
+  }
+}
+
 // Closing the window ends the program even inside a handler's pause; closing it idle is the
 // ordinary end through the message loop.
 TEST_F(MainWindowTest, ClosingWhileAHandlerRunsIsReportedClosingIdleIsNot) {
