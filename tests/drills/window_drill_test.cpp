@@ -201,7 +201,7 @@ TEST_F(WindowDrill, TricklingLoginEndsAtTheTotalLimitWithTheWindowAlive) {
 
 // --- Replies too big for their purpose -----------------------------------------------------------
 
-TEST_F(WindowDrill, HundredMegabytePageIsReadWholeAndShowsNothingFound) {
+TEST_F(WindowDrill, HundredMegabytePageIsAFailedRequestAndShowsNothingFound) {
   LogInForReal();
   settings_.community_host = FaultHost(site_, Fault::kHuge);
   Click("超级链接框3");
