@@ -1,10 +1,10 @@
 #include "account/account_store.h"
 
-#include <unordered_map>
-
 #include <QFile>
 #include <QFileInfo>
+#include <string>
 
+#include "account/account_list.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
 
@@ -17,13 +17,6 @@ constexpr std::string_view kRemember = "记住密码";
 constexpr std::string_view kPasswordKey = "密码";
 constexpr std::size_t kValueBuffer = 10240;
 
-Text ReadWholeFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return BytesToText(Bytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
 void ShowPassword(Controls& controls, const QString& account_file) {
   const Text password = ReadPassword(controls.ReadText(kAccountBox), account_file);
   controls.SetText(kPasswordBox, password);
@@ -35,22 +28,21 @@ void ShowPassword(Controls& controls, const QString& account_file) {
 QString AccountFilePath() { return DataFolder() + QStringLiteral(u"/4399加密.ini"); }
 
 void LoadAccounts(Controls& controls, const QString& account_file) {
-  const Text text = ReadWholeFile(account_file);
-  // Every "]" counts, and each name is looked for after the first place the previous name's bytes
-  // occur anywhere in the text. For a file only we wrote this lists each section once, in order.
-  // Each name depends only on the one before, so a name seen before repeats what followed it: the
-  // walk remembers that, and a damaged file full of "]" costs one search per distinct name, not one
-  // scan of the whole file per "]".
-  const Pos count = CountOccurrences(text, "]");
-  std::unordered_map<Text, Text> next_of;
-  Text previous;
-  for (Pos i = 0; i < count; ++i) {
-    auto [it, fresh] = next_of.try_emplace(previous);
-    if (fresh) it->second = TextBetween(text, "[", "]", FindText(text, previous));
-    controls.AddItem(kAccountBox, it->second);
-    previous = it->second;
+  AccountList list;
+  {
+    QFile file(account_file);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      list = ListAccountNames(text.substr(0, text.find('\0')));
+    }
   }
-  if (count > 0) controls.SelectItem(kAccountBox, 0);
+  for (const Text& name : list.names) controls.AddItem(kAccountBox, name);
+  if (!list.names.empty()) controls.SelectItem(kAccountBox, 0);
+  if (list.cut) {
+    controls.SetStatusPart(1,
+                           "账号文件过大或已损坏，只列出了前" + std::to_string(list.names.size()) + "个账号");
+  }
   ShowPassword(controls, account_file);
 }
 

@@ -15,8 +15,9 @@ namespace qinglan {
 // DataFolder()/4399加密.ini.
 QString AccountFilePath();
 
-// At start-up: lists the file's section names in the account box, selects the first and shows its
-// saved password, ticking "记住密码" when there is one. A missing or unreadable file lists nothing.
+// At start-up: lists the file's section names in the account box (ListAccountNames), selects the
+// first and shows its saved password, ticking "记住密码" when there is one. A missing or unreadable
+// file lists nothing. When the list is cut short (a damaged file), status part 1 says so.
 void LoadAccounts(Controls& controls, const QString& account_file = AccountFilePath());
 
 // The saved password of account, or empty text. Leading bytes up to 32 (blanks, control

@@ -10,12 +10,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "account/account_list.h"
 #include "account/account_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
@@ -105,7 +107,10 @@ TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
 
   ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
   const std::vector<Text> listed = ListedAccounts();
-  EXPECT_EQ(static_cast<Pos>(listed.size()), CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
+  const auto walked = static_cast<std::size_t>(CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
+  EXPECT_EQ(listed.size(), std::min(walked, kMaxListedNames));
+  EXPECT_EQ(Window().StatusPart(1),
+            walked > kMaxListedNames ? "账号文件过大或已损坏，只列出了前10000个账号" : "");
   if (!c.listed.empty()) {
     EXPECT_EQ(listed, c.listed);
   }
@@ -123,6 +128,37 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileDrill, ::testing::ValuesIn(kDamagedFi
                          [](const ::testing::TestParamInfo<DamagedFile>& f) {
                            return std::string(f.param.name);
                          });
+
+// The file's size alone must not keep the window from coming up: the list stops at its bound and
+// says so, and the window is usable (a login saves into the same file).
+TEST_F(AccountDrill, TwoHundredMegabytesOfClosingBracketsStartInBoundsAndStillSave) {
+  constexpr qint64 kSize = qint64{200} << 20;
+  site_.AddMember("新账号", "pw新", "x", 1);
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  {
+    QFile file(AccountFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray chunk(1 << 20, ']');
+    for (qint64 written = 0; written < kSize; written += chunk.size())
+      ASSERT_EQ(file.write(chunk), chunk.size());
+  }
+
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  const std::vector<Text> listed = ListedAccounts();
+  EXPECT_EQ(listed.size(), kMaxListedNames);
+  EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [](const Text& name) { return name.empty(); }));
+  EXPECT_EQ(Window().StatusPart(1), "账号文件过大或已损坏，只列出了前10000个账号");
+
+  LogIn("新账号", "pw新", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  QFile file(AccountFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_GT(file.size(), kSize);
+  ASSERT_TRUE(file.seek(kSize - 1));
+  EXPECT_TRUE(file.read(64).startsWith("]\r\n[新账号]\r\n密码=QLPW1:"));
+  file.close();
+  EXPECT_EQ(ReadPassword("新账号"), "pw新");
+}
 
 // --- A data folder we may not write -----------------------------------------------------------------
 
