@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <string>
 
 #include "account/account_list.h"
@@ -16,6 +17,10 @@ constexpr std::string_view kPasswordBox = "登陆_密码";
 constexpr std::string_view kRemember = "记住密码";
 constexpr std::string_view kPasswordKey = "密码";
 constexpr std::size_t kValueBuffer = 10240;
+// A save holds the lock for milliseconds; one held this long belongs to a copy that hangs.
+constexpr int kStaleLockMs = 30000;
+// How long a save waits for another copy's save before it gives up, the window frozen meanwhile.
+constexpr int kLockWaitMs = 5000;
 
 void ShowPassword(Controls& controls, const QString& account_file) {
   const Text password = ReadPassword(controls.ReadText(kAccountBox), account_file);
@@ -66,6 +71,18 @@ bool SaveAccount(Controls& controls, const QString& account_file) {
     value = std::move(*sealed);
   }
   if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return false;
+  // Another copy of the program may be saving too. Each reads the file, adds its section and
+  // replaces the file, so each does it holding a lock beside the file, reading the file afresh under
+  // it: neither replaces what the other has just saved. A copy that died holding the lock leaves a
+  // stale one, which the next taker removes.
+  QLockFile lock(account_file + QStringLiteral(u".lock"));
+  lock.setStaleLockTime(kStaleLockMs);
+  if (!lock.tryLock(kLockWaitMs)) {
+    if (lock.error() == QLockFile::LockFailedError) {
+      controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
+    }
+    return false;
+  }
   const bool written = WriteProfileString(account_file, account, kPasswordKey, value);
   const bool hidden = QFile::setPermissions(account_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return written && hidden;

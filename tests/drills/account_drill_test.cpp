@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +356,89 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
   for (long k = 0; k < drills::kSaveLoopAccounts; ++k) names.push_back(drills::SaveLoopAccount(k));
   names.push_back("after");
   EXPECT_EQ(start.items["登陆_账号"], names);
+}
+
+// --- Two copies of the program saving at once ------------------------------------------------------
+
+// Two windows on one home each log in to their own accounts at the same time: every save reads the
+// file, adds its section and replaces the file, so one copy must never replace what the other has
+// just saved.
+TEST(SaveRaceDrill, TwoCopiesSavingAtOnceKeepEveryAccount) {
+  const test_support::PrivateHome home;
+  ASSERT_TRUE(home.valid());
+  const char* program = std::getenv("QINGLAN_SAVE_LOOP");
+  ASSERT_NE(program, nullptr) << "QINGLAN_SAVE_LOOP names no program";
+  const QString file = AccountFilePath();
+  constexpr long kEach = 50;
+  const std::string prefixes[] = {"first-", "second-"};
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> copies;
+  for (const std::string& prefix : prefixes) {
+    std::string name = program;
+    std::string file_arg = QFile::encodeName(file).toStdString();
+    std::string mode = "--accounts";
+    std::string prefix_arg = prefix;
+    std::string count = std::to_string(kEach);
+    char* argv[] = {name.data(), file_arg.data(), mode.data(), prefix_arg.data(), count.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, start[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    copies.push_back(pid);
+  }
+  // Both are up and waiting: closing the pipe starts them together.
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t pid : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a copy failed to save; its output is above";
+  }
+
+  std::vector<Text> lost;
+  for (const std::string& prefix : prefixes) {
+    for (long i = 0; i < kEach; ++i) {
+      const Text account = prefix + std::to_string(i);
+      if (ReadPassword(account, file) != drills::SaveRacePassword(account)) lost.push_back(account);
+    }
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * kEach << " saves lost, " << lost.front()
+                            << " first";
+  test_support::RecordingControls window;
+  LoadAccounts(window, file);
+  EXPECT_EQ(window.items["登陆_账号"].size(), static_cast<std::size_t>(2 * kEach));
+  EXPECT_TRUE(Leftovers(file).isEmpty()) << Leftovers(file).join(u' ').toStdString();
+}
+
+// A copy that holds the lock and does not let go: the login waits a bounded time, succeeds, and says
+// the account was not saved; nothing in the file changes. Once the lock is free, saves work again.
+TEST_F(AccountDrill, LockHeldByAnotherCopyFailsTheSaveInBoundedTimeAndSaysSo) {
+  LogIn("qinglan", "practice", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  const std::optional<std::string> before = ReadFileBytes(AccountFilePath());
+  ASSERT_TRUE(before.has_value());
+
+  QLockFile other(AccountFilePath() + QStringLiteral(u".lock"));
+  ASSERT_TRUE(other.tryLock(0));
+  site_.AddMember("bob", "bobpw", "b", 5);
+  LogIn("bob", "bobpw", true);
+  EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  EXPECT_EQ(Window().StatusPart(1), "账号未保存：另一个青岚助手正在写账号文件");
+  EXPECT_EQ(Label("信息_账号"), "bob");
+  EXPECT_EQ(ReadFileBytes(AccountFilePath()), before);
+
+  other.unlock();
+  LogIn("bob", "bobpw", true);
+  EXPECT_EQ(ReadPassword("bob"), "bobpw");
+  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+  EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
 }
 
 }  // namespace
