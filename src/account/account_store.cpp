@@ -64,11 +64,16 @@ void OnAccountPicked(Controls& controls, const QString& account_file) { ShowPass
 bool SaveAccount(Controls& controls, const QString& account_file) {
   const Text account = controls.ReadText(kAccountBox);
   Text value;
+  bool password_kept = true;
   if (controls.IsTicked(kRemember)) {
     std::optional<Text> sealed = ProtectPassword(controls.ReadText(kPasswordBox));
-    // Never store it in the clear, and never store what could not be read back whole.
-    if (!sealed || sealed->size() >= kValueBuffer) return false;
-    value = std::move(*sealed);
+    // Never store it in the clear, and never store what could not be read back whole; the account
+    // is recorded all the same.
+    if (sealed && sealed->size() < kValueBuffer) {
+      value = std::move(*sealed);
+    } else {
+      password_kept = false;
+    }
   }
   if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return false;
   // Another copy of the program may be saving too. Each reads the file, adds its section and
@@ -83,9 +88,15 @@ bool SaveAccount(Controls& controls, const QString& account_file) {
     }
     return false;
   }
+  // Written through, a link would have us add to and open up a file wherever it points.
+  if (QFileInfo(account_file).isSymLink()) {
+    controls.SetStatusPart(1, "账号未保存：账号文件是符号链接");
+    return false;
+  }
   const bool written = WriteProfileString(account_file, account, kPasswordKey, value);
   const bool hidden = QFile::setPermissions(account_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return written && hidden;
+  if (written && !password_kept) controls.SetStatusPart(1, "账号已保存，但密码未能记住");
+  return written && hidden && password_kept;
 }
 
 }  // namespace qinglan

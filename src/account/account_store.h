@@ -30,8 +30,11 @@ void OnAccountPicked(Controls& controls, const QString& account_file = AccountFi
 
 // After a successful login: records the account in the box and, when "记住密码" is ticked, its
 // password in protected form; otherwise blanks the saved password, keeping the account. Then makes
-// the file owner-only. False when anything failed; callers carry on regardless. A password that
-// cannot be protected is not written at all, and the old file stays as it was.
+// the file owner-only. The file is read and replaced under a lock beside it ("….lock"), so copies
+// of the program saving at once lose nothing. False when anything failed; callers carry on
+// regardless. Status part 1 tells of a save that did not happen for a reason the user can act on
+// (another copy held the lock for seconds, the file is a symbolic link, never written through), and
+// of a password that could not be protected: the account is then recorded without one.
 bool SaveAccount(Controls& controls, const QString& account_file = AccountFilePath());
 
 }  // namespace qinglan

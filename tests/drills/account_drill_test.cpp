@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "account/account_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
+#include "account/protect.h"
 #include "account/recording_controls.h"
 #include "drill_support.h"
 #include "save_loop.h"
@@ -159,6 +162,116 @@ TEST_F(AccountDrill, TwoHundredMegabytesOfClosingBracketsStartInBoundsAndStillSa
   EXPECT_TRUE(file.read(64).startsWith("]\r\n[新账号]\r\n密码=QLPW1:"));
   file.close();
   EXPECT_EQ(ReadPassword("新账号"), "pw新");
+}
+
+// --- Files and folders found loose, or pointed elsewhere --------------------------------------------
+
+// A link in the account file's place: the save refuses and says why, and neither the link nor what
+// it points to (which may not even be there) changes.
+TEST_F(AccountDrill, AccountFileThatIsASymlinkIsNeverWrittenThrough) {
+  const QString outside = home_dir_.filePath(QStringLiteral("outside.ini"));
+  const std::string outside_bytes = "[x]\r\n密码=\r\n";
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  for (const bool target_there : {true, false}) {
+    SCOPED_TRACE(target_there ? "a link to a file" : "a dangling link");
+    QFile::remove(outside);
+    QFile::remove(AccountFilePath());
+    if (target_there) {
+      ASSERT_TRUE(WriteFileBytes(outside, outside_bytes));
+      ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    ASSERT_TRUE(QFile::link(outside, AccountFilePath()));
+    Window().SetStatusPart(1, "");
+
+    LogIn("qinglan", "practice", true);
+    EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+    EXPECT_EQ(Window().StatusPart(1), "账号未保存：账号文件是符号链接");
+    EXPECT_EQ(QFileInfo(AccountFilePath()).symLinkTarget(), outside);
+    if (target_there) {
+      EXPECT_EQ(ReadFileBytes(outside), outside_bytes);
+      EXPECT_EQ(test_support::ModeOf(outside), 0644);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(outside));
+    }
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
+  }
+}
+
+// Folders and a key found open to others (made by hand, or by an older version) are made
+// owner-only by the next save, and the key still opens what it sealed.
+TEST_F(AccountDrill, FoldersAndKeyFoundOpenToOthersAreMadeOwnerOnly) {
+  using test_support::ModeOf;
+  LogIn("qinglan", "practice", true);
+  ASSERT_EQ(ModeOf(PasswordKeyPath()), 0600);
+  const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                   QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                   QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(DataFolder(), all | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+  ASSERT_TRUE(QFile::setPermissions(ConfigFolder(), all));
+  ASSERT_TRUE(QFile::setPermissions(PasswordKeyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  Window().SetStatusPart(1, "");
+
+  LogIn("qinglan", "practice", true);
+  EXPECT_EQ(ModeOf(DataFolder()), 0700);
+  EXPECT_EQ(ModeOf(ConfigFolder()), 0700);
+  EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
+  EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
+  EXPECT_EQ(Window().StatusPart(1), "");
+  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+}
+
+// A key that cannot seal the password: the account is recorded all the same, without a password,
+// the status line says the password was not remembered, and the key file stays as it was found.
+TEST_F(AccountDrill, KeyThatCannotSealStillRecordsTheAccountWithoutItsPassword) {
+  const QString key = PasswordKeyPath();
+  const QString elsewhere = home_dir_.filePath(QStringLiteral("elsewhere.key"));
+  const std::string key_bytes(32, 'k');
+  const auto plain_key = [&](QFileDevice::Permissions more) {
+    return WriteFileBytes(key, key_bytes) &&
+           QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner | more);
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a folder", [&] { return QDir().mkpath(key); }},
+      {"a link to a key elsewhere",
+       [&] { return WriteFileBytes(elsewhere, key_bytes) && QFile::link(elsewhere, key); }},
+      {"writable by its group", [&] { return plain_key(QFileDevice::ReadGroup | QFileDevice::WriteGroup); }},
+      {"writable by anyone", [&] { return plain_key(QFileDevice::ReadOther | QFileDevice::WriteOther); }},
+      {"another user's",
+       [&] { return plain_key({}) && ::chown(QFile::encodeName(key).constData(), 65534, 65534) == 0; }},
+  };
+  ASSERT_TRUE(EnsurePrivateFolder(ConfigFolder()));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(key).removeRecursively();
+    QFile::remove(key);
+    if (std::string_view(c.what) == "another user's" && geteuid() != 0)
+      continue;  // only root can give it away
+    ASSERT_TRUE(c.make());
+    struct stat found {};
+    ASSERT_EQ(::lstat(QFile::encodeName(key).constData(), &found), 0);
+    const std::optional<std::string> found_bytes = ReadFileBytes(key);
+
+    const Text account = "user" + std::to_string(n++);
+    site_.AddMember(account, "pw-" + account, "x", 1);
+    Window().SetStatusPart(1, "");
+    LogIn(account, "pw-" + account, true);
+    EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+    EXPECT_EQ(Window().StatusPart(1), "账号已保存，但密码未能记住");
+    EXPECT_EQ(ReadProfileString(AccountFilePath(), account, "密码", "(no key)"), "")
+        << "the account is not recorded";
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(key).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, found.st_mode);
+    EXPECT_EQ(after.st_uid, found.st_uid);
+    EXPECT_EQ(ReadFileBytes(key), found_bytes);
+  }
 }
 
 // --- A data folder we may not write -----------------------------------------------------------------
