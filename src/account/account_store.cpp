@@ -1,8 +1,11 @@
 #include "account/account_store.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 #include <string>
 
 #include "account/account_list.h"
@@ -26,6 +29,26 @@ void ShowPassword(Controls& controls, const QString& account_file) {
   const Text password = ReadPassword(controls.ReadText(kAccountBox), account_file);
   controls.SetText(kPasswordBox, password);
   if (!password.empty()) controls.SetTicked(kRemember, true);
+}
+
+// Waits up to kLockWaitMs for the lock. QLockFile clears a lock whose owner has gone, but not one
+// whose taker died before it could write its name into it: that one would stand for the whole stale
+// time. It is cleared here once it is a second old (a taker names itself at once); the removal
+// fails while anyone still holds the file.
+bool TakeLock(QLockFile& lock, const QString& path) {
+  const QDeadlineTimer deadline(kLockWaitMs);
+  for (;;) {
+    if (lock.tryLock(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)))) return true;
+    if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    const QDateTime made = QFileInfo(path).lastModified();
+    if (!lock.getLockInfo(&pid, &host, &program) && made.isValid() &&
+        made.msecsTo(QDateTime::currentDateTime()) > 1000) {
+      lock.removeStaleLockFile();
+    }
+  }
 }
 
 }  // namespace
@@ -80,9 +103,10 @@ bool SaveAccount(Controls& controls, const QString& account_file) {
   // replaces the file, so each does it holding a lock beside the file, reading the file afresh under
   // it: neither replaces what the other has just saved. A copy that died holding the lock leaves a
   // stale one, which the next taker removes.
-  QLockFile lock(account_file + QStringLiteral(u".lock"));
+  const QString lock_file = account_file + QStringLiteral(u".lock");
+  QLockFile lock(lock_file);
   lock.setStaleLockTime(kStaleLockMs);
-  if (!lock.tryLock(kLockWaitMs)) {
+  if (!TakeLock(lock, lock_file)) {
     if (lock.error() == QLockFile::LockFailedError) {
       controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
     }
