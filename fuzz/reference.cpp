@@ -456,4 +456,20 @@ TextList AccountNames(std::string_view file_text) {
   return names;
 }
 
+TextList AccountNames(std::string_view file_text, std::size_t max_names, std::size_t max_bytes, bool& cut) {
+  const TextList walk = AccountNames(file_text);
+  TextList names;
+  std::size_t bytes = 0;
+  cut = false;
+  for (const Text& name : walk) {
+    if (names.size() == max_names || bytes + name.size() > max_bytes) {
+      cut = true;
+      break;
+    }
+    bytes += name.size();
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace qinglan::reference

@@ -58,5 +58,8 @@ Text ExtractItemId(std::string_view page);
 
 // The account walk over the whole file text: the names in the order they are listed.
 TextList AccountNames(std::string_view file_text);
+// Its first names, at most max_names of them and no more than max_bytes together; cut when the walk
+// had more.
+TextList AccountNames(std::string_view file_text, std::size_t max_names, std::size_t max_bytes, bool& cut);
 
 }  // namespace qinglan::reference

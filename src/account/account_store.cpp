@@ -1,10 +1,14 @@
 #include "account/account_store.h"
 
-#include <unordered_map>
-
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <algorithm>
+#include <string>
 
+#include "account/account_list.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
 
@@ -16,13 +20,10 @@ constexpr std::string_view kPasswordBox = "登陆_密码";
 constexpr std::string_view kRemember = "记住密码";
 constexpr std::string_view kPasswordKey = "密码";
 constexpr std::size_t kValueBuffer = 10240;
-
-Text ReadWholeFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return BytesToText(Bytes(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
+// A save holds the lock for milliseconds; one held this long belongs to a copy that hangs.
+constexpr int kStaleLockMs = 30000;
+// How long a save waits for another copy's save before it gives up, the window frozen meanwhile.
+constexpr int kLockWaitMs = 5000;
 
 void ShowPassword(Controls& controls, const QString& account_file) {
   const Text password = ReadPassword(controls.ReadText(kAccountBox), account_file);
@@ -30,27 +31,46 @@ void ShowPassword(Controls& controls, const QString& account_file) {
   if (!password.empty()) controls.SetTicked(kRemember, true);
 }
 
+// Waits up to kLockWaitMs for the lock. QLockFile clears a lock whose owner has gone, but not one
+// whose taker died before it could write its name into it: that one would stand for the whole stale
+// time. It is cleared here once it is a second old (a taker names itself at once); the removal
+// fails while anyone still holds the file.
+bool TakeLock(QLockFile& lock, const QString& path) {
+  const QDeadlineTimer deadline(kLockWaitMs);
+  for (;;) {
+    if (lock.tryLock(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)))) return true;
+    if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    const QDateTime made = QFileInfo(path).lastModified();
+    if (!lock.getLockInfo(&pid, &host, &program) && made.isValid() &&
+        made.msecsTo(QDateTime::currentDateTime()) > 1000) {
+      lock.removeStaleLockFile();
+    }
+  }
+}
+
 }  // namespace
 
 QString AccountFilePath() { return DataFolder() + QStringLiteral(u"/4399加密.ini"); }
 
 void LoadAccounts(Controls& controls, const QString& account_file) {
-  const Text text = ReadWholeFile(account_file);
-  // Every "]" counts, and each name is looked for after the first place the previous name's bytes
-  // occur anywhere in the text. For a file only we wrote this lists each section once, in order.
-  // Each name depends only on the one before, so a name seen before repeats what followed it: the
-  // walk remembers that, and a damaged file full of "]" costs one search per distinct name, not one
-  // scan of the whole file per "]".
-  const Pos count = CountOccurrences(text, "]");
-  std::unordered_map<Text, Text> next_of;
-  Text previous;
-  for (Pos i = 0; i < count; ++i) {
-    auto [it, fresh] = next_of.try_emplace(previous);
-    if (fresh) it->second = TextBetween(text, "[", "]", FindText(text, previous));
-    controls.AddItem(kAccountBox, it->second);
-    previous = it->second;
+  AccountList list;
+  {
+    QFile file(account_file);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      list = ListAccountNames(text.substr(0, text.find('\0')));
+    }
   }
-  if (count > 0) controls.SelectItem(kAccountBox, 0);
+  for (const Text& name : list.names) controls.AddItem(kAccountBox, name);
+  if (!list.names.empty()) controls.SelectItem(kAccountBox, 0);
+  if (list.cut) {
+    controls.SetStatusPart(1,
+                           "账号文件过大或已损坏，只列出了前" + std::to_string(list.names.size()) + "个账号");
+  }
   ShowPassword(controls, account_file);
 }
 
@@ -67,16 +87,40 @@ void OnAccountPicked(Controls& controls, const QString& account_file) { ShowPass
 bool SaveAccount(Controls& controls, const QString& account_file) {
   const Text account = controls.ReadText(kAccountBox);
   Text value;
+  bool password_kept = true;
   if (controls.IsTicked(kRemember)) {
     std::optional<Text> sealed = ProtectPassword(controls.ReadText(kPasswordBox));
-    // Never store it in the clear, and never store what could not be read back whole.
-    if (!sealed || sealed->size() >= kValueBuffer) return false;
-    value = std::move(*sealed);
+    // Never store it in the clear, and never store what could not be read back whole; the account
+    // is recorded all the same.
+    if (sealed && sealed->size() < kValueBuffer) {
+      value = std::move(*sealed);
+    } else {
+      password_kept = false;
+    }
   }
   if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return false;
+  // Another copy of the program may be saving too. Each reads the file, adds its section and
+  // replaces the file, so each does it holding a lock beside the file, reading the file afresh under
+  // it: neither replaces what the other has just saved. A copy that died holding the lock leaves a
+  // stale one, which the next taker removes.
+  const QString lock_file = account_file + QStringLiteral(u".lock");
+  QLockFile lock(lock_file);
+  lock.setStaleLockTime(kStaleLockMs);
+  if (!TakeLock(lock, lock_file)) {
+    if (lock.error() == QLockFile::LockFailedError) {
+      controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
+    }
+    return false;
+  }
+  // Written through, a link would have us add to and open up a file wherever it points.
+  if (QFileInfo(account_file).isSymLink()) {
+    controls.SetStatusPart(1, "账号未保存：账号文件是符号链接");
+    return false;
+  }
   const bool written = WriteProfileString(account_file, account, kPasswordKey, value);
   const bool hidden = QFile::setPermissions(account_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return written && hidden;
+  if (written && !password_kept) controls.SetStatusPart(1, "账号已保存，但密码未能记住");
+  return written && hidden && password_kept;
 }
 
 }  // namespace qinglan

@@ -15,8 +15,9 @@ namespace qinglan {
 // DataFolder()/4399加密.ini.
 QString AccountFilePath();
 
-// At start-up: lists the file's section names in the account box, selects the first and shows its
-// saved password, ticking "记住密码" when there is one. A missing or unreadable file lists nothing.
+// At start-up: lists the file's section names in the account box (ListAccountNames), selects the
+// first and shows its saved password, ticking "记住密码" when there is one. A missing or unreadable
+// file lists nothing. When the list is cut short (a damaged file), status part 1 says so.
 void LoadAccounts(Controls& controls, const QString& account_file = AccountFilePath());
 
 // The saved password of account, or empty text. Leading bytes up to 32 (blanks, control
@@ -29,8 +30,11 @@ void OnAccountPicked(Controls& controls, const QString& account_file = AccountFi
 
 // After a successful login: records the account in the box and, when "记住密码" is ticked, its
 // password in protected form; otherwise blanks the saved password, keeping the account. Then makes
-// the file owner-only. False when anything failed; callers carry on regardless. A password that
-// cannot be protected is not written at all, and the old file stays as it was.
+// the file owner-only. The file is read and replaced under a lock beside it ("….lock"), so copies
+// of the program saving at once lose nothing. False when anything failed; callers carry on
+// regardless. Status part 1 tells of a save that did not happen for a reason the user can act on
+// (another copy held the lock for seconds, the file is a symbolic link, never written through), and
+// of a password that could not be protected: the account is then recorded without one.
 bool SaveAccount(Controls& controls, const QString& account_file = AccountFilePath());
 
 }  // namespace qinglan

@@ -1,5 +1,8 @@
 #include "account/profile_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +123,8 @@ bool WriteProfileString(const QString& path, std::string_view section, std::stri
       HasLineBreakOrZero(value)) {
     return false;
   }
+  // The new file would be written where the link points, outside our folder perhaps.
+  if (QFileInfo(path).isSymLink()) return false;
 
   QByteArray old;
   const bool existed = QFileInfo::exists(path);
@@ -178,7 +183,19 @@ QString ConfigFolder() {
 
 bool EnsurePrivateFolder(const QString& folder) {
   const QString target = QDir::cleanPath(QDir(folder).absolutePath());
-  if (QFileInfo(target).isDir()) return true;
+  const QByteArray name = QFile::encodeName(target);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // A link is the user's own arrangement (dotfiles, another disk) and is left as it is, unless
+      // what it leads to is no folder of ours, or a folder in which others could swap our files.
+      return ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+             (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    // Found open to others (made by hand, or by an older version): ours alone from now on.
+    return (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ::chmod(name.constData(), st.st_mode & S_IRWXU) == 0;
+  }
   // Create from the outermost missing folder inwards, each one owner-only.
   QString path;
   for (const QString& part : target.split(u'/', Qt::SkipEmptyParts)) {

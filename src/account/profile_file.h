@@ -28,9 +28,10 @@ Text ReadProfileString(const QString& path, std::string_view section, std::strin
 // the "=" and its line end stay); a missing key is added after the last non-blank line of the first
 // matching section; a missing section is appended at the end with the key; a missing file is
 // created, owner-only. Every other byte of the file stays as it was. The file is replaced atomically,
-// so a failed or interrupted write leaves the old file whole. False, with nothing written, when the
-// file exists but cannot be read, when the key is empty, when a name or the value holds a line break
-// or a zero byte (it would reshape the file), or when the write fails.
+// so a failed or interrupted write leaves the old file whole. False, with nothing written, when path
+// is a symbolic link (it is never written through), when the file exists but cannot be read, when
+// the key is empty, when a name or the value holds a line break or a zero byte (it would reshape the
+// file), or when the write fails.
 bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
@@ -39,8 +40,10 @@ QString DataFolder();
 // $XDG_CONFIG_HOME/qinglan, else ~/.config/qinglan. Not created here.
 QString ConfigFolder();
 
-// Creates folder and any missing parent, each new one owner-only (0700). Folders that already exist
-// keep their mode. True when the folder exists afterwards.
+// Creates folder and any missing parent, each new one owner-only (0700); parents that already exist
+// keep their mode. An existing folder must be ours: one found open to others is made owner-only. A
+// symbolic link in the folder's place is used as it is when it leads to a folder of ours that no one
+// else may write. True when the folder exists afterwards and is fit for private files.
 bool EnsurePrivateFolder(const QString& folder);
 
 }  // namespace qinglan

@@ -1,12 +1,14 @@
 #include "account/protect.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -48,7 +50,6 @@ KeyFile ReadKey(const QString& path, SecretKey& key) {
 // run has just made is kept (passwords may already be sealed with it) and a crash never leaves half
 // a key. A file of the wrong size holds no usable key and opens nothing; it is replaced.
 bool CreateKey(const QString& path, KeyFile found, SecretKey& key) {
-  if (!EnsurePrivateFolder(QFileInfo(path).absolutePath())) return false;
   randombytes_buf(key.bytes.data(), key.bytes.size());
   QTemporaryFile temp(path + QStringLiteral(u".XXXXXX"));
   if (!temp.open()) return false;
@@ -67,6 +68,24 @@ bool CreateKey(const QString& path, KeyFile found, SecretKey& key) {
   return ReadKey(path, key) == KeyFile::kUsable;
 }
 
+// Whether the key file may seal passwords. It may not when it is a link (it could lead to a key
+// someone else knows), when it is not a plain file, or when another user owns it or may write it.
+// One that others may only read is made owner-only first (it should have been all along).
+enum class KeyTrust { kMissing, kTrusted, kRefused };
+
+KeyTrust CheckKeyFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? KeyTrust::kMissing : KeyTrust::kRefused;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return KeyTrust::kRefused;
+  }
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0) {
+    return KeyTrust::kRefused;
+  }
+  return KeyTrust::kTrusted;
+}
+
 const unsigned char* Uchars(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
 unsigned char* Uchars(char* p) { return reinterpret_cast<unsigned char*>(p); }
 
@@ -76,6 +95,8 @@ QString PasswordKeyPath() { return ConfigFolder() + QStringLiteral(u"/password.k
 
 std::optional<Text> ProtectPassword(std::string_view password, const QString& key_file) {
   if (sodium_init() < 0) return std::nullopt;
+  if (!EnsurePrivateFolder(QFileInfo(key_file).absolutePath())) return std::nullopt;
+  if (CheckKeyFile(key_file) == KeyTrust::kRefused) return std::nullopt;
   SecretKey key;
   const KeyFile found = ReadKey(key_file, key);
   if (found == KeyFile::kUnreadable) return std::nullopt;

@@ -20,7 +20,9 @@ inline constexpr std::string_view kProtectedMark = "QLPW1:";
 QString PasswordKeyPath();
 
 // The protected form of password under the key in key_file, which is created (folder too, both
-// owner-only) when it is missing or holds no usable key. Nothing when no key can be read or made.
+// owner-only) when it is missing or holds no usable key. Nothing when no key can be read or made, or
+// when the key file cannot be trusted: a symbolic link, not a plain file, another user's, or
+// writable by others. A key file others may read, and its folder, are made owner-only first.
 std::optional<Text> ProtectPassword(std::string_view password, const QString& key_file = PasswordKeyPath());
 
 // A value without the mark is taken as the password itself (files that hold plain passwords). A

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_list.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -142,15 +143,15 @@ TEST_F(AccountStore, ListingWalksEveryClosingBracket) {
   }
 }
 
-// A damaged file: every "]" still adds an item, and the walk over a large one ends (it used to
-// scan the whole file once per "]").
-TEST_F(AccountStore, DamagedFileFullOfClosingBracketsListsOneItemPerBracket) {
+// A damaged file: the walk gives one item per "]", and the list keeps its first ones up to its bound
+// and says it was cut (a megabyte of "]" used to make a megabyte of items).
+TEST_F(AccountStore, DamagedFileFullOfClosingBracketsListsTheFirstItemsOfTheWalk) {
   std::string file = "[a]\r\n[b]\r\n";
   file += std::string(200000, ']');
   PutFile(file);
   RecordingControls window = Start();
   const std::vector<Text>& items = window.items[std::string(kAccountBox)];
-  ASSERT_EQ(items.size(), 200002U);
+  ASSERT_EQ(items.size(), kMaxListedNames);
   EXPECT_EQ(items[0], "a");
   EXPECT_EQ(items[1], "b");
   // After "b" no "[" is left, so the walk gives "", which starts it over at "a": a, b, "", a, ...
@@ -158,6 +159,12 @@ TEST_F(AccountStore, DamagedFileFullOfClosingBracketsListsOneItemPerBracket) {
     ASSERT_EQ(items[i], items[i % 3]) << i;
   }
   EXPECT_EQ(items[2], "");
+  EXPECT_EQ(window.status[1], "账号文件过大或已损坏，只列出了前10000个账号");
+  EXPECT_EQ(window.ReadText(kAccountBox), "a");
+
+  // A file within the bounds says nothing.
+  PutFile("[a]\r\n]]");
+  EXPECT_EQ(Start().status.count(1), 0U);
 }
 
 TEST_F(AccountStore, ReadPasswordSkipsLeadingBlanksAndControls) {

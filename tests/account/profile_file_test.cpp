@@ -1,8 +1,12 @@
 #include "account/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -156,6 +160,23 @@ TEST_F(ProfileFile, UnreadableTargetIsNotReplaced) {
   EXPECT_EQ(ReadProfileString(File(), "s", "k", "fb"), "fb");
 }
 
+TEST_F(ProfileFile, LinkIsNeverWrittenThrough) {
+  const QString target = home_.root() + QStringLiteral(u"/elsewhere.ini");
+  for (const bool target_there : {true, false}) {
+    SCOPED_TRACE(target_there ? "a link to a file" : "a dangling link");
+    QFile::remove(File());
+    QFile::remove(target);
+    if (target_there) {
+      ASSERT_TRUE(WriteFileBytes(target, "[s]\r\nk=v\r\n"));
+    }
+    ASSERT_TRUE(QFile::link(target, File()));
+    EXPECT_FALSE(WriteProfileString(File(), "s", "k", "w"));
+    EXPECT_EQ(ReadFileBytes(target),
+              target_there ? std::optional<std::string>("[s]\r\nk=v\r\n") : std::nullopt);
+    EXPECT_EQ(QFileInfo(File()).symLinkTarget(), target);
+  }
+}
+
 TEST_F(ProfileFile, PerUserFoldersFollowTheEnvironment) {
   EXPECT_EQ(DataFolder(), home_.data_home() + QStringLiteral(u"/qinglan"));
   EXPECT_EQ(ConfigFolder(), home_.config_home() + QStringLiteral(u"/qinglan"));
@@ -182,6 +203,60 @@ TEST_F(ProfileFile, PrivateFoldersAreCreatedOwnerOnly) {
   const QString blocked = home_.root() + QStringLiteral(u"/file");
   ASSERT_TRUE(WriteFileBytes(blocked, "x"));
   EXPECT_FALSE(EnsurePrivateFolder(blocked + QStringLiteral(u"/sub")));
+}
+
+// The folder itself as it may be found: used when it is fit for private files (a folder of ours,
+// made owner-only when it was open to others), refused otherwise. A link in its place is the user's
+// arrangement: used as it is while it leads to a folder of ours that no one else may write.
+TEST_F(ProfileFile, ExistingFolderIsMadeOwnerOnlyAndALinkIsLeftAsItIs) {
+  const QString folder = home_.root() + QStringLiteral(u"/folder");
+  const QString target = home_.root() + QStringLiteral(u"/target");
+  const auto with_mode = [](const QString& path, int mode) {
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+  };
+  const auto folder_with_mode = [&](const QString& path, int mode) {
+    return QDir().mkdir(path) && with_mode(path, mode);
+  };
+  const auto file_with_mode = [&](const QString& path, int mode) {
+    return WriteFileBytes(path, "x") && with_mode(path, mode);
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    bool fit;
+    const QString& checked;  // the folder whose mode is checked afterwards
+    int mode;
+  } cases[] = {
+      {"a folder open to all", [&] { return folder_with_mode(folder, 0777); }, true, folder, 0700},
+      {"a folder readable by all", [&] { return folder_with_mode(folder, 0755); }, true, folder, 0700},
+      {"an owner-only folder", [&] { return folder_with_mode(folder, 0700); }, true, folder, 0700},
+      {"a link to a folder of ours readable by all",
+       [&] { return folder_with_mode(target, 0755) && QFile::link(target, folder); }, true, target, 0755},
+      {"a link to a folder others may write",
+       [&] { return folder_with_mode(target, 0775) && QFile::link(target, folder); }, false, target, 0775},
+      {"a link to a file", [&] { return file_with_mode(target, 0644) && QFile::link(target, folder); }, false,
+       target, 0644},
+      {"a dangling link", [&] { return QFile::link(target, folder); }, false, target, -1},
+      {"a file", [&] { return file_with_mode(folder, 0644); }, false, folder, 0644},
+      {"another user's folder",
+       [&] {
+         return folder_with_mode(folder, 0700) &&
+                ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+       },
+       false, folder, 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& path : {folder, target}) {
+      QFile::remove(path);
+      QDir(path).removeRecursively();
+    }
+    if (std::string_view(c.what) == "another user's folder" && ::geteuid() != 0)
+      continue;  // only root can give it away
+    ASSERT_TRUE(c.make());
+    EXPECT_EQ(EnsurePrivateFolder(folder), c.fit);
+    EXPECT_EQ(ModeOf(c.checked), c.mode);
+  }
 }
 
 }  // namespace

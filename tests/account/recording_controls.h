@@ -38,7 +38,7 @@ class RecordingControls final : public Controls {
     selected[std::string(control)] = index;
     texts[std::string(control)] = list[static_cast<std::size_t>(index)];
   }
-  void SetStatusPart(int, const Text&) override {}
+  void SetStatusPart(int part, const Text& text) override { status[part] = text; }
   void ShowMessage(const Text& text, const Text&) override { messages.push_back(text); }
 
   // The user picks item index of the box's list.
@@ -48,6 +48,7 @@ class RecordingControls final : public Controls {
   std::map<std::string, bool> ticks;
   std::map<std::string, std::vector<Text>> items;
   std::map<std::string, int> selected;
+  std::map<int, Text> status;  // the last text written to each status part
   std::vector<Text> messages;
 };
 

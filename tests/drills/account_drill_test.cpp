@@ -4,21 +4,27 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "account/account_list.h"
 #include "account/account_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
+#include "account/protect.h"
 #include "account/recording_controls.h"
 #include "drill_support.h"
 #include "save_loop.h"
@@ -105,7 +111,10 @@ TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
 
   ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
   const std::vector<Text> listed = ListedAccounts();
-  EXPECT_EQ(static_cast<Pos>(listed.size()), CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
+  const auto walked = static_cast<std::size_t>(CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
+  EXPECT_EQ(listed.size(), std::min(walked, kMaxListedNames));
+  EXPECT_EQ(Window().StatusPart(1),
+            walked > kMaxListedNames ? "账号文件过大或已损坏，只列出了前10000个账号" : "");
   if (!c.listed.empty()) {
     EXPECT_EQ(listed, c.listed);
   }
@@ -123,6 +132,147 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFileDrill, ::testing::ValuesIn(kDamagedFi
                          [](const ::testing::TestParamInfo<DamagedFile>& f) {
                            return std::string(f.param.name);
                          });
+
+// The file's size alone must not keep the window from coming up: the list stops at its bound and
+// says so, and the window is usable (a login saves into the same file).
+TEST_F(AccountDrill, TwoHundredMegabytesOfClosingBracketsStartInBoundsAndStillSave) {
+  constexpr qint64 kSize = qint64{200} << 20;
+  site_.AddMember("新账号", "pw新", "x", 1);
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  {
+    QFile file(AccountFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray chunk(1 << 20, ']');
+    for (qint64 written = 0; written < kSize; written += chunk.size())
+      ASSERT_EQ(file.write(chunk), chunk.size());
+  }
+
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  const std::vector<Text> listed = ListedAccounts();
+  EXPECT_EQ(listed.size(), kMaxListedNames);
+  EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [](const Text& name) { return name.empty(); }));
+  EXPECT_EQ(Window().StatusPart(1), "账号文件过大或已损坏，只列出了前10000个账号");
+
+  LogIn("新账号", "pw新", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  QFile file(AccountFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_GT(file.size(), kSize);
+  ASSERT_TRUE(file.seek(kSize - 1));
+  EXPECT_TRUE(file.read(64).startsWith("]\r\n[新账号]\r\n密码=QLPW1:"));
+  file.close();
+  EXPECT_EQ(ReadPassword("新账号"), "pw新");
+}
+
+// --- Files and folders found loose, or pointed elsewhere --------------------------------------------
+
+// A link in the account file's place: the save refuses and says why, and neither the link nor what
+// it points to (which may not even be there) changes.
+TEST_F(AccountDrill, AccountFileThatIsASymlinkIsNeverWrittenThrough) {
+  const QString outside = home_dir_.filePath(QStringLiteral("outside.ini"));
+  const std::string outside_bytes = "[x]\r\n密码=\r\n";
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  for (const bool target_there : {true, false}) {
+    SCOPED_TRACE(target_there ? "a link to a file" : "a dangling link");
+    QFile::remove(outside);
+    QFile::remove(AccountFilePath());
+    if (target_there) {
+      ASSERT_TRUE(WriteFileBytes(outside, outside_bytes));
+      ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    ASSERT_TRUE(QFile::link(outside, AccountFilePath()));
+    Window().SetStatusPart(1, "");
+
+    LogIn("qinglan", "practice", true);
+    EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+    EXPECT_EQ(Window().StatusPart(1), "账号未保存：账号文件是符号链接");
+    EXPECT_EQ(QFileInfo(AccountFilePath()).symLinkTarget(), outside);
+    if (target_there) {
+      EXPECT_EQ(ReadFileBytes(outside), outside_bytes);
+      EXPECT_EQ(test_support::ModeOf(outside), 0644);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(outside));
+    }
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
+  }
+}
+
+// Folders and a key found open to others (made by hand, or by an older version) are made
+// owner-only by the next save, and the key still opens what it sealed.
+TEST_F(AccountDrill, FoldersAndKeyFoundOpenToOthersAreMadeOwnerOnly) {
+  using test_support::ModeOf;
+  LogIn("qinglan", "practice", true);
+  ASSERT_EQ(ModeOf(PasswordKeyPath()), 0600);
+  const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                   QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                   QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(DataFolder(), all | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+  ASSERT_TRUE(QFile::setPermissions(ConfigFolder(), all));
+  ASSERT_TRUE(QFile::setPermissions(PasswordKeyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  Window().SetStatusPart(1, "");
+
+  LogIn("qinglan", "practice", true);
+  EXPECT_EQ(ModeOf(DataFolder()), 0700);
+  EXPECT_EQ(ModeOf(ConfigFolder()), 0700);
+  EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
+  EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
+  EXPECT_EQ(Window().StatusPart(1), "");
+  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+}
+
+// A key that cannot seal the password: the account is recorded all the same, without a password,
+// the status line says the password was not remembered, and the key file stays as it was found.
+TEST_F(AccountDrill, KeyThatCannotSealStillRecordsTheAccountWithoutItsPassword) {
+  const QString key = PasswordKeyPath();
+  const QString elsewhere = home_dir_.filePath(QStringLiteral("elsewhere.key"));
+  const std::string key_bytes(32, 'k');
+  const auto plain_key = [&](QFileDevice::Permissions more) {
+    return WriteFileBytes(key, key_bytes) &&
+           QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner | more);
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a folder", [&] { return QDir().mkpath(key); }},
+      {"a link to a key elsewhere",
+       [&] { return WriteFileBytes(elsewhere, key_bytes) && QFile::link(elsewhere, key); }},
+      {"writable by its group", [&] { return plain_key(QFileDevice::ReadGroup | QFileDevice::WriteGroup); }},
+      {"writable by anyone", [&] { return plain_key(QFileDevice::ReadOther | QFileDevice::WriteOther); }},
+      {"another user's",
+       [&] { return plain_key({}) && ::chown(QFile::encodeName(key).constData(), 65534, 65534) == 0; }},
+  };
+  ASSERT_TRUE(EnsurePrivateFolder(ConfigFolder()));
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(key).removeRecursively();
+    QFile::remove(key);
+    if (std::string_view(c.what) == "another user's" && geteuid() != 0)
+      continue;  // only root can give it away
+    ASSERT_TRUE(c.make());
+    struct stat found {};
+    ASSERT_EQ(::lstat(QFile::encodeName(key).constData(), &found), 0);
+    const std::optional<std::string> found_bytes = ReadFileBytes(key);
+
+    const Text account = "user" + std::to_string(n++);
+    site_.AddMember(account, "pw-" + account, "x", 1);
+    Window().SetStatusPart(1, "");
+    LogIn(account, "pw-" + account, true);
+    EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+    EXPECT_EQ(Window().StatusPart(1), "账号已保存，但密码未能记住");
+    EXPECT_EQ(ReadProfileString(AccountFilePath(), account, "密码", "(no key)"), "")
+        << "the account is not recorded";
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(key).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, found.st_mode);
+    EXPECT_EQ(after.st_uid, found.st_uid);
+    EXPECT_EQ(ReadFileBytes(key), found_bytes);
+  }
+}
 
 // --- A data folder we may not write -----------------------------------------------------------------
 
@@ -319,6 +469,89 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
   for (long k = 0; k < drills::kSaveLoopAccounts; ++k) names.push_back(drills::SaveLoopAccount(k));
   names.push_back("after");
   EXPECT_EQ(start.items["登陆_账号"], names);
+}
+
+// --- Two copies of the program saving at once ------------------------------------------------------
+
+// Two windows on one home each log in to their own accounts at the same time: every save reads the
+// file, adds its section and replaces the file, so one copy must never replace what the other has
+// just saved.
+TEST(SaveRaceDrill, TwoCopiesSavingAtOnceKeepEveryAccount) {
+  const test_support::PrivateHome home;
+  ASSERT_TRUE(home.valid());
+  const char* program = std::getenv("QINGLAN_SAVE_LOOP");
+  ASSERT_NE(program, nullptr) << "QINGLAN_SAVE_LOOP names no program";
+  const QString file = AccountFilePath();
+  constexpr long kEach = 50;
+  const std::string prefixes[] = {"first-", "second-"};
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> copies;
+  for (const std::string& prefix : prefixes) {
+    std::string name = program;
+    std::string file_arg = QFile::encodeName(file).toStdString();
+    std::string mode = "--accounts";
+    std::string prefix_arg = prefix;
+    std::string count = std::to_string(kEach);
+    char* argv[] = {name.data(), file_arg.data(), mode.data(), prefix_arg.data(), count.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, start[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    copies.push_back(pid);
+  }
+  // Both are up and waiting: closing the pipe starts them together.
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t pid : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a copy failed to save; its output is above";
+  }
+
+  std::vector<Text> lost;
+  for (const std::string& prefix : prefixes) {
+    for (long i = 0; i < kEach; ++i) {
+      const Text account = prefix + std::to_string(i);
+      if (ReadPassword(account, file) != drills::SaveRacePassword(account)) lost.push_back(account);
+    }
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * kEach << " saves lost, " << lost.front()
+                            << " first";
+  test_support::RecordingControls window;
+  LoadAccounts(window, file);
+  EXPECT_EQ(window.items["登陆_账号"].size(), static_cast<std::size_t>(2 * kEach));
+  EXPECT_TRUE(Leftovers(file).isEmpty()) << Leftovers(file).join(u' ').toStdString();
+}
+
+// A copy that holds the lock and does not let go: the login waits a bounded time, succeeds, and says
+// the account was not saved; nothing in the file changes. Once the lock is free, saves work again.
+TEST_F(AccountDrill, LockHeldByAnotherCopyFailsTheSaveInBoundedTimeAndSaysSo) {
+  LogIn("qinglan", "practice", true);
+  ASSERT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  const std::optional<std::string> before = ReadFileBytes(AccountFilePath());
+  ASSERT_TRUE(before.has_value());
+
+  QLockFile other(AccountFilePath() + QStringLiteral(u".lock"));
+  ASSERT_TRUE(other.tryLock(0));
+  site_.AddMember("bob", "bobpw", "b", 5);
+  LogIn("bob", "bobpw", true);
+  EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
+  EXPECT_EQ(Window().StatusPart(1), "账号未保存：另一个青岚助手正在写账号文件");
+  EXPECT_EQ(Label("信息_账号"), "bob");
+  EXPECT_EQ(ReadFileBytes(AccountFilePath()), before);
+
+  other.unlock();
+  LogIn("bob", "bobpw", true);
+  EXPECT_EQ(ReadPassword("bob"), "bobpw");
+  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+  EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 //
 //   drill_save_loop <account file> <first round>
 //
+// Or, for the drill of two copies of the program saving at once: waits until its stdin ends (the
+// drill's start signal), then saves the accounts <prefix>0 ... <prefix><count - 1>, each with its
+// password remembered (SaveRacePassword), and ends; 1 when a save failed.
+//
+//   drill_save_loop <account file> --accounts <prefix> <count>
+//
 // The per-user folders come from the environment, as in the program.
 #include "save_loop.h"
 
@@ -18,9 +24,37 @@
 #include "account/account_store.h"
 #include "account/recording_controls.h"
 
+namespace {
+
+int SaveAccounts(const QString& file, const std::string& prefix, long count) {
+  char start = 0;
+  while (read(STDIN_FILENO, &start, 1) > 0) {
+  }
+  qinglan::test_support::RecordingControls controls;
+  controls.ticks["记住密码"] = true;
+  int failed = 0;
+  for (long i = 0; i < count; ++i) {
+    const std::string account = prefix + std::to_string(i);
+    controls.texts["登陆_账号"] = account;
+    controls.texts["登陆_密码"] = qinglan::drills::SaveRacePassword(account);
+    if (!qinglan::SaveAccount(controls, file)) {
+      std::fprintf(stderr, "save of %s failed\n", account.c_str());
+      failed = 1;
+    }
+  }
+  return failed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[2]) == "--accounts") {
+    return SaveAccounts(QString::fromLocal8Bit(argv[1]), argv[3], std::strtol(argv[4], nullptr, 10));
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: drill_save_loop <account file> <first round>\n");
+    std::fprintf(stderr,
+                 "usage: drill_save_loop <account file> <first round>\n"
+                 "       drill_save_loop <account file> --accounts <prefix> <count>\n");
     return 2;
   }
   const QString file = QString::fromLocal8Bit(argv[1]);

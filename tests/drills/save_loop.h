@@ -30,4 +30,9 @@ inline Text SaveLoopExpected(long k, long last) {
   return SaveLoopRemembers(round) ? SaveLoopPassword(round) : Text();
 }
 
+// The password each account of the two-copies drill saves.
+inline Text SaveRacePassword(const Text& account) {
+  return "pw-" + account;
+}
+
 }  // namespace qinglan::drills
