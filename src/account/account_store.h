@@ -7,7 +7,7 @@
 #include <QString>
 #include <string_view>
 
-#include "tasks/controls.h"
+#include "core/controls.h"
 #include "text/text.h"
 
 namespace qinglan {

@@ -4,9 +4,9 @@
 #include <QString>
 
 #include "account/account_store.h"
-#include "net/session.h"
-#include "net/settings.h"
-#include "tasks/controls.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/controls.h"
 
 namespace qinglan {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/settings.h"
-#include "tasks/controls.h"
+#include "core/settings.h"
+#include "core/controls.h"
 
 namespace qinglan {
 

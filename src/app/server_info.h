@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "tasks/controls.h"
+#include "core/controls.h"
 #include "text/text.h"
 
 namespace qinglan {

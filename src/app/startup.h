@@ -3,8 +3,8 @@
 
 #include "app/appearance.h"
 #include "app/main_window.h"
-#include "net/session.h"
-#include "net/settings.h"
+#include "core/session.h"
+#include "core/settings.h"
 
 namespace qinglan {
 

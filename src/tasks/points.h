@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "net/session.h"
-#include "net/settings.h"
-#include "tasks/controls.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/controls.h"
 #include "text/text.h"
 
 namespace qinglan {

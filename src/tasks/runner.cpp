@@ -1,6 +1,6 @@
 #include "tasks/runner.h"
 
-#include "net/delay.h"
+#include "core/delay.h"
 #include "net/request.h"
 #include "tasks/reply.h"
 

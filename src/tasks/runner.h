@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "net/session.h"
-#include "net/settings.h"
+#include "core/session.h"
+#include "core/settings.h"
 #include "tasks/catalogue.h"
-#include "tasks/controls.h"
+#include "core/controls.h"
 
 namespace qinglan {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tasks/controls.h"
+#include "core/controls.h"
 
 namespace qinglan::test_support {
 

@@ -17,7 +17,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app_test_support.h"
-#include "net/delay.h"
+#include "core/delay.h"
 #include "practice-site/site.h"
 
 namespace qinglan::testing {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "net/delay.h"
+#include "core/delay.h"
 #include "site_window.h"
 #include "task_requests.h"
 #include "tasks/runner.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "net/request.h"
-#include "net/settings.h"
+#include "core/settings.h"
 #include "practice-site/captcha_png.h"
 #include "tasks/points.h"
 #include "tasks/reply.h"

@@ -1,4 +1,4 @@
-#include "net/delay.h"
+#include "core/delay.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

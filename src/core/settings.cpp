@@ -1,4 +1,4 @@
-#include "net/settings.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <cstdlib>

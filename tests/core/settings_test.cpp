@@ -1,5 +1,5 @@
 // Settings: built-in defaults, the file's place, and the keys it may override.
-#include "net/settings.h"
+#include "core/settings.h"
 #include "net/url.h"
 
 #include <gtest/gtest.h>

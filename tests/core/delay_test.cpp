@@ -1,5 +1,5 @@
 // Paced pauses: they last their time, keep events flowing, nest, and report what was asked of them.
-#include "net/delay.h"
+#include "core/delay.h"
 
 #include <gtest/gtest.h>
 
