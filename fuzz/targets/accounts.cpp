@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   test_support::RecordingControls controls;
   LoadAccounts(controls, path);
-  const TextList& listed = controls.items["登陆_账号"];
+  const TextList& listed = controls.items[Ctl::登陆_账号];
   bool expected_cut = false;
   const TextList expected =
       reference::AccountNames(BytesToText(Bytes(file)), kMaxListedNames, kMaxListedBytes, expected_cut);
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  " bytes: listed " + std::to_string(bounded.names.size()) + (bounded.cut ? " cut" : "") +
                  ", expected " + std::to_string(first.size()) + (cut ? " cut" : ""));
 
-  const Text shown = controls.ReadText("登陆_账号");
+  const Text shown = controls.ReadText(Ctl::登陆_账号);
   FUZZ_CHECK(shown == (expected.empty() ? Text() : expected.front()), args + "\nselected " + Show(shown));
   const Text password = ReadPassword(shown, path);
-  FUZZ_CHECK(controls.ReadText("登陆_密码") == password,
-             args + "\npassword box " + Show(controls.ReadText("登陆_密码")));
-  FUZZ_CHECK(controls.IsTicked("记住密码") == !password.empty(), args);
+  FUZZ_CHECK(controls.ReadText(Ctl::登陆_密码) == password,
+             args + "\npassword box " + Show(controls.ReadText(Ctl::登陆_密码)));
+  FUZZ_CHECK(controls.IsTicked(Ctl::记住密码) == !password.empty(), args);
   return 0;
 }

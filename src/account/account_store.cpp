@@ -15,9 +15,9 @@
 namespace qinglan {
 namespace {
 
-constexpr std::string_view kAccountBox = "登陆_账号";
-constexpr std::string_view kPasswordBox = "登陆_密码";
-constexpr std::string_view kRemember = "记住密码";
+constexpr Ctl kAccountBox = Ctl::登陆_账号;
+constexpr Ctl kPasswordBox = Ctl::登陆_密码;
+constexpr Ctl kRemember = Ctl::记住密码;
 constexpr std::string_view kPasswordKey = "密码";
 constexpr std::size_t kValueBuffer = 10240;
 // A save holds the lock for milliseconds; one held this long belongs to a copy that hangs.

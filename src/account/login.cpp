@@ -22,9 +22,9 @@ constexpr std::string_view kCaptchaPromptMarker =
 Text UpToZero(std::string_view bytes) { return Text(bytes.substr(0, bytes.find('\0'))); }
 
 void EnableLoginInputs(Controls& controls) {
-  controls.SetEnabled("登陆", true);
-  controls.SetEnabled("登陆_账号", true);
-  controls.SetEnabled("登陆_密码", true);
+  controls.SetEnabled(Ctl::登陆, true);
+  controls.SetEnabled(Ctl::登陆_账号, true);
+  controls.SetEnabled(Ctl::登陆_密码, true);
 }
 
 }  // namespace
@@ -79,17 +79,17 @@ Text CaptchaLoginBody(std::string_view account, std::string_view password, std::
 }
 
 void Login(Controls& controls, Session& session, const Settings& settings, const QString& account_file) {
-  controls.SetEnabled("登陆", false);
-  const bool captcha = controls.IsShown("图片框1");
-  const Text account = FormEncode(controls.ReadText("登陆_账号"));
-  const Text password = FormEncode(controls.ReadText("登陆_密码"));
+  controls.SetEnabled(Ctl::登陆, false);
+  const bool captcha = controls.IsShown(Ctl::图片框1);
+  const Text account = FormEncode(controls.ReadText(Ctl::登陆_账号));
+  const Text password = FormEncode(controls.ReadText(Ctl::登陆_密码));
 
   RequestOptions options;
   options.method = 1;
   Text body;
   Text throwaway_cookies;  // the normal login merges into a text of its own, so no Cookie line goes out
   if (captcha) {
-    body = CaptchaLoginBody(account, password, FormEncode(controls.ReadText("验证码")));
+    body = CaptchaLoginBody(account, password, FormEncode(controls.ReadText(Ctl::验证码)));
   } else {
     body = NormalLoginBody(account, password);
     options.cookies = &throwaway_cookies;
@@ -129,19 +129,19 @@ void Login(Controls& controls, Session& session, const Settings& settings, const
 
   controls.SetStatusPart(0, "辅助状态：登陆成功");
   SaveAccount(controls, account_file);
-  controls.SetEnabled("退出", true);
+  controls.SetEnabled(Ctl::退出, true);
   session.cookies += kPreferenceCookies;
-  controls.SetText("信息_账号", TextBetween(session.cookies, "Puser=", ";"));
+  controls.SetText(Ctl::信息_账号, TextBetween(session.cookies, "Puser=", ";"));
   Text nickname = UrlDecode(TextBetween(session.cookies, "Pnick=", ";"), true);
   if (nickname.empty() || nickname == "0") nickname = "未知名称";
-  controls.SetText("信息_名称", nickname);
+  controls.SetText(Ctl::信息_名称, nickname);
   RefreshPoints(controls, session, settings);
   Text returned;
   FetchText(settings.community_host + "/jifen/ad-go-id-249 ", session.cookies, returned);
-  controls.SetEnabled("验证码", false);
-  controls.SetText("验证码", "免验证码");
-  controls.SetShown("图片框1", false);
-  if (controls.IsTicked("自动_签到")) SignIn(controls, session, settings);
+  controls.SetEnabled(Ctl::验证码, false);
+  controls.SetText(Ctl::验证码, "免验证码");
+  controls.SetShown(Ctl::图片框1, false);
+  if (controls.IsTicked(Ctl::自动_签到)) SignIn(controls, session, settings);
 }
 
 void FetchCaptcha(Controls& controls, Session& session, const Settings& settings) {
@@ -151,15 +151,15 @@ void FetchCaptcha(Controls& controls, Session& session, const Settings& settings
   const Bytes picture =
       WebRequest(settings.login_host + "/ptlogin/captcha.do?captchaId=" + FormEncode(session.captcha_session_id),
                  options);
-  controls.SetPicture("图片框1", picture);
-  controls.SetText("验证码", "");
-  controls.SetEnabled("验证码", true);
-  controls.SetShown("图片框1", true);
+  controls.SetPicture(Ctl::图片框1, picture);
+  controls.SetText(Ctl::验证码, "");
+  controls.SetEnabled(Ctl::验证码, true);
+  controls.SetShown(Ctl::图片框1, true);
 }
 
 void Logout(Controls& controls, Session& session) {
-  controls.SetEnabled("退出", false);
-  controls.SetEnabled("登陆", true);
+  controls.SetEnabled(Ctl::退出, false);
+  controls.SetEnabled(Ctl::登陆, true);
   session.cookies.clear();
   SetStatus(controls, "已经退出当前账号,请重新登陆。");
 }

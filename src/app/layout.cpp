@@ -1,6 +1,9 @@
 #include "app/layout.h"
 
+#include <algorithm>
 #include <array>
+
+#include "core/control_ids.h"
 
 namespace qinglan {
 
@@ -87,6 +90,10 @@ constexpr std::array kRows = std::to_array<ControlRow>({
      u"修复下载地址失效\r\n6.优化检测地址",
      8, 14, 168, 102, kRedOnBlack},
 });
+
+// Code names controls by identifier, the window builds them from these rows: both lists must
+// agree name for name, in order.
+static_assert(std::ranges::equal(kRows, kControlNames, {}, &ControlRow::name));
 
 }  // namespace
 

@@ -146,6 +146,7 @@ void MainWindow::Build(const Settings& settings) {
   setFixedSize(kClientWidth, kClientHeight);
 
   std::unordered_map<std::u16string_view, QWidget*> by_name;
+  std::size_t index = 0;
   for (const ControlRow& row : ControlTable()) {
     QWidget* parent = this;
     if (!row.parent.empty()) {
@@ -159,42 +160,42 @@ void MainWindow::Build(const Settings& settings) {
     if ((row.flags & kDisabled) != 0) control->setEnabled(false);
     if ((row.flags & kHidden) != 0) control->hide();
     by_name.emplace(row.name, control);
-    controls_.emplace(Utf16ToAnsi(row.name), control);
+    controls_[index++] = control;  // the table lists the controls in identifier order
     if (row.kind == ControlKind::kTabControl) tabs_ = dynamic_cast<TabControl*>(control);
     if (row.kind == ControlKind::kStatusLine) status_ = dynamic_cast<StatusLine*>(control);
   }
 }
 
 void MainWindow::ConnectEvents(const Settings& settings) {
-  const auto on_click = [this](const char* name, std::function<void()> WindowHandlers::*handler) {
+  const auto on_click = [this](Ctl name, std::function<void()> WindowHandlers::*handler) {
     if (auto* button = FindAs<QAbstractButton>(name)) {
       connect(button, &QAbstractButton::clicked, this, [this, handler] { Call(handlers_.*handler); });
     }
   };
-  on_click("登陆", &WindowHandlers::login_clicked);
-  on_click("退出", &WindowHandlers::logout_clicked);
-  on_click("签到", &WindowHandlers::sign_in_clicked);
-  on_click("任务完成", &WindowHandlers::run_tasks_clicked);
+  on_click(Ctl::登陆, &WindowHandlers::login_clicked);
+  on_click(Ctl::退出, &WindowHandlers::logout_clicked);
+  on_click(Ctl::签到, &WindowHandlers::sign_in_clicked);
+  on_click(Ctl::任务完成, &WindowHandlers::run_tasks_clicked);
 
-  const auto on_press = [this](const char* name, std::function<void()> WindowHandlers::*handler) {
+  const auto on_press = [this](Ctl name, std::function<void()> WindowHandlers::*handler) {
     if (auto* label = FindAs<PressableLabel>(name))
       label->on_press = [this, handler] { Call(handlers_.*handler); };
   };
-  on_press("图片框1", &WindowHandlers::picture_pressed);
-  on_press("超级链接框3", &WindowHandlers::refresh_points_pressed);
-  on_press("超级链接框4", &WindowHandlers::task_notes_pressed);
+  on_press(Ctl::图片框1, &WindowHandlers::picture_pressed);
+  on_press(Ctl::超级链接框3, &WindowHandlers::refresh_points_pressed);
+  on_press(Ctl::超级链接框4, &WindowHandlers::task_notes_pressed);
 
   // Only the user's pick: a selection made by the program must not run the handler.
-  if (auto* accounts = FindAs<QComboBox>("登陆_账号")) {
+  if (auto* accounts = FindAs<QComboBox>(Ctl::登陆_账号)) {
     connect(accounts, &QComboBox::activated, this, [this](int) { Call(handlers_.account_picked); });
   }
 
-  const auto opens = [this](const char* name, const Text& address) {
+  const auto opens = [this](Ctl name, const Text& address) {
     if (auto* link = FindAs<PressableLabel>(name)) link->on_click = [this, address] { OpenLink(address); };
   };
-  opens("超级链接框1", settings.update_disk_link1);
-  opens("超级链接框2", settings.update_disk_link2);
-  opens("超级链接框5", settings.maker_site);
+  opens(Ctl::超级链接框1, settings.update_disk_link1);
+  opens(Ctl::超级链接框2, settings.update_disk_link2);
+  opens(Ctl::超级链接框5, settings.maker_site);
 }
 
 void MainWindow::Call(const std::function<void()>& handler) {
@@ -228,9 +229,8 @@ void MainWindow::CentreOnScreen() {
   move(frame.topLeft());
 }
 
-QWidget* MainWindow::Find(std::string_view control) const {
-  const auto found = controls_.find(control);
-  return found == controls_.end() ? nullptr : found->second;
+QWidget* MainWindow::Find(Ctl control) const {
+  return controls_[static_cast<std::size_t>(control)];
 }
 
 Text MainWindow::StatusPart(int part) const {
@@ -241,7 +241,7 @@ int MainWindow::CurrentPage() const {
   return tabs_->CurrentPage();
 }
 
-void MainWindow::SetText(std::string_view control, const Text& text) {
+void MainWindow::SetText(Ctl control, const Text& text) {
   QWidget* widget = Find(control);
   const QString value = ToQt(text);
   if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
@@ -259,7 +259,7 @@ void MainWindow::SetText(std::string_view control, const Text& text) {
   }
 }
 
-Text MainWindow::ReadText(std::string_view control) const {
+Text MainWindow::ReadText(Ctl control) const {
   QWidget* widget = Find(control);
   if (auto* edit = dynamic_cast<QLineEdit*>(widget)) return FromQt(edit->text());
   if (auto* combo = dynamic_cast<QComboBox*>(widget)) return FromQt(combo->currentText());
@@ -270,29 +270,29 @@ Text MainWindow::ReadText(std::string_view control) const {
   return {};
 }
 
-bool MainWindow::IsTicked(std::string_view control) const {
+bool MainWindow::IsTicked(Ctl control) const {
   const auto* box = FindAs<QCheckBox>(control);
   return box != nullptr && box->isChecked();
 }
 
-void MainWindow::SetTicked(std::string_view control, bool ticked) {
+void MainWindow::SetTicked(Ctl control, bool ticked) {
   if (auto* box = FindAs<QCheckBox>(control)) box->setChecked(ticked);
 }
 
-void MainWindow::SetEnabled(std::string_view control, bool enabled) {
+void MainWindow::SetEnabled(Ctl control, bool enabled) {
   if (QWidget* widget = Find(control)) widget->setEnabled(enabled);
 }
 
-bool MainWindow::IsShown(std::string_view control) const {
+bool MainWindow::IsShown(Ctl control) const {
   const QWidget* widget = Find(control);
   return widget != nullptr && !widget->isHidden();
 }
 
-void MainWindow::SetShown(std::string_view control, bool shown) {
+void MainWindow::SetShown(Ctl control, bool shown) {
   if (QWidget* widget = Find(control)) widget->setHidden(!shown);
 }
 
-void MainWindow::SetPicture(std::string_view control, const Bytes& image) {
+void MainWindow::SetPicture(Ctl control, const Bytes& image) {
   auto* picture = FindAs<PressableLabel>(control);
   if (picture == nullptr) return;
   QByteArray bytes = QByteArray::fromRawData(image.data(), static_cast<qsizetype>(image.size()));
@@ -311,11 +311,11 @@ void MainWindow::SetPicture(std::string_view control, const Bytes& image) {
       QPixmap::fromImage(decoded.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void MainWindow::SelectPage(std::string_view control, int index) {
+void MainWindow::SelectPage(Ctl control, int index) {
   if (auto* tabs = FindAs<TabControl>(control)) tabs->SetCurrentPage(index);
 }
 
-void MainWindow::AddItem(std::string_view control, const Text& item) {
+void MainWindow::AddItem(Ctl control, const Text& item) {
   auto* combo = FindAs<QComboBox>(control);
   if (combo == nullptr) return;
   // Qt makes the first item of an empty list current; adding must leave the box's text alone.
@@ -328,7 +328,7 @@ void MainWindow::AddItem(std::string_view control, const Text& item) {
   }
 }
 
-void MainWindow::SelectItem(std::string_view control, int index) {
+void MainWindow::SelectItem(Ctl control, int index) {
   auto* combo = FindAs<QComboBox>(control);
   if (combo == nullptr || index < 0 || index >= combo->count()) return;
   combo->setCurrentIndex(index);

@@ -1,11 +1,11 @@
 // The one main window: every control of the fixed layout, the status line, and the control
-// operations the login and task logic use, by control name.
+// operations the login and task logic use, by control identifier.
 #pragma once
 
 #include <QUrl>
 #include <QWidget>
 #include <functional>
-#include <map>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -53,17 +53,17 @@ class MainWindow : public QWidget, public Controls {
   [[nodiscard]] int CurrentPage() const;
 
   // Controls
-  void SetText(std::string_view control, const Text& text) override;
-  [[nodiscard]] Text ReadText(std::string_view control) const override;
-  [[nodiscard]] bool IsTicked(std::string_view control) const override;
-  void SetTicked(std::string_view control, bool ticked) override;
-  void SetEnabled(std::string_view control, bool enabled) override;
-  [[nodiscard]] bool IsShown(std::string_view control) const override;
-  void SetShown(std::string_view control, bool shown) override;
-  void SetPicture(std::string_view control, const Bytes& image) override;
-  void SelectPage(std::string_view control, int index) override;
-  void AddItem(std::string_view control, const Text& item) override;
-  void SelectItem(std::string_view control, int index) override;
+  void SetText(Ctl control, const Text& text) override;
+  [[nodiscard]] Text ReadText(Ctl control) const override;
+  [[nodiscard]] bool IsTicked(Ctl control) const override;
+  void SetTicked(Ctl control, bool ticked) override;
+  void SetEnabled(Ctl control, bool enabled) override;
+  [[nodiscard]] bool IsShown(Ctl control) const override;
+  void SetShown(Ctl control, bool shown) override;
+  void SetPicture(Ctl control, const Bytes& image) override;
+  void SelectPage(Ctl control, int index) override;
+  void AddItem(Ctl control, const Text& item) override;
+  void SelectItem(Ctl control, int index) override;
   void SetStatusPart(int part, const Text& text) override;
   void ShowMessage(const Text& text, const Text& title) override;
   using Controls::ShowMessage;
@@ -71,16 +71,16 @@ class MainWindow : public QWidget, public Controls {
  private:
   void Build(const Settings& settings);
   void ConnectEvents(const Settings& settings);
-  [[nodiscard]] QWidget* Find(std::string_view control) const;
+  [[nodiscard]] QWidget* Find(Ctl control) const;
   template <class W>
-  [[nodiscard]] W* FindAs(std::string_view control) const {
+  [[nodiscard]] W* FindAs(Ctl control) const {
     return dynamic_cast<W*>(Find(control));
   }
   void OpenLink(const Text& address) const;
   void Call(const std::function<void()>& handler);
   void closeEvent(QCloseEvent* event) override;
 
-  std::map<std::string, QWidget*, std::less<>> controls_;  // code-page-936 name -> control
+  std::array<QWidget*, kControlCount> controls_{};
   TabControl* tabs_ = nullptr;
   StatusLine* status_ = nullptr;
   WindowHandlers handlers_;

@@ -22,12 +22,12 @@ ServerInfoOutcome CheckServerInfo(Controls& controls, const std::array<Text, 3>&
   }
   if (Version(info) != kProgramVersion) {
     controls.ShowMessage("发现不同版本,请检查更新。更新完成后才可以继续使用哦。");
-    controls.SelectPage("高级选择夹1", 3);
-    controls.SetEnabled("登陆", false);
-    controls.SetEnabled("退出", false);
+    controls.SelectPage(Ctl::高级选择夹1, 3);
+    controls.SetEnabled(Ctl::登陆, false);
+    controls.SetEnabled(Ctl::退出, false);
     return ServerInfoOutcome::Locked;
   }
-  controls.SetText("公告", TextBetween(info, "公告【", "】"));
+  controls.SetText(Ctl::公告, TextBetween(info, "公告【", "】"));
   return ServerInfoOutcome::Open;
 }
 

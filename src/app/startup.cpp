@@ -29,7 +29,7 @@ void ScheduleScreenshot(MainWindow& window) {
     char* end = nullptr;
     const long index = std::strtol(page, &end, 10);
     if (*end == '\0' && index >= 0 && index < 4) {
-      window.SelectPage(Utf16ToAnsi(kTabControlName), static_cast<int>(index));
+      window.SelectPage(Ctl::高级选择夹1, static_cast<int>(index));
     }
   }
   QTimer::singleShot(100, &window, [&window, path = std::string(file)] {

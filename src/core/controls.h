@@ -1,10 +1,12 @@
-// The operations through which login and task logic act on the window, always by control name.
+// The operations through which login and task logic act on the window, always by control
+// identifier (control_ids.h).
 // Names and texts are code-page-936 text; the window converts at its edge. A change made through
 // these operations never raises a user event of the control.
 #pragma once
 
 #include <string_view>
 
+#include "core/control_ids.h"
 #include "text/text.h"
 
 namespace qinglan {
@@ -14,25 +16,25 @@ class Controls {
   virtual ~Controls() = default;
 
   // Caption of a label or button, content of an edit box or of the combo box's edit field.
-  virtual void SetText(std::string_view control, const Text& text) = 0;
-  [[nodiscard]] virtual Text ReadText(std::string_view control) const = 0;
+  virtual void SetText(Ctl control, const Text& text) = 0;
+  [[nodiscard]] virtual Text ReadText(Ctl control) const = 0;
 
-  [[nodiscard]] virtual bool IsTicked(std::string_view control) const = 0;
-  virtual void SetTicked(std::string_view control, bool ticked) = 0;
+  [[nodiscard]] virtual bool IsTicked(Ctl control) const = 0;
+  virtual void SetTicked(Ctl control, bool ticked) = 0;
 
-  virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+  virtual void SetEnabled(Ctl control, bool enabled) = 0;
 
   // The control's own shown/hidden state, whether or not its window or page is on screen.
-  [[nodiscard]] virtual bool IsShown(std::string_view control) const = 0;
-  virtual void SetShown(std::string_view control, bool shown) = 0;
+  [[nodiscard]] virtual bool IsShown(Ctl control) const = 0;
+  virtual void SetShown(Ctl control, bool shown) = 0;
 
   // An image file given as bytes; empty or unreadable bytes leave the control without a picture.
-  virtual void SetPicture(std::string_view control, const Bytes& image) = 0;
+  virtual void SetPicture(Ctl control, const Bytes& image) = 0;
 
-  virtual void SelectPage(std::string_view control, int index) = 0;
+  virtual void SelectPage(Ctl control, int index) = 0;
 
-  virtual void AddItem(std::string_view control, const Text& item) = 0;
-  virtual void SelectItem(std::string_view control, int index) = 0;
+  virtual void AddItem(Ctl control, const Text& item) = 0;
+  virtual void SelectItem(Ctl control, int index) = 0;
 
   // Part 0 or 1 of the status line; any other index does nothing.
   virtual void SetStatusPart(int part, const Text& text) = 0;

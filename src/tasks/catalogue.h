@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/control_ids.h"
 #include "text/text.h"
 
 namespace qinglan {
@@ -30,7 +31,7 @@ struct TaskStep {
 };
 
 struct TaskEntry {
-  std::string_view box;      // the check box's control name
+  Ctl box;                   // the check box
   std::string_view caption;  // the check box's caption
   bool ticked_at_start = false;
   std::vector<TaskStep> steps;

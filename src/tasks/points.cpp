@@ -21,7 +21,7 @@ void RefreshPoints(Controls& controls, Session& session, const Settings& setting
   const Text page =
       BytesToText(WebRequest("http://" + settings.community_host + "/jifen/myProduct-scoreList", options));
   const Text points = ParsePoints(page);
-  controls.SetText("信息_积分", points.empty() ? Text("0") : points);
+  controls.SetText(Ctl::信息_积分, points.empty() ? Text("0") : points);
 }
 
 Text ParsePoints(std::string_view page) {

@@ -69,11 +69,11 @@ void RunSpecialTasks(Controls& controls, Session& session, const Settings& setti
 }
 
 void RunAllTasks(Controls& controls, Session& session, const Settings& settings) {
-  controls.SetEnabled("任务完成", false);
+  controls.SetEnabled(Ctl::任务完成, false);
   RunNewMemberTasks(controls, session, settings);
   RunDailyTasks(controls, session, settings);
   RunSpecialTasks(controls, session, settings);
-  controls.SetEnabled("任务完成", true);
+  controls.SetEnabled(Ctl::任务完成, true);
   SetStatus(controls, "积分任务已经完成！");
 }
 

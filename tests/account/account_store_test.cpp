@@ -26,9 +26,9 @@ using test_support::ReadFileBytes;
 using test_support::RecordingControls;
 using test_support::WriteFileBytes;
 
-constexpr std::string_view kAccountBox = "登陆_账号";
-constexpr std::string_view kPasswordBox = "登陆_密码";
-constexpr std::string_view kRemember = "记住密码";
+constexpr Ctl kAccountBox = Ctl::登陆_账号;
+constexpr Ctl kPasswordBox = Ctl::登陆_密码;
+constexpr Ctl kRemember = Ctl::记住密码;
 const std::string kKey = "密码";
 
 class AccountStore : public ::testing::Test {
@@ -41,9 +41,9 @@ class AccountStore : public ::testing::Test {
   // What a login leaves in the controls just before it saves the account.
   bool Login(const Text& account, const Text& password, bool remember) {
     RecordingControls form;
-    form.texts[std::string(kAccountBox)] = account;
-    form.texts[std::string(kPasswordBox)] = password;
-    form.ticks[std::string(kRemember)] = remember;
+    form.texts[kAccountBox] = account;
+    form.texts[kPasswordBox] = password;
+    form.ticks[kRemember] = remember;
     return SaveAccount(form, file_);
   }
 
@@ -55,7 +55,7 @@ class AccountStore : public ::testing::Test {
   // A fresh window after start-up.
   RecordingControls Start(bool remember_ticked = false) {
     RecordingControls window;
-    window.ticks[std::string(kRemember)] = remember_ticked;
+    window.ticks[kRemember] = remember_ticked;
     LoadAccounts(window, file_);
     return window;
   }
@@ -95,8 +95,8 @@ TEST_F(AccountStore, AliceAndBobListedAndPicked) {
   EXPECT_EQ(bytes.find("alicepw"), std::string::npos);
 
   RecordingControls window = Start();
-  EXPECT_EQ(window.items[std::string(kAccountBox)], (std::vector<Text>{"alice", "bob"}));
-  EXPECT_EQ(window.selected[std::string(kAccountBox)], 0);
+  EXPECT_EQ(window.items[kAccountBox], (std::vector<Text>{"alice", "bob"}));
+  EXPECT_EQ(window.selected[kAccountBox], 0);
   EXPECT_EQ(window.ReadText(kAccountBox), "alice");
   EXPECT_EQ(window.ReadText(kPasswordBox), "");
   EXPECT_FALSE(window.IsTicked(kRemember));
@@ -136,8 +136,8 @@ TEST_F(AccountStore, ListingWalksEveryClosingBracket) {
     SCOPED_TRACE(c.what);
     PutFile(c.file);
     RecordingControls window = Start();
-    EXPECT_EQ(window.items[std::string(kAccountBox)], c.items);
-    EXPECT_EQ(window.selected.count(std::string(kAccountBox)), c.items.empty() ? 0U : 1U);
+    EXPECT_EQ(window.items[kAccountBox], c.items);
+    EXPECT_EQ(window.selected.count(kAccountBox), c.items.empty() ? 0U : 1U);
     EXPECT_EQ(window.ReadText(kPasswordBox), c.password);
     EXPECT_EQ(window.IsTicked(kRemember), !c.password.empty());
   }
@@ -150,7 +150,7 @@ TEST_F(AccountStore, DamagedFileFullOfClosingBracketsListsTheFirstItemsOfTheWalk
   file += std::string(200000, ']');
   PutFile(file);
   RecordingControls window = Start();
-  const std::vector<Text>& items = window.items[std::string(kAccountBox)];
+  const std::vector<Text>& items = window.items[kAccountBox];
   ASSERT_EQ(items.size(), kMaxListedNames);
   EXPECT_EQ(items[0], "a");
   EXPECT_EQ(items[1], "b");
@@ -300,7 +300,7 @@ TEST_P(InterruptedSave, OldFileStaysWhole) {
   EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
   ASSERT_TRUE(Login("bob", "bobpw", true));
   RecordingControls window = Start();
-  EXPECT_EQ(window.items[std::string(kAccountBox)], (std::vector<Text>{"alice", "bob"}));
+  EXPECT_EQ(window.items[kAccountBox], (std::vector<Text>{"alice", "bob"}));
   EXPECT_EQ(window.ReadText(kPasswordBox), "alicepw");
 }
 

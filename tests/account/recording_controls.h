@@ -16,38 +16,38 @@ class RecordingControls final : public Controls {
  public:
   using Controls::ShowMessage;
 
-  void SetText(std::string_view control, const Text& text) override { texts[std::string(control)] = text; }
-  [[nodiscard]] Text ReadText(std::string_view control) const override {
-    const auto it = texts.find(std::string(control));
+  void SetText(Ctl control, const Text& text) override { texts[control] = text; }
+  [[nodiscard]] Text ReadText(Ctl control) const override {
+    const auto it = texts.find(control);
     return it == texts.end() ? Text() : it->second;
   }
-  [[nodiscard]] bool IsTicked(std::string_view control) const override {
-    const auto it = ticks.find(std::string(control));
+  [[nodiscard]] bool IsTicked(Ctl control) const override {
+    const auto it = ticks.find(control);
     return it != ticks.end() && it->second;
   }
-  void SetTicked(std::string_view control, bool ticked) override { ticks[std::string(control)] = ticked; }
-  void SetEnabled(std::string_view, bool) override {}
-  [[nodiscard]] bool IsShown(std::string_view) const override { return true; }
-  void SetShown(std::string_view, bool) override {}
-  void SetPicture(std::string_view, const Bytes&) override {}
-  void SelectPage(std::string_view, int) override {}
-  void AddItem(std::string_view control, const Text& item) override { items[std::string(control)].push_back(item); }
-  void SelectItem(std::string_view control, int index) override {
-    const auto& list = items[std::string(control)];
+  void SetTicked(Ctl control, bool ticked) override { ticks[control] = ticked; }
+  void SetEnabled(Ctl, bool) override {}
+  [[nodiscard]] bool IsShown(Ctl) const override { return true; }
+  void SetShown(Ctl, bool) override {}
+  void SetPicture(Ctl, const Bytes&) override {}
+  void SelectPage(Ctl, int) override {}
+  void AddItem(Ctl control, const Text& item) override { items[control].push_back(item); }
+  void SelectItem(Ctl control, int index) override {
+    const auto& list = items[control];
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return;
-    selected[std::string(control)] = index;
-    texts[std::string(control)] = list[static_cast<std::size_t>(index)];
+    selected[control] = index;
+    texts[control] = list[static_cast<std::size_t>(index)];
   }
   void SetStatusPart(int part, const Text& text) override { status[part] = text; }
   void ShowMessage(const Text& text, const Text&) override { messages.push_back(text); }
 
   // The user picks item index of the box's list.
-  void Pick(std::string_view control, int index) { SelectItem(control, index); }
+  void Pick(Ctl control, int index) { SelectItem(control, index); }
 
-  std::map<std::string, Text> texts;
-  std::map<std::string, bool> ticks;
-  std::map<std::string, std::vector<Text>> items;
-  std::map<std::string, int> selected;
+  std::map<Ctl, Text> texts;
+  std::map<Ctl, bool> ticks;
+  std::map<Ctl, std::vector<Text>> items;
+  std::map<Ctl, int> selected;
   std::map<int, Text> status;  // the last text written to each status part
   std::vector<Text> messages;
 };

@@ -15,9 +15,9 @@ TEST_F(SiteWindowTest, SavedAccountsAreListedAtStartAndAPickShowsItsPassword) {
   for (const auto& [account, password, remember] :
        {std::tuple{"alice", "", false}, std::tuple{"bob", "bob-secret", true}}) {
     MainWindow login(settings_);
-    login.SetText("登陆_账号", account);
-    login.SetText("登陆_密码", password);
-    login.SetTicked("记住密码", remember);
+    login.SetText(Ctl::登陆_账号, account);
+    login.SetText(Ctl::登陆_密码, password);
+    login.SetTicked(Ctl::记住密码, remember);
     ASSERT_TRUE(SaveAccount(login));
   }
 
@@ -28,30 +28,30 @@ TEST_F(SiteWindowTest, SavedAccountsAreListedAtStartAndAPickShowsItsPassword) {
   ASSERT_EQ(accounts->count(), 2);
   EXPECT_EQ(accounts->itemText(0), QStringLiteral("alice"));
   EXPECT_EQ(accounts->itemText(1), QStringLiteral("bob"));
-  EXPECT_EQ(window.ReadText("登陆_账号"), "alice");
-  EXPECT_EQ(window.ReadText("登陆_密码"), "");
-  EXPECT_FALSE(window.IsTicked("记住密码"));
+  EXPECT_EQ(window.ReadText(Ctl::登陆_账号), "alice");
+  EXPECT_EQ(window.ReadText(Ctl::登陆_密码), "");
+  EXPECT_FALSE(window.IsTicked(Ctl::记住密码));
 
   // The user picks bob: his password shows and the box is ticked.
   QTest::keyClick(accounts, Qt::Key_Down);
-  EXPECT_EQ(window.ReadText("登陆_账号"), "bob");
-  EXPECT_EQ(window.ReadText("登陆_密码"), "bob-secret");
-  EXPECT_TRUE(window.IsTicked("记住密码"));
+  EXPECT_EQ(window.ReadText(Ctl::登陆_账号), "bob");
+  EXPECT_EQ(window.ReadText(Ctl::登陆_密码), "bob-secret");
+  EXPECT_TRUE(window.IsTicked(Ctl::记住密码));
 
   // Back to alice: her empty password shows and the tick stays.
   QTest::keyClick(accounts, Qt::Key_Up);
-  EXPECT_EQ(window.ReadText("登陆_账号"), "alice");
-  EXPECT_EQ(window.ReadText("登陆_密码"), "");
-  EXPECT_TRUE(window.IsTicked("记住密码"));
+  EXPECT_EQ(window.ReadText(Ctl::登陆_账号), "alice");
+  EXPECT_EQ(window.ReadText(Ctl::登陆_密码), "");
+  EXPECT_TRUE(window.IsTicked(Ctl::记住密码));
 }
 
 TEST_F(SiteWindowTest, NoAccountFileLeavesTheBoxesEmpty) {
   MainWindow& window = Window();
   ASSERT_EQ(OnMainWindowCreated(window, session_, settings_), StartupOutcome::kShowWindow);
   EXPECT_EQ(window.findChild<QComboBox*>(testing::Unicode("登陆_账号"))->count(), 0);
-  EXPECT_EQ(window.ReadText("登陆_账号"), "");
-  EXPECT_EQ(window.ReadText("登陆_密码"), "");
-  EXPECT_FALSE(window.IsTicked("记住密码"));
+  EXPECT_EQ(window.ReadText(Ctl::登陆_账号), "");
+  EXPECT_EQ(window.ReadText(Ctl::登陆_密码), "");
+  EXPECT_FALSE(window.IsTicked(Ctl::记住密码));
 }
 
 }  // namespace

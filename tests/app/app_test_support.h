@@ -1,6 +1,8 @@
 // One QApplication for a whole test binary, set up like the program's own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "app/startup.h"
+#include "core/control_ids.h"
 #include "text/codepage.h"
 
 namespace qinglan::testing {
@@ -62,9 +65,26 @@ class ScopedHome {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// A control's object name.
+inline QString Unicode(Ctl control) {
+  const std::u16string_view name = ControlName(control);
+  return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 // A code-page-936 text as Qt shows it.
 inline QString Unicode(std::string_view ansi) {
   return QString::fromStdU16String(AnsiToUtf16(ansi));
+}
+
+// The identifier of the control a table of the tests names by its code-page-936 name; a name the
+// window does not have fails the test.
+inline Ctl ControlNamed(std::string_view ansi) {
+  const QString name = Unicode(ansi);
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    if (Unicode(static_cast<Ctl>(i)) == name) return static_cast<Ctl>(i);
+  }
+  ADD_FAILURE() << "no control named " << name.toStdString();
+  return Ctl::分组框1;
 }
 
 }  // namespace qinglan::testing

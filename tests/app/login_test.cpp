@@ -17,8 +17,8 @@ using testing::SiteWindowTest;
 class LoginTest : public SiteWindowTest {
  protected:
   void TypeCredentials(std::string_view account, std::string_view password) {
-    Window().SetText("登陆_账号", Text(account));
-    Window().SetText("登陆_密码", Text(password));
+    Window().SetText(Ctl::登陆_账号, Text(account));
+    Window().SetText(Ctl::登陆_密码, Text(password));
   }
   // The requests the site received, without the listener's record of raw bytes.
   std::vector<practice::RecordedRequest> Requests() const { return site_.Requests(); }
@@ -28,16 +28,16 @@ class LoginTest : public SiteWindowTest {
 
 TEST_F(LoginTest, NormalLoginShowsAccountNicknameAndPointsAndSavesTheAccount) {
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
-  EXPECT_EQ(Label("信息_账号"), "qinglan");
-  EXPECT_EQ(Label("信息_名称"), "青岚练习生");
-  EXPECT_EQ(Label("信息_积分"), "100");
-  EXPECT_FALSE(Enabled("登陆"));
-  EXPECT_TRUE(Enabled("退出"));
-  EXPECT_FALSE(Enabled("验证码"));
-  EXPECT_EQ(Window().ReadText("验证码"), "免验证码");
+  EXPECT_EQ(Label(Ctl::信息_账号), "qinglan");
+  EXPECT_EQ(Label(Ctl::信息_名称), "青岚练习生");
+  EXPECT_EQ(Label(Ctl::信息_积分), "100");
+  EXPECT_FALSE(Enabled(Ctl::登陆));
+  EXPECT_TRUE(Enabled(Ctl::退出));
+  EXPECT_FALSE(Enabled(Ctl::验证码));
+  EXPECT_EQ(Window().ReadText(Ctl::验证码), "免验证码");
 
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -74,17 +74,17 @@ TEST_F(LoginTest, NicknameLabelFallsBackWhenTheSiteGivesNoneOrZero) {
   };
   for (const auto& c : cases) {
     site_.AddMember(c.account, "pw", c.nickname_utf8, 1);
-    if (Enabled("退出")) Click("退出");
+    if (Enabled(Ctl::退出)) Click(Ctl::退出);
     TypeCredentials(c.account, "pw");
-    Click("登陆");
-    EXPECT_EQ(Label("信息_名称"), c.shown) << c.account;
+    Click(Ctl::登陆);
+    EXPECT_EQ(Label(Ctl::信息_名称), c.shown) << c.account;
   }
 }
 
 TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
   TypeCredentials("qinglan", "practice");
-  Window().SetTicked("记住密码", true);
-  Click("登陆");
+  Window().SetTicked(Ctl::记住密码, true);
+  Click(Ctl::登陆);
   ASSERT_EQ(Part(0), "辅助状态：登陆成功");
 
   QFile file(AccountFilePath());
@@ -95,20 +95,20 @@ TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
 
   MainWindow next(settings_);
   LoadAccounts(next);
-  EXPECT_EQ(next.ReadText("登陆_账号"), "qinglan");
-  EXPECT_EQ(next.ReadText("登陆_密码"), "practice");
-  EXPECT_TRUE(next.IsTicked("记住密码"));
+  EXPECT_EQ(next.ReadText(Ctl::登陆_账号), "qinglan");
+  EXPECT_EQ(next.ReadText(Ctl::登陆_密码), "practice");
+  EXPECT_TRUE(next.IsTicked(Ctl::记住密码));
 }
 
 TEST_F(LoginTest, WrongPasswordShowsTheSitesErrorAndSavesNothing) {
   TypeCredentials("qinglan", "wrong");
-  Click("登陆");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(Part(0), "辅助状态：登陆失败，请重新登陆。");
   EXPECT_EQ(Part(1), "密码错误");
-  EXPECT_TRUE(Enabled("登陆"));
-  EXPECT_FALSE(Enabled("退出"));
-  EXPECT_EQ(Label("信息_账号"), "未知");
+  EXPECT_TRUE(Enabled(Ctl::登陆));
+  EXPECT_FALSE(Enabled(Ctl::退出));
+  EXPECT_EQ(Label(Ctl::信息_账号), "未知");
   EXPECT_EQ(Requests().size(), 1u);
   EXPECT_FALSE(QFile::exists(AccountFilePath()));
   EXPECT_FALSE(session_.captcha_session_id.empty());  // taken from every reply
@@ -118,29 +118,29 @@ TEST_F(LoginTest, CaptchaRoundShowsThePictureAndSendsTheAnswerWithThePicturesCoo
   site_.SetSwitch("captcha", "always");
   site_.SetSwitch("captcha_code", "1234");
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(Part(0), "辅助状态：登陆失败,请输入验证码");
   EXPECT_EQ(Part(1), "出现验证码");
-  ASSERT_TRUE(Window().IsShown("图片框1"));
+  ASSERT_TRUE(Window().IsShown(Ctl::图片框1));
   EXPECT_FALSE(Picture()->pixmap().isNull()) << "the captcha picture was not shown";
-  EXPECT_TRUE(Enabled("验证码"));
-  EXPECT_EQ(Window().ReadText("验证码"), "");
-  EXPECT_TRUE(Enabled("登陆"));
+  EXPECT_TRUE(Enabled(Ctl::验证码));
+  EXPECT_EQ(Window().ReadText(Ctl::验证码), "");
+  EXPECT_TRUE(Enabled(Ctl::登陆));
   auto requests = Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].target, "/ptlogin/captcha.do?captchaId=" + session_.captcha_session_id);
   EXPECT_EQ(requests[1].HeaderCount("Cookie"), 0u);
 
   site_.ClearRequests();
-  Window().SetText("验证码", "1234");
-  Click("登陆");
+  Window().SetText(Ctl::验证码, "1234");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
-  EXPECT_EQ(Label("信息_账号"), "qinglan");
-  EXPECT_FALSE(Window().IsShown("图片框1"));
-  EXPECT_FALSE(Enabled("验证码"));
-  EXPECT_EQ(Window().ReadText("验证码"), "免验证码");
+  EXPECT_EQ(Label(Ctl::信息_账号), "qinglan");
+  EXPECT_FALSE(Window().IsShown(Ctl::图片框1));
+  EXPECT_FALSE(Enabled(Ctl::验证码));
+  EXPECT_EQ(Window().ReadText(Ctl::验证码), "免验证码");
   requests = Requests();
   ASSERT_GE(requests.size(), 1u);
   EXPECT_EQ(requests[0].body,
@@ -154,13 +154,13 @@ TEST_F(LoginTest, CaptchaRoundShowsThePictureAndSendsTheAnswerWithThePicturesCoo
 TEST_F(LoginTest, PressingThePictureFetchesANewOneAndClearsTheAnswer) {
   site_.SetSwitch("captcha", "always");
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
-  ASSERT_TRUE(Window().IsShown("图片框1"));
-  Window().SetText("验证码", "99");
+  Click(Ctl::登陆);
+  ASSERT_TRUE(Window().IsShown(Ctl::图片框1));
+  Window().SetText(Ctl::验证码, "99");
   site_.ClearRequests();
 
-  Click("图片框1");
-  EXPECT_EQ(Window().ReadText("验证码"), "");
+  Click(Ctl::图片框1);
+  EXPECT_EQ(Window().ReadText(Ctl::验证码), "");
   EXPECT_EQ(RequestLines(), std::vector<std::string>{"GET /ptlogin/captcha.do?captchaId=" +
                                                       session_.captcha_session_id});
 }
@@ -172,22 +172,22 @@ TEST_F(LoginTest, RequestThatGetsNoReplyIsAFailureNotALogin) {
   gone.Stop();  // nothing listens there any more
   settings_.login_host = dead;
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(Part(0), "辅助状态：登陆失败，请重新登陆。");
   EXPECT_NE(Part(1), "");
-  EXPECT_TRUE(Enabled("登陆"));
-  EXPECT_FALSE(Enabled("退出"));
-  EXPECT_EQ(Label("信息_名称"), "未知");
+  EXPECT_TRUE(Enabled(Ctl::登陆));
+  EXPECT_FALSE(Enabled(Ctl::退出));
+  EXPECT_EQ(Label(Ctl::信息_名称), "未知");
   EXPECT_FALSE(QFile::exists(AccountFilePath()));
 }
 
 TEST_F(LoginTest, CredentialsAreFormEncodedSoTheyCannotAddFields) {
   site_.AddMember("张三&x", "p&autoLogin=off=1 +", "x", 7);
   TypeCredentials("张三&x", "p&autoLogin=off=1 +");
-  Click("登陆");
+  Click(Ctl::登陆);
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
-  EXPECT_EQ(Label("信息_积分"), "7");
+  EXPECT_EQ(Label(Ctl::信息_积分), "7");
   const std::string body = Requests().at(0).body;
   EXPECT_NE(body.find("&username=%D5%C5%C8%FD%26x&password=p%26autoLogin%3Doff%3D1%20%2B&autoLogin=on"),
             std::string::npos)
@@ -196,21 +196,21 @@ TEST_F(LoginTest, CredentialsAreFormEncodedSoTheyCannotAddFields) {
 
 TEST_F(LoginTest, LogoutForgetsTheSessionAndKeepsTheLabels) {
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
-  ASSERT_TRUE(Enabled("退出"));
-  Click("退出");
+  Click(Ctl::登陆);
+  ASSERT_TRUE(Enabled(Ctl::退出));
+  Click(Ctl::退出);
 
   EXPECT_EQ(Part(0), "辅助状态：已经退出当前账号,请重新登陆。");
-  EXPECT_TRUE(Enabled("登陆"));
-  EXPECT_FALSE(Enabled("退出"));
+  EXPECT_TRUE(Enabled(Ctl::登陆));
+  EXPECT_FALSE(Enabled(Ctl::退出));
   EXPECT_TRUE(session_.cookies.empty());
-  EXPECT_EQ(Label("信息_账号"), "qinglan");
-  EXPECT_EQ(Label("信息_积分"), "100");
+  EXPECT_EQ(Label(Ctl::信息_账号), "qinglan");
+  EXPECT_EQ(Label(Ctl::信息_积分), "100");
 
   // Without a session the sign-in goes out without cookies; the site's answer is shown all the same.
   site_.ClearRequests();
-  Window().SelectPage("高级选择夹1", 2);
-  Click("签到");
+  Window().SelectPage(Ctl::高级选择夹1, 2);
+  Click(Ctl::签到);
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Requests()[0].HeaderCount("Cookie"), 0u);
   EXPECT_NE(Part(0), "辅助状态：已经退出当前账号,请重新登陆。");
@@ -218,19 +218,19 @@ TEST_F(LoginTest, LogoutForgetsTheSessionAndKeepsTheLabels) {
 
 TEST_F(LoginTest, AutoSignInRunsLastAndTheNextRefreshShowsThePoint) {
   site_.SetSwitch("day", "2026-12-16");
-  Window().SetTicked("自动_签到", true);
+  Window().SetTicked(Ctl::自动_签到, true);
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
+  Click(Ctl::登陆);
 
   EXPECT_EQ(RequestLines().back(), "GET /plugins/sign/set-t-1454395570821");
   EXPECT_EQ(Part(0), "辅助状态：签到成功");
-  EXPECT_EQ(Label("信息_积分"), "100");  // read before the sign-in
-  Click("超级链接框3");
-  EXPECT_EQ(Label("信息_积分"), "101");
+  EXPECT_EQ(Label(Ctl::信息_积分), "100");  // read before the sign-in
+  Click(Ctl::超级链接框3);
+  EXPECT_EQ(Label(Ctl::信息_积分), "101");
 
   // A second sign-in the same day shows the site's refusal; the points stay.
-  Window().SelectPage("高级选择夹1", 2);
-  Click("签到");
+  Window().SelectPage(Ctl::高级选择夹1, 2);
+  Click(Ctl::签到);
   EXPECT_NE(Part(0), "辅助状态：签到成功");
   EXPECT_EQ(site_.Points("qinglan"), 101);
 }

@@ -27,6 +27,7 @@ namespace qinglan {
 namespace {
 
 using testing::TestApplication;
+using testing::ControlNamed;
 using testing::Unicode;
 
 constexpr const char* kTabs = "高级选择夹1";
@@ -188,6 +189,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   QWidget* Widget(const char* name) { return window_.findChild<QWidget*>(Unicode(name)); }
+  QWidget* Widget(Ctl control) { return window_.findChild<QWidget*>(Unicode(control)); }
 
   void ShowAsAtStart() {
     OnMainWindowCreated(window_, session_, settings_);
@@ -215,12 +217,12 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindPlaceSizeCaptionAndInitialState
     EXPECT_EQ(w->mapTo(container, QPoint(0, 0)), QPoint(e.x, e.y));
     EXPECT_EQ(w->size(), QSize(e.w, e.h));
     if (e.kind != kTabControl && e.kind != kStatus) {
-      EXPECT_EQ(window_.ReadText(e.name), e.caption);
+      EXPECT_EQ(window_.ReadText(ControlNamed(e.name)), e.caption);
     }
     EXPECT_EQ(w->isEnabled(), (e.state & kDisabled) == 0);
-    EXPECT_EQ(window_.IsShown(e.name), (e.state & kHidden) == 0);
+    EXPECT_EQ(window_.IsShown(ControlNamed(e.name)), (e.state & kHidden) == 0);
     if (e.kind == kCheck) {
-      EXPECT_EQ(window_.IsTicked(e.name), (e.state & kTicked) != 0);
+      EXPECT_EQ(window_.IsTicked(ControlNamed(e.name)), (e.state & kTicked) != 0);
     }
     // Inside the client area, above the status line unless it is the status line.
     const QRect in_window(w->mapTo(&window_, QPoint(0, 0)), w->size());
@@ -234,7 +236,7 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindPlaceSizeCaptionAndInitialState
 TEST_F(MainWindowTest, OnlyTheCurrentPagesControlsAreVisible) {
   ShowAsAtStart();
   for (int page = 0; page < 4; ++page) {
-    window_.SelectPage(kTabs, page);
+    window_.SelectPage(Ctl::高级选择夹1, page);
     EXPECT_EQ(window_.CurrentPage(), page);
     for (const Expected& e : kLayout) {
       if (e.page < 0 || (e.state & kHidden) != 0) continue;
@@ -248,7 +250,7 @@ TEST_F(MainWindowTest, OnlyTheCurrentPagesControlsAreVisible) {
       }
     }
   }
-  window_.SelectPage(kTabs, 7);  // no such page
+  window_.SelectPage(Ctl::高级选择夹1, 7);  // no such page
   EXPECT_EQ(window_.CurrentPage(), 3);
 }
 
@@ -266,15 +268,15 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseOnlyAndTitleFromTheMakerSite
 TEST_F(MainWindowTest, FirstShownState) {
   ShowAsAtStart();
   EXPECT_EQ(window_.CurrentPage(), 0);
-  for (const char* info : {"信息_账号", "信息_名称", "信息_积分"}) EXPECT_EQ(window_.ReadText(info), "未知");
+  for (const Ctl info : {Ctl::信息_账号, Ctl::信息_名称, Ctl::信息_积分}) EXPECT_EQ(window_.ReadText(info), "未知");
   EXPECT_EQ(window_.StatusPart(0), "辅助状态：欢迎使用青岚助手,你的使用就是我们的动力。");
   EXPECT_EQ(window_.StatusPart(1), "");
-  EXPECT_TRUE(Widget("登陆")->isEnabled());
-  EXPECT_FALSE(Widget("退出")->isEnabled());
-  EXPECT_FALSE(Widget("验证码")->isEnabled());
-  EXPECT_EQ(window_.ReadText("验证码"), "免验证码");
-  EXPECT_FALSE(window_.IsShown("图片框1"));
-  EXPECT_FALSE(Widget("图片框1")->isVisible());
+  EXPECT_TRUE(Widget(Ctl::登陆)->isEnabled());
+  EXPECT_FALSE(Widget(Ctl::退出)->isEnabled());
+  EXPECT_FALSE(Widget(Ctl::验证码)->isEnabled());
+  EXPECT_EQ(window_.ReadText(Ctl::验证码), "免验证码");
+  EXPECT_FALSE(window_.IsShown(Ctl::图片框1));
+  EXPECT_FALSE(Widget(Ctl::图片框1)->isVisible());
 
   std::set<std::string> ticked;
   for (const QCheckBox* box : window_.findChildren<QCheckBox*>()) {
@@ -285,15 +287,15 @@ TEST_F(MainWindowTest, FirstShownState) {
   EXPECT_EQ(ticked, expected);
 
   // The change log: red on black.
-  const auto* log = dynamic_cast<QPlainTextEdit*>(Widget("编辑框1"));
+  const auto* log = dynamic_cast<QPlainTextEdit*>(Widget(Ctl::编辑框1));
   EXPECT_EQ(log->palette().color(QPalette::Text), QColor(255, 0, 0));
   EXPECT_EQ(log->palette().color(QPalette::Base), QColor(0, 0, 0));
-  EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(Widget("公告"))->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(Widget(Ctl::公告))->frameShape(), QFrame::NoFrame);
   EXPECT_TRUE(session_.cookies.empty());
 }
 
 TEST_F(MainWindowTest, StatusLineHasTwoPartsAndIgnoresOtherIndexes) {
-  const QWidget* status = Widget("状态条1");
+  const QWidget* status = Widget(Ctl::状态条1);
   const QList<QLabel*> parts = status->findChildren<QLabel*>();
   ASSERT_EQ(parts.size(), 2);
   EXPECT_EQ(parts[0]->geometry(), QRect(0, 0, 450, 20));
@@ -328,51 +330,48 @@ TEST_F(MainWindowTest, WrittenValuesReadBackUnchanged) {
       {"公告", "今日维护\r\n明日恢复"}, {"信息_名称", "<b>墨川</b>"}, {"登陆_账号", "alice中"},
   };
   for (const auto& c : cases) {
-    window_.SetText(c.control, c.value);
-    EXPECT_EQ(window_.ReadText(c.control), c.value) << c.control;
+    window_.SetText(ControlNamed(c.control), c.value);
+    EXPECT_EQ(window_.ReadText(ControlNamed(c.control)), c.value) << c.control;
   }
   // The password box shows only stars.
-  window_.SetText("登陆_密码", "abc");
-  EXPECT_EQ(dynamic_cast<QLineEdit*>(Widget("登陆_密码"))->displayText(), QStringLiteral("***"));
+  window_.SetText(Ctl::登陆_密码, "abc");
+  EXPECT_EQ(dynamic_cast<QLineEdit*>(Widget(Ctl::登陆_密码))->displayText(), QStringLiteral("***"));
   // The announcement shows on two lines; the label shows markup as text.
-  EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(Widget("公告"))->document()->blockCount(), 2);
-  EXPECT_EQ(dynamic_cast<QLabel*>(Widget("信息_名称"))->text(), QString::fromStdU16String(u"<b>墨川</b>"));
+  EXPECT_EQ(dynamic_cast<QPlainTextEdit*>(Widget(Ctl::公告))->document()->blockCount(), 2);
+  EXPECT_EQ(dynamic_cast<QLabel*>(Widget(Ctl::信息_名称))->text(), QString::fromStdU16String(u"<b>墨川</b>"));
 
-  window_.SetTicked("记住密码", true);
-  EXPECT_TRUE(window_.IsTicked("记住密码"));
-  window_.SetTicked("记住密码", false);
-  EXPECT_FALSE(window_.IsTicked("记住密码"));
+  window_.SetTicked(Ctl::记住密码, true);
+  EXPECT_TRUE(window_.IsTicked(Ctl::记住密码));
+  window_.SetTicked(Ctl::记住密码, false);
+  EXPECT_FALSE(window_.IsTicked(Ctl::记住密码));
 
-  for (const char* control : {"登陆", "退出", "登陆_账号", "登陆_密码", "验证码", "任务完成"}) {
+  for (const Ctl control : {Ctl::登陆, Ctl::退出, Ctl::登陆_账号, Ctl::登陆_密码, Ctl::验证码, Ctl::任务完成}) {
     window_.SetEnabled(control, false);
-    EXPECT_FALSE(Widget(control)->isEnabled()) << control;
+    EXPECT_FALSE(Widget(control)->isEnabled()) << Unicode(control).toStdString();
     window_.SetEnabled(control, true);
-    EXPECT_TRUE(Widget(control)->isEnabled()) << control;
+    EXPECT_TRUE(Widget(control)->isEnabled()) << Unicode(control).toStdString();
   }
 
   // Shown and hidden is the control's own state, before the window is ever on screen.
   ASSERT_FALSE(window_.isVisible());
-  window_.SetShown("图片框1", true);
-  EXPECT_TRUE(window_.IsShown("图片框1"));
-  window_.SetShown("图片框1", false);
-  EXPECT_FALSE(window_.IsShown("图片框1"));
+  window_.SetShown(Ctl::图片框1, true);
+  EXPECT_TRUE(window_.IsShown(Ctl::图片框1));
+  window_.SetShown(Ctl::图片框1, false);
+  EXPECT_FALSE(window_.IsShown(Ctl::图片框1));
 
-  // Unknown names change nothing and read as empty.
-  window_.SetText("没有这个", "x");
-  EXPECT_EQ(window_.ReadText("没有这个"), "");
-  EXPECT_FALSE(window_.IsTicked("没有这个"));
-  EXPECT_FALSE(window_.IsShown("没有这个"));
+  // Controls are named by identifier: a name as text, which could name no control, does not compile.
+  static_assert(!std::is_convertible_v<const char*, Ctl>);
 }
 
 TEST_F(MainWindowTest, TaskBoxesOnAnotherPageKeepTheirState) {
   ShowAsAtStart();
   ASSERT_EQ(window_.CurrentPage(), 0);
-  ASSERT_FALSE(Widget("任务b4")->isVisible());
-  window_.SetTicked("任务b4", true);
-  EXPECT_TRUE(window_.IsTicked("任务b4"));
-  EXPECT_TRUE(window_.IsTicked("任务c6"));
-  window_.SelectPage(kTabs, 1);
-  EXPECT_TRUE(dynamic_cast<QCheckBox*>(Widget("任务b4"))->isChecked());
+  ASSERT_FALSE(Widget(Ctl::任务b4)->isVisible());
+  window_.SetTicked(Ctl::任务b4, true);
+  EXPECT_TRUE(window_.IsTicked(Ctl::任务b4));
+  EXPECT_TRUE(window_.IsTicked(Ctl::任务c6));
+  window_.SelectPage(Ctl::高级选择夹1, 1);
+  EXPECT_TRUE(dynamic_cast<QCheckBox*>(Widget(Ctl::任务b4))->isChecked());
 }
 
 QByteArray PngOf(QSize size) {
@@ -386,11 +385,11 @@ QByteArray PngOf(QSize size) {
 }
 
 TEST_F(MainWindowTest, PictureIsFittedIntoTheBoxAndUnreadableBytesLeaveNone) {
-  auto* picture = dynamic_cast<QLabel*>(Widget("图片框1"));
-  window_.SetShown("图片框1", true);
+  auto* picture = dynamic_cast<QLabel*>(Widget(Ctl::图片框1));
+  window_.SetShown(Ctl::图片框1, true);
   for (const QSize size : {QSize(130, 53), QSize(20, 10), QSize(64, 36)}) {
     const QByteArray png = PngOf(size);
-    window_.SetPicture("图片框1", Bytes(png.constData(), static_cast<std::size_t>(png.size())));
+    window_.SetPicture(Ctl::图片框1, Bytes(png.constData(), static_cast<std::size_t>(png.size())));
     const QPixmap shown = picture->pixmap();
     ASSERT_FALSE(shown.isNull());
     EXPECT_LE(shown.width(), 64);
@@ -398,35 +397,35 @@ TEST_F(MainWindowTest, PictureIsFittedIntoTheBoxAndUnreadableBytesLeaveNone) {
     EXPECT_TRUE(shown.width() == 64 || shown.height() == 36);  // as large as the box allows
   }
   for (const Bytes& bad : {Bytes(), Bytes(std::string("not an image\0\x01", 14))}) {
-    window_.SetPicture("图片框1", bad);
+    window_.SetPicture(Ctl::图片框1, bad);
     EXPECT_TRUE(picture->pixmap().isNull());
-    EXPECT_TRUE(window_.IsShown("图片框1"));
+    EXPECT_TRUE(window_.IsShown(Ctl::图片框1));
   }
 }
 
 TEST_F(MainWindowTest, SelectingAnAccountByProgramRaisesNoUserEvent) {
   ShowAsAtStart();
-  auto* accounts = dynamic_cast<QComboBox*>(Widget("登陆_账号"));
-  window_.SetText("登陆_账号", "typed");
-  window_.AddItem("登陆_账号", "alice");
-  window_.AddItem("登陆_账号", "");
-  window_.AddItem("登陆_账号", "张三");
+  auto* accounts = dynamic_cast<QComboBox*>(Widget(Ctl::登陆_账号));
+  window_.SetText(Ctl::登陆_账号, "typed");
+  window_.AddItem(Ctl::登陆_账号, "alice");
+  window_.AddItem(Ctl::登陆_账号, "");
+  window_.AddItem(Ctl::登陆_账号, "张三");
   EXPECT_EQ(accounts->count(), 3);
-  EXPECT_EQ(window_.ReadText("登陆_账号"), "typed");  // adding does not select
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "typed");  // adding does not select
 
-  window_.SelectItem("登陆_账号", 0);
-  EXPECT_EQ(window_.ReadText("登陆_账号"), "alice");
-  window_.SelectItem("登陆_账号", 2);
-  EXPECT_EQ(window_.ReadText("登陆_账号"), "张三");
-  window_.SelectItem("登陆_账号", 9);  // no such item
-  EXPECT_EQ(window_.ReadText("登陆_账号"), "张三");
+  window_.SelectItem(Ctl::登陆_账号, 0);
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "alice");
+  window_.SelectItem(Ctl::登陆_账号, 2);
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "张三");
+  window_.SelectItem(Ctl::登陆_账号, 9);  // no such item
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "张三");
   EXPECT_TRUE(seen_.events.empty());
 
   // The user's pick does.
   accounts->setFocus();
   QTest::keyClick(accounts, Qt::Key_Up);
   EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
-  EXPECT_EQ(window_.ReadText("登陆_账号"), "");
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "");
   // Enter on typed text adds nothing to the list.
   accounts->lineEdit()->setText(QStringLiteral("bob"));
   QTest::keyClick(accounts->lineEdit(), Qt::Key_Return);
@@ -453,7 +452,7 @@ TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     seen_ = {};
-    window_.SelectPage(kTabs, c.page);
+    window_.SelectPage(Ctl::高级选择夹1, c.page);
     const Text status0 = window_.StatusPart(0);
     QTest::mouseClick(Widget(c.control), Qt::LeftButton);
     EXPECT_EQ(seen_.events, c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
@@ -464,15 +463,15 @@ TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
   }
 
   seen_ = {};
-  window_.SelectPage(kTabs, 0);
-  QTest::mouseClick(Widget("退出"), Qt::LeftButton);  // disabled
-  QTest::mouseClick(Widget("超级链接框3"), Qt::RightButton);
+  window_.SelectPage(Ctl::高级选择夹1, 0);
+  QTest::mouseClick(Widget(Ctl::退出), Qt::LeftButton);  // disabled
+  QTest::mouseClick(Widget(Ctl::超级链接框3), Qt::RightButton);
   EXPECT_TRUE(seen_.events.empty());
-  window_.SetShown("图片框1", true);
-  QTest::mousePress(Widget("图片框1"), Qt::LeftButton);
+  window_.SetShown(Ctl::图片框1, true);
+  QTest::mousePress(Widget(Ctl::图片框1), Qt::LeftButton);
   EXPECT_EQ(seen_.events, std::vector<std::string>{"picture"});
-  window_.SetEnabled("退出", true);
-  QTest::mouseClick(Widget("退出"), Qt::LeftButton);
+  window_.SetEnabled(Ctl::退出, true);
+  QTest::mouseClick(Widget(Ctl::退出), Qt::LeftButton);
   EXPECT_EQ(seen_.events, (std::vector<std::string>{"picture", "logout"}));
 }
 
@@ -499,7 +498,7 @@ TEST(MainWindowLinks, OnlyHttpAndHttpsAddressesOpen) {
     MainWindow window(settings);
     std::vector<QString> opened;
     window.SetLinkOpener([&](const QUrl& url) { opened.push_back(url.toString()); });
-    window.SelectPage(kTabs, 3);
+    window.SelectPage(Ctl::高级选择夹1, 3);
     window.show();
     QTest::mouseClick(window.findChild<QWidget*>(Unicode("超级链接框1")), Qt::LeftButton);
     EXPECT_EQ(opened, c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
@@ -515,8 +514,8 @@ TEST_F(MainWindowTest, ClosingWhileAHandlerRunsIsReportedClosingIdleIsNot) {
   handlers.run_tasks_clicked = [&] { window_.close(); };
   handlers.closed_during_handler = [&] { events.emplace_back("closed during handler"); };
   window_.SetHandlers(handlers);
-  window_.SelectPage(kTabs, 1);
-  QTest::mouseClick(Widget("任务完成"), Qt::LeftButton);
+  window_.SelectPage(Ctl::高级选择夹1, 1);
+  QTest::mouseClick(Widget(Ctl::任务完成), Qt::LeftButton);
   EXPECT_EQ(events, std::vector<std::string>{"closed during handler"});
 
   window_.show();

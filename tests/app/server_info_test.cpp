@@ -79,9 +79,9 @@ TEST_P(ServerInfoTest, OutcomeAsTheWindowShowsIt) {
   EXPECT_FALSE(window.isVisible());  // everything happens before the window is shown
   if (c.outcome == StartupOutcome::kEndProgram) return;
   EXPECT_EQ(window.CurrentPage(), c.page);
-  EXPECT_EQ(Enabled("登陆"), c.login_enabled);
-  EXPECT_FALSE(Enabled("退出"));
-  EXPECT_EQ(window.ReadText("公告"), c.announcement);
+  EXPECT_EQ(Enabled(Ctl::登陆), c.login_enabled);
+  EXPECT_FALSE(Enabled(Ctl::退出));
+  EXPECT_EQ(window.ReadText(Ctl::公告), c.announcement);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ServerInfoTest, ::testing::ValuesIn(kCases),

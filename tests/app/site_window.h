@@ -29,17 +29,17 @@ class RecordingControls : public Controls {
 
   std::vector<std::pair<int, Text>> status_writes;
 
-  void SetText(std::string_view c, const Text& t) override { window_.SetText(c, t); }
-  [[nodiscard]] Text ReadText(std::string_view c) const override { return window_.ReadText(c); }
-  [[nodiscard]] bool IsTicked(std::string_view c) const override { return window_.IsTicked(c); }
-  void SetTicked(std::string_view c, bool t) override { window_.SetTicked(c, t); }
-  void SetEnabled(std::string_view c, bool e) override { window_.SetEnabled(c, e); }
-  [[nodiscard]] bool IsShown(std::string_view c) const override { return window_.IsShown(c); }
-  void SetShown(std::string_view c, bool s) override { window_.SetShown(c, s); }
-  void SetPicture(std::string_view c, const Bytes& b) override { window_.SetPicture(c, b); }
-  void SelectPage(std::string_view c, int i) override { window_.SelectPage(c, i); }
-  void AddItem(std::string_view c, const Text& t) override { window_.AddItem(c, t); }
-  void SelectItem(std::string_view c, int i) override { window_.SelectItem(c, i); }
+  void SetText(Ctl c, const Text& t) override { window_.SetText(c, t); }
+  [[nodiscard]] Text ReadText(Ctl c) const override { return window_.ReadText(c); }
+  [[nodiscard]] bool IsTicked(Ctl c) const override { return window_.IsTicked(c); }
+  void SetTicked(Ctl c, bool t) override { window_.SetTicked(c, t); }
+  void SetEnabled(Ctl c, bool e) override { window_.SetEnabled(c, e); }
+  [[nodiscard]] bool IsShown(Ctl c) const override { return window_.IsShown(c); }
+  void SetShown(Ctl c, bool s) override { window_.SetShown(c, s); }
+  void SetPicture(Ctl c, const Bytes& b) override { window_.SetPicture(c, b); }
+  void SelectPage(Ctl c, int i) override { window_.SelectPage(c, i); }
+  void AddItem(Ctl c, const Text& t) override { window_.AddItem(c, t); }
+  void SelectItem(Ctl c, int i) override { window_.SelectItem(c, i); }
   void SetStatusPart(int part, const Text& text) override {
     status_writes.emplace_back(part, text);
     if (on_status_write) on_status_write(part, text);
@@ -91,17 +91,17 @@ class SiteWindowTest : public ::testing::Test {
   }
 
   // A user's left click on a control, by name.
-  void Click(std::string_view control) {
+  void Click(Ctl control) {
     QWidget* widget = Window().findChild<QWidget*>(Unicode(control));
-    ASSERT_NE(widget, nullptr) << control;
-    ASSERT_TRUE(widget->isEnabled()) << control;
+    ASSERT_NE(widget, nullptr) << Unicode(control).toStdString();
+    ASSERT_TRUE(widget->isEnabled()) << Unicode(control).toStdString();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   }
-  bool Enabled(std::string_view control) {
+  bool Enabled(Ctl control) {
     QWidget* widget = Window().findChild<QWidget*>(Unicode(control));
     return widget != nullptr && widget->isEnabled();
   }
-  Text Label(std::string_view control) { return Window().ReadText(control); }
+  Text Label(Ctl control) { return Window().ReadText(control); }
 
   // Requests the site received, as "METHOD target".
   std::vector<std::string> RequestLines() const {

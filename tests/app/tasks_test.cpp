@@ -79,16 +79,16 @@ class TaskRunTest : public testing::SiteWindowTest {
   void SetUp() override {
     SiteWindowTest::SetUp();
     SetPauseScaleForTests(0);
-    Window().SelectPage(kTabs, 1);
+    Window().SelectPage(Ctl::高级选择夹1, 1);
     Window().show();
   }
 
   // The practice member logged in through the window; the record starts empty afterwards.
   void LogIn() {
-    Window().SetText("登陆_账号", "qinglan");
-    Window().SetText("登陆_密码", "practice");
-    Click("登陆");
-    ASSERT_TRUE(Enabled("退出")) << "login failed";
+    Window().SetText(Ctl::登陆_账号, "qinglan");
+    Window().SetText(Ctl::登陆_密码, "practice");
+    Click(Ctl::登陆);
+    ASSERT_TRUE(Enabled(Ctl::退出)) << "login failed";
     ASSERT_FALSE(session_.cookies.empty());
     // The Cookie line as the site recorded it on the last request of the login (the site's server
     // decodes its escapes, so it is compared with itself, not with the session's text).
@@ -104,8 +104,9 @@ class TaskRunTest : public testing::SiteWindowTest {
   // Ticks exactly these boxes, clicking the ones that differ.
   void TickOnly(const Boxes& ticked) {
     for (const char* box : kAllBoxes) {
-      if (Window().IsTicked(box) != (ticked.count(box) != 0)) Click(box);
-      ASSERT_EQ(Window().IsTicked(box), ticked.count(box) != 0) << box;
+      const Ctl control = testing::ControlNamed(box);
+      if (Window().IsTicked(control) != (ticked.count(box) != 0)) Click(control);
+      ASSERT_EQ(Window().IsTicked(control), ticked.count(box) != 0) << box;
     }
   }
 
@@ -162,7 +163,7 @@ TEST_F(TaskRunTest, EveryBoxTickedSendsTheWholeTableInOrderWithItsPauses) {
 
   std::vector<bool> button_enabled_at_write;
   Recorder().on_status_write = [&, clicked_again = false](int, const Text&) mutable {
-    button_enabled_at_write.push_back(Enabled("任务完成"));
+    button_enabled_at_write.push_back(Enabled(Ctl::任务完成));
     if (clicked_again) return;
     clicked_again = true;
     // A second click during the run: the button is disabled, so nothing starts.
@@ -170,7 +171,7 @@ TEST_F(TaskRunTest, EveryBoxTickedSendsTheWholeTableInOrderWithItsPauses) {
       QTest::mouseClick(Window().findChild<QAbstractButton*>(testing::Unicode("任务完成")), Qt::LeftButton);
     });
   };
-  Click("任务完成");
+  Click(Ctl::任务完成);
 
   const auto expected = RequestsOf(EveryBox());
   ExpectRequests(expected);
@@ -185,7 +186,7 @@ TEST_F(TaskRunTest, EveryBoxTickedSendsTheWholeTableInOrderWithItsPauses) {
 
   EXPECT_EQ(WrittenMessages(), MessagesOf(EveryBox()));
   EXPECT_EQ(Window().StatusPart(0), kPrefix + Text(kRunDone));
-  EXPECT_TRUE(Enabled("任务完成"));
+  EXPECT_TRUE(Enabled(Ctl::任务完成));
   ASSERT_FALSE(button_enabled_at_write.empty());
   EXPECT_TRUE(button_enabled_at_write.back()) << "enabled before the last message";
   EXPECT_EQ(std::count(button_enabled_at_write.begin(), button_enabled_at_write.end() - 1, true), 0)
@@ -194,9 +195,11 @@ TEST_F(TaskRunTest, EveryBoxTickedSendsTheWholeTableInOrderWithItsPauses) {
 }
 
 TEST_F(TaskRunTest, BoxesAsTickedAtStartSendTheirSubsetIn107Seconds) {
-  for (const char* box : kAllBoxes) EXPECT_EQ(Window().IsTicked(box), kTickedAtStart.count(box) != 0) << box;
+  for (const char* box : kAllBoxes) {
+    EXPECT_EQ(Window().IsTicked(testing::ControlNamed(box)), kTickedAtStart.count(box) != 0) << box;
+  }
   LogIn();
-  Click("任务完成");
+  Click(Ctl::任务完成);
 
   const auto expected = RequestsOf(kTickedAtStart);
   ExpectRequests(expected);
@@ -204,13 +207,13 @@ TEST_F(TaskRunTest, BoxesAsTickedAtStartSendTheirSubsetIn107Seconds) {
   EXPECT_EQ(pauses, PausesMsOf(expected));
   EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), std::int64_t{0}), 107000);
   EXPECT_EQ(WrittenMessages(), MessagesOf(kTickedAtStart));
-  EXPECT_TRUE(Enabled("任务完成"));
+  EXPECT_TRUE(Enabled(Ctl::任务完成));
 }
 
 TEST_F(TaskRunTest, NoBoxTickedSendsNothingAndWritesOnlyTheClosingMessages) {
   LogIn();
   TickOnly({});
-  Click("任务完成");
+  Click(Ctl::任务完成);
 
   EXPECT_TRUE(HttpRequests().empty());
   EXPECT_TRUE(TakeRequestedPausesMs().empty());
@@ -221,17 +224,17 @@ TEST_F(TaskRunTest, NoBoxTickedSendsNothingAndWritesOnlyTheClosingMessages) {
       {0, "辅助状态：积分任务已经完成！"},
   };
   EXPECT_EQ(Recorder().status_writes, expected);
-  EXPECT_TRUE(Enabled("任务完成"));
+  EXPECT_TRUE(Enabled(Ctl::任务完成));
 }
 
 // Boxes are read when reached: one cleared and one ticked during a9's first pause count.
 TEST_F(TaskRunTest, BoxesChangedDuringAPauseCountWhenReached) {
   LogIn();
   AtFirstReply([this] {
-    Click("任务b1");
-    Click("任务b4");
+    Click(Ctl::任务b1);
+    Click(Ctl::任务b4);
   });
-  Click("任务完成");
+  Click(Ctl::任务完成);
 
   Boxes ran = kTickedAtStart;
   ran.erase("任务b1");
@@ -242,8 +245,8 @@ TEST_F(TaskRunTest, BoxesChangedDuringAPauseCountWhenReached) {
 
 TEST_F(TaskRunTest, LogoutDuringAPauseSendsTheRestWithoutCookies) {
   LogIn();
-  AtFirstReply([this] { Click("退出"); });
-  Click("任务完成");
+  AtFirstReply([this] { Click(Ctl::退出); });
+  Click(Ctl::任务完成);
 
   // Nothing is cut short: the whole list still goes out.
   ExpectRequests(RequestsOf(kTickedAtStart));
@@ -269,7 +272,7 @@ class LikeTest : public TaskRunTest, public ::testing::WithParamInterface<LikeCa
 TEST_P(LikeTest, LikeSendsTheIdLeftByTheTaskBefore) {
   LogIn();
   TickOnly(GetParam().ticked);
-  Click("任务完成");
+  Click(Ctl::任务完成);
 
   std::vector<std::string> likes;
   for (const auto& r : HttpRequests()) {
@@ -292,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LikeCase>& c) { return std::string(c.param.name); });
 
 TEST_F(TaskRunTest, NotesLinkShowsTheThreeLinesTitledTaskNotes) {
-  Click("超级链接框4");
+  Click(Ctl::超级链接框4);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first,
             "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"

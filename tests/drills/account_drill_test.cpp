@@ -56,11 +56,11 @@ class AccountDrill : public testing::SiteWindowTest {
     return items;
   }
   void LogIn(std::string_view account, std::string_view password, bool remember) {
-    if (Enabled("退出")) Click("退出");
-    Window().SetText("登陆_账号", Text(account));
-    Window().SetText("登陆_密码", Text(password));
-    Window().SetTicked("记住密码", remember);
-    Click("登陆");
+    if (Enabled(Ctl::退出)) Click(Ctl::退出);
+    Window().SetText(Ctl::登陆_账号, Text(account));
+    Window().SetText(Ctl::登陆_密码, Text(password));
+    Window().SetTicked(Ctl::记住密码, remember);
+    Click(Ctl::登陆);
   }
   // The data folder's files other than the account file: temporaries left by a write.
   static QStringList Leftovers() {
@@ -337,8 +337,8 @@ TEST_F(AccountDrill, ReadOnlyDataFolderFailsTheSaveQuietlyAndTheLoginStillSuccee
     SCOPED_TRACE(account);
     LogIn(account, password, true);
     EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
-    EXPECT_TRUE(Enabled("退出"));
-    EXPECT_EQ(Label("信息_账号"), account);
+    EXPECT_TRUE(Enabled(Ctl::退出));
+    EXPECT_EQ(Label(Ctl::信息_账号), account);
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(ReadFileBytes(AccountFilePath()), before);
   }
@@ -427,9 +427,9 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
   // The first rounds in this process: every account exists and the password key is made.
   test_support::RecordingControls controls;
   for (long round = 0; round < drills::kSaveLoopAccounts; ++round) {
-    controls.texts["登陆_账号"] = drills::SaveLoopAccount(round);
-    controls.texts["登陆_密码"] = drills::SaveLoopPassword(round);
-    controls.ticks["记住密码"] = drills::SaveLoopRemembers(round);
+    controls.texts[Ctl::登陆_账号] = drills::SaveLoopAccount(round);
+    controls.texts[Ctl::登陆_密码] = drills::SaveLoopPassword(round);
+    controls.ticks[Ctl::记住密码] = drills::SaveLoopRemembers(round);
     ASSERT_TRUE(SaveAccount(controls, file));
   }
   long state = drills::kSaveLoopAccounts - 1;
@@ -460,15 +460,15 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
       kKills, state + 1, caught_between, static_cast<long long>(Leftovers(file).size()));
 
   // What a kill leaves behind does not stand in the way of the next save or the next start.
-  controls.texts["登陆_账号"] = "after";
-  controls.ticks["记住密码"] = true;
+  controls.texts[Ctl::登陆_账号] = "after";
+  controls.ticks[Ctl::记住密码] = true;
   EXPECT_TRUE(SaveAccount(controls, file));
   test_support::RecordingControls start;
   LoadAccounts(start, file);
   std::vector<Text> names;
   for (long k = 0; k < drills::kSaveLoopAccounts; ++k) names.push_back(drills::SaveLoopAccount(k));
   names.push_back("after");
-  EXPECT_EQ(start.items["登陆_账号"], names);
+  EXPECT_EQ(start.items[Ctl::登陆_账号], names);
 }
 
 // --- Two copies of the program saving at once ------------------------------------------------------
@@ -526,7 +526,7 @@ TEST(SaveRaceDrill, TwoCopiesSavingAtOnceKeepEveryAccount) {
                             << " first";
   test_support::RecordingControls window;
   LoadAccounts(window, file);
-  EXPECT_EQ(window.items["登陆_账号"].size(), static_cast<std::size_t>(2 * kEach));
+  EXPECT_EQ(window.items[Ctl::登陆_账号].size(), static_cast<std::size_t>(2 * kEach));
   EXPECT_TRUE(Leftovers(file).isEmpty()) << Leftovers(file).join(u' ').toStdString();
 }
 
@@ -544,7 +544,7 @@ TEST_F(AccountDrill, LockHeldByAnotherCopyFailsTheSaveInBoundedTimeAndSaysSo) {
   LogIn("bob", "bobpw", true);
   EXPECT_EQ(Window().StatusPart(0), "辅助状态：登陆成功");
   EXPECT_EQ(Window().StatusPart(1), "账号未保存：另一个青岚助手正在写账号文件");
-  EXPECT_EQ(Label("信息_账号"), "bob");
+  EXPECT_EQ(Label(Ctl::信息_账号), "bob");
   EXPECT_EQ(ReadFileBytes(AccountFilePath()), before);
 
   other.unlock();

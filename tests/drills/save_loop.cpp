@@ -31,12 +31,12 @@ int SaveAccounts(const QString& file, const std::string& prefix, long count) {
   while (read(STDIN_FILENO, &start, 1) > 0) {
   }
   qinglan::test_support::RecordingControls controls;
-  controls.ticks["记住密码"] = true;
+  controls.ticks[qinglan::Ctl::记住密码] = true;
   int failed = 0;
   for (long i = 0; i < count; ++i) {
     const std::string account = prefix + std::to_string(i);
-    controls.texts["登陆_账号"] = account;
-    controls.texts["登陆_密码"] = qinglan::drills::SaveRacePassword(account);
+    controls.texts[qinglan::Ctl::登陆_账号] = account;
+    controls.texts[qinglan::Ctl::登陆_密码] = qinglan::drills::SaveRacePassword(account);
     if (!qinglan::SaveAccount(controls, file)) {
       std::fprintf(stderr, "save of %s failed\n", account.c_str());
       failed = 1;
@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
   const long first = std::strtol(argv[2], nullptr, 10);
   qinglan::test_support::RecordingControls controls;
   for (long round = first;; ++round) {
-    controls.texts["登陆_账号"] = qinglan::drills::SaveLoopAccount(round);
-    controls.texts["登陆_密码"] = qinglan::drills::SaveLoopPassword(round);
-    controls.ticks["记住密码"] = qinglan::drills::SaveLoopRemembers(round);
+    controls.texts[qinglan::Ctl::登陆_账号] = qinglan::drills::SaveLoopAccount(round);
+    controls.texts[qinglan::Ctl::登陆_密码] = qinglan::drills::SaveLoopPassword(round);
+    controls.ticks[qinglan::Ctl::记住密码] = qinglan::drills::SaveLoopRemembers(round);
     if (!qinglan::SaveAccount(controls, file)) {
       std::fprintf(stderr, "save of round %ld failed\n", round);
       return 1;

@@ -27,19 +27,19 @@ class WindowDrill : public testing::SiteWindowTest {
   }
 
   void TypeCredentials(std::string_view account, std::string_view password) {
-    Window().SetText("登陆_账号", Text(account));
-    Window().SetText("登陆_密码", Text(password));
+    Window().SetText(Ctl::登陆_账号, Text(account));
+    Window().SetText(Ctl::登陆_密码, Text(password));
   }
   void LogInForReal() {
     settings_.login_host = real_host_;
     settings_.community_host = real_host_;
     TypeCredentials("qinglan", "practice");
-    Click("登陆");
+    Click(Ctl::登陆);
     ASSERT_EQ(Part(0), "辅助状态：登陆成功");
   }
   Text Part(int part) { return Window().StatusPart(part); }
   // A click, and how long the window was away.
-  std::chrono::steady_clock::duration TimedClick(std::string_view control) {
+  std::chrono::steady_clock::duration TimedClick(Ctl control) {
     return drills::TimeOf([&] { Click(control); });
   }
   QLabel* Picture() { return Window().findChild<QLabel*>(testing::Unicode("图片框1")); }
@@ -58,11 +58,11 @@ TEST_P(FailedHostDrill, LoginSignInAndRefreshShowTheFailureAndLoseNothing) {
   // Login: a failure with a note, the inputs enabled again, nothing saved.
   settings_.login_host = host;
   TypeCredentials("qinglan", "practice");
-  EXPECT_LT(TimedClick("登陆"), drills::kFreezeBound);
+  EXPECT_LT(TimedClick(Ctl::登陆), drills::kFreezeBound);
   EXPECT_EQ(Part(0), kLoginFailed);
   EXPECT_EQ(Part(1), "网站没有回应,请检查网络");
-  EXPECT_TRUE(Enabled("登陆"));
-  EXPECT_FALSE(Enabled("退出"));
+  EXPECT_TRUE(Enabled(Ctl::登陆));
+  EXPECT_FALSE(Enabled(Ctl::退出));
   EXPECT_FALSE(QFile::exists(AccountFilePath()));
 
   // Logged in for real, the community pages fail: the sign-in shows an empty reply, the refresh "0",
@@ -73,20 +73,20 @@ TEST_P(FailedHostDrill, LoginSignInAndRefreshShowTheFailureAndLoseNothing) {
   const Text cookies = session_.cookies;
   settings_.community_host = host;
   Window().SetStatusPart(1, "before");
-  EXPECT_LT(TimedClick("签到"), drills::kFreezeBound);
+  EXPECT_LT(TimedClick(Ctl::签到), drills::kFreezeBound);
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
   EXPECT_EQ(Part(1), "");
-  EXPECT_LT(TimedClick("超级链接框3"), drills::kFreezeBound);
-  EXPECT_EQ(Label("信息_积分"), "0");
+  EXPECT_LT(TimedClick(Ctl::超级链接框3), drills::kFreezeBound);
+  EXPECT_EQ(Label(Ctl::信息_积分), "0");
   EXPECT_EQ(session_.cookies, cookies);
   EXPECT_EQ(test_support::ReadFileBytes(AccountFilePath()), saved);
 
   // The window answers again: the site is back and the next click works as ever.
   settings_.community_host = real_host_;
-  Click("超级链接框3");
-  EXPECT_EQ(Label("信息_积分"), "100");
-  Click("退出");
-  EXPECT_TRUE(Enabled("登陆"));
+  Click(Ctl::超级链接框3);
+  EXPECT_EQ(Label(Ctl::信息_积分), "100");
+  Click(Ctl::退出);
+  EXPECT_TRUE(Enabled(Ctl::登陆));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedHostDrill,
@@ -117,8 +117,8 @@ TEST_F(WindowDrill, StartUpWaitsOutDeadSourcesAndShowsTheWindow) {
   EXPECT_LT(drills::TimeOf([&] { outcome = OnMainWindowCreated(Window(), session_, settings_); }),
             drills::kFreezeBound);
   EXPECT_EQ(outcome, StartupOutcome::kShowWindow);
-  EXPECT_EQ(Window().ReadText("公告"), "三号");
-  EXPECT_TRUE(Enabled("登陆"));
+  EXPECT_EQ(Window().ReadText(Ctl::公告), "三号");
+  EXPECT_TRUE(Enabled(Ctl::登陆));
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -148,11 +148,11 @@ TEST_F(WindowDrill, LoginRedirectedToAnotherOriginFailsAndTheBodyStaysHome) {
     site_.ClearRequests();
     session_.cookies = "old=1";
     TypeCredentials("qinglan", "practice");
-    Click("登陆");
+    Click(Ctl::登陆);
     EXPECT_EQ(Part(0), kLoginFailed);
     EXPECT_EQ(Part(1), "网站没有回应,请检查网络");
-    EXPECT_TRUE(Enabled("登陆"));
-    EXPECT_FALSE(Enabled("退出"));
+    EXPECT_TRUE(Enabled(Ctl::登陆));
+    EXPECT_FALSE(Enabled(Ctl::退出));
     EXPECT_EQ(session_.cookies, "");
     EXPECT_FALSE(QFile::exists(AccountFilePath()));
     for (const auto& r : site_.Requests()) {
@@ -166,8 +166,8 @@ TEST_F(WindowDrill, LoginErrorAfterAZeroByteIsStillAnError) {
   site_.SetSwitch("fault_body", std::string("<p>") + '\0' +
                                     "</p><script>window.parent.unionLoginProps.__errorCallback('密码错误');</script>");
   TypeCredentials("qinglan", "wrong");
-  Window().SetTicked("记住密码", true);
-  Click("登陆");
+  Window().SetTicked(Ctl::记住密码, true);
+  Click(Ctl::登陆);
   EXPECT_EQ(Part(0), kLoginFailed);
   EXPECT_EQ(Part(1), "密码错误");
   EXPECT_FALSE(QFile::exists(AccountFilePath()));
@@ -190,7 +190,7 @@ TEST_F(WindowDrill, TricklingLoginEndsAtTheTotalLimitWithTheWindowAlive) {
     Window().close();
   });
   TypeCredentials("qinglan", "practice");
-  const auto took = TimedClick("登陆");
+  const auto took = TimedClick(Ctl::登陆);
   EXPECT_GE(took, drills::kDrillLimits.total_time);
   EXPECT_LT(took, drills::kFreezeBound);
   EXPECT_TRUE(painted);
@@ -204,18 +204,18 @@ TEST_F(WindowDrill, TricklingLoginEndsAtTheTotalLimitWithTheWindowAlive) {
 TEST_F(WindowDrill, HundredMegabytePageIsAFailedRequestAndShowsNothingFound) {
   LogInForReal();
   settings_.community_host = FaultHost(site_, Fault::kHuge);
-  Click("超级链接框3");
-  EXPECT_EQ(Label("信息_积分"), "0");
+  Click(Ctl::超级链接框3);
+  EXPECT_EQ(Label(Ctl::信息_积分), "0");
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
 }
 
 TEST_F(WindowDrill, LoginReplyWithSixtyFourKilobytesOfHeadersKeepsItsCookies) {
   settings_.login_host = FaultHost(site_, Fault::kBigHeaders);
   TypeCredentials("drill", "x");
-  Click("登陆");
+  Click(Ctl::登陆);
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
-  EXPECT_EQ(Label("信息_账号"), "drill");
-  EXPECT_EQ(Label("信息_名称"), "演习");
+  EXPECT_EQ(Label(Ctl::信息_账号), "drill");
+  EXPECT_EQ(Label(Ctl::信息_名称), "演习");
   EXPECT_EQ(ReadPassword("drill"), "");
   EXPECT_TRUE(QFile::exists(AccountFilePath()));
 }
@@ -233,18 +233,18 @@ TEST_F(WindowDrill, BytesThatAreNotCodePage936AreShownAsWellAsTheyGo) {
   LogInForReal();
   settings_.community_host = FaultHost(site_, Fault::kBody);
   site_.SetSwitch("fault_body", "{\"msg\":\"" + bad + "\x81\",\"result\":\"" + bad + "\x81\"}");
-  Click("签到");
+  Click(Ctl::签到);
   EXPECT_EQ(Part(0).rfind("辅助状态：", 0), 0u);
   EXPECT_GT(Part(0).size(), Text("辅助状态：").size());
   EXPECT_NE(Part(1), "");
 
   // The site's error text, shown as its bytes stand.
-  Click("退出");
+  Click(Ctl::退出);
   settings_.login_host = FaultHost(site_, Fault::kBody);
   site_.SetSwitch("fault_body",
                   "<script>window.parent.unionLoginProps.__errorCallback('" + bad + "');</script>");
   Recorder().status_writes.clear();
-  Click("登陆");
+  Click(Ctl::登陆);
   EXPECT_EQ(Part(0), kLoginFailed);
   ASSERT_EQ(Recorder().status_writes.size(), 2u);
   EXPECT_EQ(Recorder().status_writes[1], (std::pair<int, Text>{1, bad}));
@@ -253,7 +253,7 @@ TEST_F(WindowDrill, BytesThatAreNotCodePage936AreShownAsWellAsTheyGo) {
   // An announcement at start-up.
   site_.SetSwitch("serverinfo1", "版本【0.3】公告【" + bad + "】");
   EXPECT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
-  EXPECT_NE(Window().ReadText("公告"), "");
+  EXPECT_NE(Window().ReadText(Ctl::公告), "");
 }
 
 TEST_F(WindowDrill, JsonReplyThatDoesNotDecodeEmptiesPartOneOnly) {
@@ -273,7 +273,7 @@ TEST_F(WindowDrill, JsonReplyThatDoesNotDecodeEmptiesPartOneOnly) {
     site_.SetSwitch("fault_body", c.body);
     Window().SetStatusPart(0, "辅助状态：unchanged");
     Window().SetStatusPart(1, "before");
-    Click("签到");
+    Click(Ctl::签到);
     EXPECT_EQ(Part(0), "辅助状态：unchanged");
     EXPECT_EQ(Part(1), "");
   }
@@ -281,7 +281,7 @@ TEST_F(WindowDrill, JsonReplyThatDoesNotDecodeEmptiesPartOneOnly) {
   for (const char* odd : {"\\x", "\\x4", "\\xZZ", "\\u12", "\\u", "\\8\\9", "%u12", "%", "\\\r\n"}) {
     SCOPED_TRACE(odd);
     site_.SetSwitch("fault_body", std::string("{\"msg\":\"m") + odd + "\",\"result\":\"r" + odd + "\"}");
-    Click("签到");
+    Click(Ctl::签到);
     EXPECT_EQ(Part(0).rfind("辅助状态：", 0), 0u);
   }
 }
@@ -291,8 +291,8 @@ TEST_F(WindowDrill, JsonReplyThatDoesNotDecodeEmptiesPartOneOnly) {
 TEST_F(WindowDrill, CaptchaThatIsNoPictureLeavesTheBoxShownEmptyWithoutHugeMemory) {
   site_.SetSwitch("captcha", "always");
   TypeCredentials("qinglan", "practice");
-  Click("登陆");
-  ASSERT_TRUE(Window().IsShown("图片框1"));
+  Click(Ctl::登陆);
+  ASSERT_TRUE(Window().IsShown(Ctl::图片框1));
   ASSERT_FALSE(Picture()->pixmap().isNull());
 
   const std::string png_junk = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + std::string(300, '\x5A');
@@ -320,22 +320,22 @@ TEST_F(WindowDrill, CaptchaThatIsNoPictureLeavesTheBoxShownEmptyWithoutHugeMemor
       SetEngineLimitsForTests(drills::kDrillLimits);
       ASSERT_EQ(bomb.view().substr(0, 8), std::string_view("\x89PNG\r\n\x1A\n", 8));
     }
-    Window().SetText("验证码", "old");
+    Window().SetText(Ctl::验证码, "old");
     const bool can_measure = drills::ResetPeakMemory();
     const long before = drills::PeakMemoryKib();
-    Click("图片框1");
+    Click(Ctl::图片框1);
     const long peak = drills::PeakMemoryKib();
-    EXPECT_TRUE(Window().IsShown("图片框1"));
+    EXPECT_TRUE(Window().IsShown(Ctl::图片框1));
     EXPECT_TRUE(Picture()->pixmap().isNull());
-    EXPECT_EQ(Window().ReadText("验证码"), "");
-    EXPECT_TRUE(Enabled("验证码"));
+    EXPECT_EQ(Window().ReadText(Ctl::验证码), "");
+    EXPECT_TRUE(Enabled(Ctl::验证码));
     if (can_measure) {
       EXPECT_LT(peak - before, 64 * 1024) << "KiB more at the peak";
     }
   }
   // A real picture shows again.
   settings_.login_host = real_host_;
-  Click("图片框1");
+  Click(Ctl::图片框1);
   EXPECT_FALSE(Picture()->pixmap().isNull());
 }
 
