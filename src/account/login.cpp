@@ -1,5 +1,7 @@
 #include "account/login.h"
 
+#include <QByteArray>
+
 #include "net/request.h"
 #include "tasks/points.h"
 
@@ -30,22 +32,10 @@ void EnableLoginInputs(Controls& controls) {
 }  // namespace
 
 Text FormEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text out;
-  out.reserve(value.size() * 3);
-  for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-                       b == '.' || b == '_' || b == '~';
-    if (plain) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
-    }
-  }
-  return out;
+  // Qt's unreserved set is the form's: ASCII letters, digits and "-._~"; every other byte as %XX.
+  const QByteArray encoded =
+      QByteArray::fromRawData(value.data(), static_cast<qsizetype>(value.size())).toPercentEncoding();
+  return Text(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
 LoginReply ReadLoginReply(std::string_view body) {
