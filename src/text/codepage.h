@@ -1,5 +1,6 @@
-// Conversions between code page 936, UTF-8 and UTF-16, through one converter (ICU "windows-936",
-// fallbacks on, "?" for what the code page cannot hold). The window converts at its edge with these.
+// Conversions between code page 936, UTF-8 and UTF-16, through ICU's "windows-936" converter: its
+// best fits for what the code page cannot hold, else "?" (never nothing, never a control byte). The
+// window converts at its edge with these.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ namespace qinglan {
 std::u16string AnsiToUtf16(std::string_view ansi);
 
 // UTF-16 to code page 936, ending before the first U+0000. A character the code page lacks takes
-// its best-fit form where there is one, else "?".
+// its best-fit form where there is one, else "?"; only a control character gives a control byte.
 std::string Utf16ToAnsi(std::u16string_view text);
 
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.

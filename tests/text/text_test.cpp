@@ -558,6 +558,30 @@ TEST(Utf8ToAnsi, CharacterOutsideTheCodePageTakesAStandIn) {
   }
 }
 
+// Characters without a best fit become "?", also those ICU deems default-ignorable, and none becomes
+// a control byte.
+TEST(Utf8ToAnsi, CharacterWithoutBestFitBecomesQuestionMark) {
+  const std::string_view cases[] = {
+      "\xE2\x80\x8B",      // U+200B zero-width space
+      "\xE2\x80\x8D",      // U+200D zero-width joiner
+      "\xE2\x80\x8F",      // U+200F right-to-left mark
+      "\xEF\xB8\x8F",      // U+FE0F variation selector 16
+      "\xEF\xBB\xBF",      // U+FEFF byte-order mark
+      "\xE3\x85\xA4",      // U+3164 Hangul filler
+      "\xEF\xBF\xB0",      // U+FFF0
+      "\xEF\xBF\xA9",      // U+FFE9 half-width leftwards arrow
+      "\xEF\xBF\xAE",      // U+FFEE half-width white circle
+      "\xF3\xA0\x81\x81",  // U+E0041 tag letter A
+  };
+  for (std::string_view c : cases) {
+    EXPECT_EQ(Hex(Utf8ToAnsi("a" + std::string(c) + "b")), Hex("a?b")) << Hex(c);
+  }
+  // A zero-width joiner inside a name: 青<ZWJ>岚.
+  EXPECT_EQ(Hex(Utf8ToAnsi("\xE9\x9D\x92\xE2\x80\x8D\xE5\xB2\x9A")), Hex("青?岚"));
+  // Through the percent-decoding too.
+  EXPECT_EQ(Hex(UrlDecode("x%E2%80%8By", true)), Hex("x?y"));
+}
+
 TEST(Utf8ToAnsi, InvalidInputDoesNotBreak) {
   const std::string_view cases[] = {
       "\xFF\xFE",          "\xE4\xBD",         "\xC0\x80" "x", "\xED\xA0\x80",
