@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 namespace qinglan {
@@ -158,8 +159,20 @@ class Converter {
 std::u16string AnsiToUtf16(std::string_view ansi) { return Converter(kCp936).ToUnicode(ansi); }
 
 std::string Utf16ToAnsi(std::u16string_view text) {
+  return AnsiEncoder()(text);
+}
+
+struct AnsiEncoder::Impl {
+  Converter converter{kCp936};
+};
+
+AnsiEncoder::AnsiEncoder() : impl_(std::make_unique<Impl>()) {}
+
+AnsiEncoder::~AnsiEncoder() = default;
+
+std::string AnsiEncoder::operator()(std::u16string_view text) const {
   text = text.substr(0, text.find(u'\0'));
-  std::string out = Converter(kCp936).FromUnicode(text);
+  std::string out = impl_->converter.FromUnicode(text);
   // Text never holds a zero byte.
   out.resize(std::min(out.size(), out.find('\0')));
   return out;
