@@ -49,8 +49,8 @@ bool StartsCharacter(const char* d, std::size_t known_start, std::size_t p) {
   return (p - j) % 2 == 0;
 }
 
-// The first byte at or after s[0..n) that is c or, for a letter, the same letter in the other case
-// (for a lower-case letter l, b | 0x20 == l holds exactly for b == l and b == l - 0x20).
+// The first byte of s[0..n) that is the lower-case letter `lower` or its upper case: b | 0x20 ==
+// lower holds exactly for those two.
 const char* FindFoldedByte(const char* s, std::size_t n, char lower) {
   std::size_t i = 0;
 #if defined(__SSE2__)
