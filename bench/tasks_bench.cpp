@@ -1,5 +1,7 @@
 // What the points actions do with a reply, beside the least work the same bytes need:
-// - UnescapeUnicode over a 1 MiB reply of the site's JSON-like records against a plain copy of it;
+// - UnescapeUnicode over a 1 MiB reply of the site's JSON-like records against a plain copy of it,
+//   and over the same records with their first message written in two-byte characters instead of
+//   escapes (which takes the decoding's general way through UTF-16);
 // - ExtractItemId over an 8 MiB zone page against one memmem pass that finds every comment input
 //   (the last two of them are what it needs);
 // - ParsePoints over an 8 MiB score list against one memmem pass for the row marker near its end.
@@ -35,11 +37,14 @@ void AddProse(std::string& out, std::size_t characters, std::mt19937& rng) {
   }
 }
 
-// Sign-in and task replies as the site writes them, one after another on CR LF lines.
-std::string MakeReply() {
+// Sign-in and task replies as the site writes them, one after another on CR LF lines; with
+// two_byte, the first message holds the code-page-936 bytes of its characters instead.
+std::string MakeReply(bool two_byte = false) {
   const std::string records[] = {
-      "{\"msg\":\"\\u7b7e\\u5230\\u6210\\u529f\",\"result\":\"\\u83b7\\u5f97 1 "
-      "\\u79ef\\u5206\",\"template\":\"\"}",
+      std::string("{\"msg\":\"") +
+          (two_byte ? "\xC7\xA9\xB5\xBD\xB3\xC9\xB9\xA6" : "\\u7b7e\\u5230\\u6210\\u529f") +
+          "\",\"result\":\"\\u83b7\\u5f97 1 "
+          "\\u79ef\\u5206\",\"template\":\"\"}",
       "{\"msg\":\"\",\"result\":\"\",\"template\":"
       "\"\\u4eca\\u5929\\u5df2\\u7ecf\\u7b7e\\u5230\\u8fc7\\u4e86\","
       "\"url\":\"http:\\/\\/my.4399.com\\/jifen\\/\"}",
@@ -87,6 +92,10 @@ const std::string& Reply() {
   static const std::string reply = MakeReply();
   return reply;
 }
+const std::string& TwoByteReply() {
+  static const std::string reply = MakeReply(true);
+  return reply;
+}
 const std::string& ZonePage() {
   static const std::string page = MakeZonePage();
   return page;
@@ -111,6 +120,23 @@ void BM_UnescapeUnicode_baseline_copy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Reply().size()));
+}
+
+void BM_UnescapeUnicodeTwoByte(benchmark::State& state) {
+  if (qinglan::UnescapeUnicode(TwoByteReply()).find("\xC7\xA9\xB5\xBD") == std::string::npos) {  // 签到
+    state.SkipWithError("UnescapeUnicode did not decode the reply");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::UnescapeUnicode(TwoByteReply()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TwoByteReply().size()));
+}
+
+void BM_UnescapeUnicodeTwoByte_baseline_copy(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string copy = TwoByteReply();
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TwoByteReply().size()));
 }
 
 // Every comment input from the front, keeping the last two: the bytes ExtractItemId must cross.
@@ -167,6 +193,8 @@ void BM_ParsePoints_baseline_memmem(benchmark::State& state) {
 
 BENCHMARK(BM_UnescapeUnicode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnescapeUnicode_baseline_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnescapeUnicodeTwoByte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnescapeUnicodeTwoByte_baseline_copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractItemId)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractItemId_baseline_memmem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParsePoints)->Unit(benchmark::kMillisecond);
@@ -177,7 +205,9 @@ BENCHMARK(BM_ParsePoints_baseline_memmem)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qinglan::bench::RatioReporter reporter({
       {"UnescapeUnicode vs a plain copy (1 MiB reply)", "BM_UnescapeUnicode",
-       "BM_UnescapeUnicode_baseline_copy"},
+       "BM_UnescapeUnicode_baseline_copy", 50.0},
+      {"UnescapeUnicode vs a plain copy (1 MiB reply, two-byte characters unescaped)",
+       "BM_UnescapeUnicodeTwoByte", "BM_UnescapeUnicodeTwoByte_baseline_copy"},
       {"ExtractItemId vs one memmem pass (8 MiB zone page)", "BM_ExtractItemId",
        "BM_ExtractItemId_baseline_memmem", 3.0},
       {"ParsePoints vs one memmem pass (8 MiB score list)", "BM_ParsePoints",

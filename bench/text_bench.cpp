@@ -21,6 +21,9 @@ using qinglan::Pos;
 constexpr std::size_t kPageBytes = 8u << 20;
 constexpr std::string_view kNeedle = "<div id=\"qinglan-end\">";
 constexpr std::string_view kNeedleUpper = "<DIV ID=\"QINGLAN-END\">";
+// The same marker from its first letter on: the case-blind search must look for both cases of "d",
+// which the page holds thousands of times.
+constexpr std::string_view kLetterNeedleUpper = kNeedleUpper.substr(1);
 constexpr std::string_view kBackNeedle = "<a name=\"back\">";
 constexpr std::string_view kBefore = "<span class=\"tail\">";
 constexpr std::string_view kAfter = "</span>";
@@ -140,6 +143,23 @@ void BM_FindTextIgnoringCase(benchmark::State& state) {
 void BM_FindTextIgnoringCase_baseline_strcasestr(benchmark::State& state) {
   const Page& page = ThePage(Kind(state));
   const std::string needle(kNeedleUpper);
+  for (auto _ : state) benchmark::DoNotOptimize(strcasestr(page.bytes.c_str(), needle.c_str()));
+  Bytes(state, page.needle_at);
+}
+
+void BM_FindTextIgnoringCaseFromALetter(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  if (qinglan::FindText(page.bytes, kLetterNeedleUpper, 1, true) != static_cast<Pos>(page.needle_at) + 2) {
+    state.SkipWithError("FindText missed the marker");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindText(page.bytes, kLetterNeedleUpper, 1, true));
+  Bytes(state, page.needle_at);
+}
+
+void BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr(benchmark::State& state) {
+  const Page& page = ThePage(Kind(state));
+  const std::string needle(kLetterNeedleUpper);
   for (auto _ : state) benchmark::DoNotOptimize(strcasestr(page.bytes.c_str(), needle.c_str()));
   Bytes(state, page.needle_at);
 }
@@ -291,6 +311,8 @@ PAGE_BENCHMARK(BM_FindText_baseline_find);
 PAGE_BENCHMARK(BM_FindText_baseline_memmem);
 PAGE_BENCHMARK(BM_FindTextIgnoringCase);
 PAGE_BENCHMARK(BM_FindTextIgnoringCase_baseline_strcasestr);
+PAGE_BENCHMARK(BM_FindTextIgnoringCaseFromALetter);
+PAGE_BENCHMARK(BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr);
 PAGE_BENCHMARK(BM_FindTextReverse);
 PAGE_BENCHMARK(BM_FindTextReverse_baseline_rfind);
 PAGE_BENCHMARK(BM_TextBetween);
@@ -313,19 +335,22 @@ int main(int argc, char** argv) {
     rows.push_back(
         {"FindText vs memmem" + on, name("BM_FindText"), name("BM_FindText_baseline_memmem"), 2.0});
     rows.push_back(
-        {"FindText vs string_view::find" + on, name("BM_FindText"), name("BM_FindText_baseline_find")});
+        {"FindText vs string_view::find" + on, name("BM_FindText"), name("BM_FindText_baseline_find"), 1.3});
     rows.push_back({"FindText ignoring case vs strcasestr" + on, name("BM_FindTextIgnoringCase"),
-                    name("BM_FindTextIgnoringCase_baseline_strcasestr")});
+                    name("BM_FindTextIgnoringCase_baseline_strcasestr"), 1.5});
+    rows.push_back({"FindText ignoring case vs strcasestr, marker from a letter" + on,
+                    name("BM_FindTextIgnoringCaseFromALetter"),
+                    name("BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr"), 1.5});
     rows.push_back({"FindTextReverse vs rfind" + on, name("BM_FindTextReverse"),
                     name("BM_FindTextReverse_baseline_rfind")});
     rows.push_back(
-        {"TextBetween vs two finds" + on, name("BM_TextBetween"), name("BM_TextBetween_baseline_find")});
+        {"TextBetween vs two finds" + on, name("BM_TextBetween"), name("BM_TextBetween_baseline_find"), 2.0});
     rows.push_back({"CountOccurrences vs a find loop" + on, name("BM_CountOccurrences"),
-                    name("BM_CountOccurrences_baseline_find")});
+                    name("BM_CountOccurrences_baseline_find"), 2.0});
+    rows.push_back({"ReplaceText vs a find loop" + on, name("BM_ReplaceText"),
+                    name("BM_ReplaceText_baseline_find"), 2.0});
     rows.push_back(
-        {"ReplaceText vs a find loop" + on, name("BM_ReplaceText"), name("BM_ReplaceText_baseline_find")});
-    rows.push_back(
-        {"SplitText vs a find loop" + on, name("BM_SplitText"), name("BM_SplitText_baseline_find")});
+        {"SplitText vs a find loop" + on, name("BM_SplitText"), name("BM_SplitText_baseline_find"), 2.0});
   }
   qinglan::bench::RatioReporter reporter(std::move(rows));
   return qinglan::bench::RunWithRatios(argc, argv, reporter);

@@ -1,9 +1,9 @@
-// UnescapeUnicode on any reply, against a reference that writes out each step from its table (the
-// escape reading, the script unescape). Two checks with a known answer besides: a text written
-// wholly as \uXXXX escapes decodes to the text itself, and a text with nothing to decode (no
-// backslash, no "%", no line end) comes back as it was. Both only with text that is valid code page
-// 936, since how other bytes convert is the converter's choice; and in both "’" and "{$}" come back
-// as "'" and CR LF, the stand-ins the decoding uses.
+// UnescapeUnicode on any reply, and on the reply folded into ASCII, against a reference that
+// writes out each step from its table (the escape reading, the script unescape). Two checks with a
+// known answer besides: a text written wholly as \uXXXX escapes decodes to the text itself, and a
+// text with nothing to decode (no backslash, no "%", no line end) comes back as it was. Both only
+// with text that is valid code page 936, since how other bytes convert is the converter's choice;
+// and in both "’" and "{$}" come back as "'" and CR LF, the stand-ins the decoding uses.
 #include <cstdio>
 #include <string>
 
@@ -32,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(decoded == reference_decoded,
              args + "\ndecoded " + Show(decoded) + ", expected " + Show(reference_decoded));
   FUZZ_CHECK(decoded.find('\0') == Text::npos, args + "\ndecoded " + Show(decoded));
+
+  // The same text folded into ASCII (a zero byte becomes a backslash), so that the decoding's one
+  // pass for ASCII replies meets whatever escapes the fuzzer makes, not only replies without a
+  // high byte.
+  Text ascii = text;
+  for (char& c : ascii) c = (c & 0x7F) == 0 ? '\\' : static_cast<char>(c & 0x7F);
+  const Text ascii_decoded = UnescapeUnicode(ascii);
+  const Text ascii_expected = reference::UnescapeUnicode(ascii);
+  FUZZ_CHECK(ascii_decoded == ascii_expected, "text " + Show(ascii) + "\ndecoded " + Show(ascii_decoded) +
+                                                  ", expected " + Show(ascii_expected));
 
   const std::u16string wide = AnsiToUtf16(text);
   if (text.empty() || wide.find(u'\uFFFD') != std::u16string::npos || Utf16ToAnsi(wide) != text) return 0;

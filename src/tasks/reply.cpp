@@ -1,6 +1,14 @@
 #include "tasks/reply.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/codepage.h"
 
@@ -118,9 +126,341 @@ void Unescape(std::u16string& t) {
   t.resize(w);
 }
 
+// --- The usual reply, in one pass over its bytes ------------------------------------------------
+//
+// The site writes its replies in ASCII, every other character as a \u escape. For such a reply the
+// steps of UnescapeUnicode below reduce to one walk over the bytes, with no UTF-16 copy of the
+// reply; only the characters the escapes give beyond ASCII go through the code page converter, one
+// at a time, each once per reply. What each step comes to on ASCII bytes:
+// - CR LF becomes "{$}" and, at the end, CR LF again: the walk copies the pair. A first lone CR is
+//   dropped; any other bare CR or LF fails the string reading, so the result is empty.
+// - "\u" becomes "%u": a backslash before "u" starts a percent escape.
+// - "'" becomes "’" (U+2019), which the converter writes as A1 AF and the end turns into "'" again:
+//   the walk copies "'". So does every U+2019 an escape gives.
+// - The string reading and the script unescape run together: a backslash escape is read where it
+//   stands; a percent sign looks at the bytes after it for "uXXXX" or "XX".
+// - Code units below 0x80 are their own bytes; the converter gives the others theirs, and a
+//   character of the code page converts on its own as it does among others.
+// - "{$}" in the result becomes CR LF: the walk checks at every "}" it writes that the "{" before
+//   it is no trail byte.
+// Where it cannot be sure to give what the steps give, it gives nothing and the steps run as
+// written: a byte from 0x80 up in the reply (the primitives and the converter may see its
+// characters differently), a U+0000 (the end of the text, but the rest must still read as a
+// string), a surrogate (its pair is read across the units), a backslash escape among the digits
+// of a percent escape, and a converted character that is one high byte or one of "{", "$", "}".
+
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> digits{};
+  digits.fill(-1);
+  for (int c = 0; c < 10; ++c) digits['0' + c] = static_cast<std::int8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    digits['a' + c] = static_cast<std::int8_t>(10 + c);
+    digits['A' + c] = static_cast<std::int8_t>(10 + c);
+  }
+  return digits;
+}();
+
+// Bytes the walk must look at: the escape and percent signs, line ends, "}", and the bytes it
+// leaves to the steps: every high byte and a zero byte (where the converted text would end).
+constexpr std::array<bool, 256> kStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {'\\', '%', '\r', '\n', '}', '\0'}) stops[static_cast<unsigned char>(c)] = true;
+  for (int c = 0x80; c < 0x100; ++c) stops[c] = true;
+  return stops;
+}();
+
+class AsciiReply {
+ public:
+  explicit AsciiReply(std::string_view text) : in_(text), n_(text.size()) {}
+
+  // The decoded reply, or nothing where the steps must run as written.
+  std::optional<Text> Decode() {
+    out_.resize(n_);  // nothing the walk writes is longer than what it read for it
+    o_ = out_.data();
+    std::size_t i = 0;
+    if (n_ > 0 && in_[0] == '\r' && !(n_ > 1 && in_[1] == '\n')) i = 1;
+    while (i < n_) {
+      i = CopyPlain(i);
+      if (i == n_) break;
+      const char c = in_[i];
+      // The usual escape first: "\u" and four hexadecimal digits.
+      if (c == '\\' && i + 6 <= n_ && in_[i + 1] == 'u') {
+        const int value = FourHex(i + 2);
+        if (value >= 0) {
+          Unit(static_cast<unsigned>(value));
+          if (failed_) return std::nullopt;
+          i += 6;
+          continue;
+        }
+      }
+      switch (c) {
+        case '}':
+          Put('}');
+          ++i;
+          break;
+        case '\r':
+          if (i + 1 < n_ && in_[i + 1] == '\n') {
+            o_[w_++] = '\r';
+            o_[w_++] = '\n';
+            i += 2;
+            break;
+          }
+          return Text();  // a bare CR: no string
+        case '\n':
+          return Text();
+        case '%':
+          if (!Percent(i + 1, i)) return std::nullopt;
+          break;
+        case '\\':
+          if (i + 1 >= n_) return Text();  // a final backslash escapes nothing
+          if (!Escape(i)) return std::nullopt;
+          break;
+        default:
+          return std::nullopt;  // a high byte or a zero byte
+      }
+      if (failed_) return std::nullopt;
+    }
+    out_.resize(w_);
+    return std::move(out_);
+  }
+
+ private:
+  // What the converter gave a unit beyond ASCII (unit 0: nothing yet).
+  struct Converted {
+    char16_t unit = 0;
+    std::uint8_t length = 0;
+    char bytes[2] = {};
+  };
+
+  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+  int Hex(std::size_t at) const { return at < n_ ? kHexDigits[Byte(in_[at])] : -1; }
+  // The value of the four hexadecimal digits at `at` (all within the reply), or -1.
+  int FourHex(std::size_t at) const {
+    const int a = kHexDigits[Byte(in_[at])];
+    const int b = kHexDigits[Byte(in_[at + 1])];
+    const int c = kHexDigits[Byte(in_[at + 2])];
+    const int d = kHexDigits[Byte(in_[at + 3])];
+    if ((a | b | c | d) < 0) return -1;
+    return (a << 12) | (b << 8) | (c << 4) | d;
+  }
+
+  // Whether the byte at `at` is a backslash that escapes a character (not the "\u" of "%u"): the
+  // unit the reading gives for it is not known without reading on.
+  bool EscapesAt(std::size_t at) const {
+    return at < n_ && in_[at] == '\\' && !(at + 1 < n_ && in_[at + 1] == 'u');
+  }
+
+  // Copies the bytes from i up to the next one that needs a look; returns where that one is.
+  std::size_t CopyPlain(std::size_t i) {
+    const char* const in = in_.data();
+    char* const out = o_;
+    std::size_t w = w_;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, copied before they are looked at: the result is never longer than
+    // what was read, so they fit.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i brace = _mm_set1_epi8('}');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n_) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), v);
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, percent)),
+                       _mm_cmpeq_epi8(v, zero)),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, brace)));
+      // movemask also takes the high bit of every byte, so a byte from 0x80 up stops the copy too.
+      const auto stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hits, v)));
+      if (stop != 0) {
+        const auto k = static_cast<std::size_t>(__builtin_ctz(stop));
+        w_ = w + k;
+        return i + k;
+      }
+      i += 16;
+      w += 16;
+    }
+#endif
+    while (i < n_ && !kStops[Byte(in[i])]) out[w++] = in[i++];
+    w_ = w;
+    return i;
+  }
+
+  // Writes one byte of the result, turning a "{$}" it completes into CR LF.
+  void Put(char c) {
+    if (c == '}' && w_ >= 2 && o_[w_ - 2] == '{' && o_[w_ - 1] == '$' && pair_end_ != w_ - 1) {
+      o_[w_ - 2] = '\r';
+      o_[w_ - 1] = '\n';
+      return;
+    }
+    o_[w_++] = c;
+  }
+
+  // Writes one code unit of the result.
+  void Unit(unsigned value) {
+    if (value < 0x80) {
+      if (value == 0) {
+        failed_ = true;
+      } else {
+        Put(static_cast<char>(value));
+      }
+      return;
+    }
+    Converted& c = converted_[value % converted_.size()];
+    if (c.unit != value && !Convert(value, c)) {
+      failed_ = true;
+      return;
+    }
+    // Both bytes, though the second may be of no use: every escape that gives a unit from 0x80 up
+    // is at least three bytes long, so there is room.
+    const std::size_t w = w_;
+    std::memcpy(o_ + w, c.bytes, 2);
+    w_ = w + c.length;
+    if (c.length == 2) pair_end_ = w + 2;
+  }
+
+  // Asks the converter for the bytes of a unit from 0x80 up; false where the walk cannot use them.
+  bool Convert(unsigned value, Converted& c) {
+    if (value >= 0xD800 && value <= 0xDFFF) return false;
+    const auto unit = static_cast<char16_t>(value);
+    if (!encoder_) encoder_.emplace();
+    const std::string bytes = (*encoder_)(std::u16string_view(&unit, 1));
+    if (bytes == "\xA1\xAF") {  // "’", which the end turns into "'"
+      c = {unit, 1, {'\'', 0}};
+    } else if (bytes.size() == 2 && Byte(bytes[0]) >= 0x80) {
+      c = {unit, 2, {bytes[0], bytes[1]}};
+    } else if (bytes.size() == 1 && Byte(bytes[0]) < 0x80 && bytes[0] != '{' && bytes[0] != '$' &&
+               bytes[0] != '}') {
+      c = {unit, 1, {bytes[0], 0}};
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // A percent sign of the string's value, whose next units come from the bytes at p: the script
+  // unescape of "%uXXXX" or "%XX", else the sign itself. i moves past what was read. False where a
+  // backslash escape stands among the digits.
+  bool Percent(std::size_t p, std::size_t& i) {
+    if (p < n_ && in_[p] == 'u') {
+      unsigned value = 0;
+      std::size_t k = 1;
+      for (; k <= 4; ++k) {
+        const int d = Hex(p + k);
+        if (d < 0) break;
+        value = value * 16 + static_cast<unsigned>(d);
+      }
+      if (k > 4) {
+        Unit(value);
+        i = p + 5;
+        return true;
+      }
+      if (EscapesAt(p + k)) return false;
+    } else {
+      const int high = Hex(p);
+      const int low = Hex(p + 1);
+      if (high >= 0 && low >= 0) {
+        Unit(static_cast<unsigned>(high * 16 + low));
+        i = p + 2;
+        return true;
+      }
+      if (EscapesAt(high < 0 ? p : p + 1)) return false;
+    }
+    Put('%');
+    i = p;
+    return true;
+  }
+
+  // A unit the string reading gave, the bytes after it starting at next: a "%" is still to be
+  // unescaped.
+  bool Read(unsigned value, std::size_t next, std::size_t& i) {
+    if (value == '%') return Percent(next, i);
+    Unit(value);
+    i = next;
+    return true;
+  }
+
+  // The backslash escape at i (a byte follows it).
+  bool Escape(std::size_t& i) {
+    const char e = in_[i + 1];
+    switch (e) {
+      case 'u':  // "\u" became "%u"
+        return Percent(i + 1, i);
+      case '\\':
+        // The escaped character is the "%" of a following "\u"...
+        if (i + 2 < n_ && in_[i + 2] == 'u') return Percent(i + 2, i);
+        Put('\\');
+        break;
+      case '%':
+        return Percent(i + 2, i);
+      case 'b':
+        Put('\b');
+        break;
+      case 't':
+        Put('\t');
+        break;
+      case 'n':
+        Put('\n');
+        break;
+      case 'v':
+        Put('\v');
+        break;
+      case 'f':
+        Put('\f');
+        break;
+      case 'r':
+        Put('\r');
+        break;
+      case '\r':
+        if (i + 2 < n_ && in_[i + 2] == '\n') {  // the "{" of "{$}" escaped: "{$}" still
+          o_[w_++] = '\r';
+          o_[w_++] = '\n';
+          i += 3;
+          return true;
+        }
+        break;  // a line continuation
+      case '\n':
+        break;
+      case 'x': {
+        const int high = Hex(i + 2);
+        const int low = Hex(i + 3);
+        if (high >= 0 && low >= 0) return Read(static_cast<unsigned>(high * 16 + low), i + 4, i);
+        Put('x');
+        break;
+      }
+      default:
+        if (e >= '0' && e <= '7') {
+          unsigned value = static_cast<unsigned>(e - '0');
+          std::size_t at = i + 2;
+          for (int more = e <= '3' ? 2 : 1; more > 0 && at < n_ && in_[at] >= '0' && in_[at] <= '7'; --more) {
+            value = value * 8 + static_cast<unsigned>(in_[at++] - '0');
+          }
+          return Read(value, at, i);
+        }
+        if (Byte(e) >= 0x80 || e == '\0') return false;
+        Put(e);  // the character alone, "'" for "’" included
+    }
+    i += 2;
+    return true;
+  }
+
+  std::string_view in_;
+  std::size_t n_;
+  Text out_;
+  char* o_ = nullptr;
+  std::size_t w_ = 0;
+  bool failed_ = false;
+  std::size_t pair_end_ = 0;                // where the last two-byte character written ends
+  std::array<Converted, 256> converted_{};  // by unit, what this reply's units gave so far
+  std::optional<AnsiEncoder> encoder_;      // opened at the first unit beyond ASCII
+};
+
 }  // namespace
 
 Text UnescapeUnicode(std::string_view text) {
+  if (std::optional<Text> decoded = AsciiReply(text).Decode()) return std::move(*decoded);
+
   Text t = ReplaceText(text, "\r\n", kLineBreakPlaceholder);
   if (!t.empty() && t.front() == '\r') t.erase(0, 1);
   if (FindText(t, "\\u") != -1) t = ReplaceText(t, "\\u", "%u");

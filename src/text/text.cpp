@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -34,35 +38,102 @@ bool EqualFolded(const char* a, const char* b, std::size_t n) {
 std::size_t ToIndex(Pos p) { return static_cast<std::size_t>(p); }
 Pos ToPos(std::size_t i) { return static_cast<Pos>(i); }
 
-// First match of a non-empty sought at a character start at or after begin (0-based; begin is a
-// character start by definition). Exact matches use memmem and then check the candidate's parity:
-// the byte after any byte below 0x80 starts a character (that byte is a one-byte character or a trail
-// byte), so a candidate starts a character exactly when the run of high bytes before it, counted
-// back to such a byte or to a known character start, has even length. The known start only moves
-// forward, so every byte is looked at a bounded number of times.
-std::size_t FindFrom(std::string_view text, std::string_view sought, std::size_t begin, bool ignore_case) {
-  const std::size_t n = text.size();
-  const std::size_t m = sought.size();
-  if (ignore_case) {
-    for (std::size_t i = begin; i < n && n - i >= m; i += CharLen(text, i)) {
-      if (EqualFolded(text.data() + i, sought.data(), m)) return i;
+// Whether p starts a character when characters are counted from known_start, a character start at
+// or before p. The byte after any byte below 0x80 starts a character (that byte is a one-byte
+// character or a trail byte, never a lead byte), and from a character start a run of high bytes
+// pairs up, so p starts a character exactly when the high bytes between it and the nearest such byte
+// (or known_start) are even in number.
+bool StartsCharacter(const char* d, std::size_t known_start, std::size_t p) {
+  std::size_t j = p;
+  while (j > known_start && IsHigh(d[j - 1])) --j;
+  return (p - j) % 2 == 0;
+}
+
+// The first byte of s[0..n) that is the lower-case letter `lower` or its upper case: b | 0x20 ==
+// lower holds exactly for those two.
+const char* FindFoldedByte(const char* s, std::size_t n, char lower) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(lower);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, case_bit), want));
+    if (hits != 0) return s + i + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; i < n; ++i) {
+    if ((s[i] | 0x20) == lower) return s + i;
+  }
+  return nullptr;
+}
+
+// Candidates for a match: positions where sought's bytes are (exactly, or with ASCII case folded),
+// whether or not they start a character. Like string_view::find, it looks for the first byte (with
+// memchr, or a folded byte scan) and compares the rest there. Where the first byte keeps turning up
+// without a match, the exact search hands the rest of the text to memmem, whose two-way search
+// stays linear whatever the text.
+class Candidates {
+ public:
+  Candidates(std::string_view text, std::string_view sought, std::size_t begin, bool ignore_case)
+      : text_(text), sought_(sought), begin_(begin), ignore_case_(ignore_case) {
+    const char first = sought[0];
+    folded_first_ = ignore_case && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
+    first_ = folded_first_ ? static_cast<char>(first | 0x20) : first;
+  }
+
+  // The first candidate at or after from, or npos.
+  std::size_t Next(std::size_t from) {
+    const char* const d = text_.data();
+    const std::size_t n = text_.size();
+    const std::size_t m = sought_.size();
+    while (from < n && n - from >= m) {
+      const std::size_t room = n - from - m + 1;  // where a match may begin
+      if (two_way_) {
+        const void* hit = memmem(d + from, n - from, sought_.data(), m);
+        return hit == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+      }
+      const char* hit = folded_first_ ? FindFoldedByte(d + from, room, first_)
+                                      : static_cast<const char*>(std::memchr(d + from, first_, room));
+      if (hit == nullptr) return npos;
+      const std::size_t p = static_cast<std::size_t>(hit - d);
+      if (ignore_case_ ? EqualFolded(hit + 1, sought_.data() + 1, m - 1)
+                       : std::memcmp(hit + 1, sought_.data() + 1, m - 1) == 0) {
+        return p;
+      }
+      from = p + 1;
+      // More than one first byte in 16 without a match: memmem is the faster, and linear.
+      if (++misses_ > 64 && misses_ * 16 > from - begin_ && !ignore_case_) two_way_ = true;
     }
     return npos;
   }
+
+ private:
+  std::string_view text_;
+  std::string_view sought_;
+  std::size_t begin_;
+  bool ignore_case_;
+  bool folded_first_ = false;
+  char first_ = 0;
+  bool two_way_ = false;
+  std::size_t misses_ = 0;
+};
+
+// First match of a non-empty sought at a character start at or after begin (0-based; begin is a
+// character start by definition). A candidate that turns out to begin on a trail byte moves the
+// known character start past it, so no byte is walked back over twice.
+std::size_t FindFrom(std::string_view text, std::string_view sought, std::size_t begin, bool ignore_case) {
+  Candidates candidates(text, sought, begin, ignore_case);
   std::size_t known_start = begin;
   std::size_t from = begin;
-  while (from < n && n - from >= m) {
-    const void* hit = memmem(text.data() + from, n - from, sought.data(), m);
-    if (hit == nullptr) return npos;
-    const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    std::size_t j = p;
-    while (j > known_start && IsHigh(text[j - 1])) --j;
-    if ((p - j) % 2 == 0) return p;
+  while (true) {
+    const std::size_t p = candidates.Next(from);
+    if (p == npos) return npos;
+    if (StartsCharacter(text.data(), known_start, p)) return p;
     // p is the trail byte of the character at p - 1; the next character starts at p + 1.
     known_start = p + 1;
     from = p + 1;
   }
-  return npos;
 }
 
 Text ReplaceQuoteMarker(std::string_view marker) {

@@ -34,7 +34,19 @@ const UnescapeCase kUnescapeCases[] = {
     {"percent u with short digits stays", "%u12", "%u12"},
     {"u0000 ends the text", R"(ab\u0000cd)", "ab"},
     {"character outside the code page", R"(\ud83d\ude00)", "?"},
+    {"zero-width space", R"(a\u200bb)", "a?b"},
+    {"byte-order mark", R"(\ufeffok)", "?ok"},
+    {"half-width arrow is no control byte", R"(\uffe9\uffee)", "??"},
     {"backslash-u inside a two-byte character is no escape", "\xB0\\u41", "\xB0\\u41"},
+    {"a backslash escaped before u leaves a percent u", R"(\\u0041)", "A"},
+    {"a percent sign from an escape is unescaped", R"(\x2541\%41\45\u0041)", "AA%A"},
+    {"escapes that give {$}", R"(\x7b$\u007d)", "\r\n"},
+    {"backslash before CR LF", "a\\\r\nb", "a\r\nb"},
+    {"one-byte best fit among two-byte characters", R"(\u00e2\u4e2d\u00e9)", "a中\xA8\xA6"},
+    {"a trail byte { starts no {$}", R"(\u4e84$})", "\x81\x7B$}"},
+    // 80 is a character of its own to the converter, but the text rule reads 80 A1 as one
+    // character, so the "’" after the euro sign is not turned back.
+    {"euro sign before an apostrophe", R"(\u20ac')", "\x80\xA1\xAF"},
     {"backslash before LF continues the line", "a\\\nb", "ab"},
     {"empty", "", ""},
 };

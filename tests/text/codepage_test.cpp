@@ -54,6 +54,63 @@ TEST(Codepage, CharacterOutsideTheCodePageTakesAStandIn) {
   }
 }
 
+// Characters the code page cannot hold and has no best fit for become its default character. ICU's
+// own substitution drops the ones it deems default-ignorable, and its fallback table sends five
+// half-width forms to control bytes.
+TEST(Codepage, CharacterWithoutBestFitBecomesQuestionMark) {
+  struct Case {
+    const char* name;
+    std::u16string_view character;
+  };
+  const Case cases[] = {
+      {"zero-width space", u"\u200B"},
+      {"zero-width non-joiner", u"\u200C"},
+      {"zero-width joiner", u"\u200D"},
+      {"left-to-right mark", u"\u200E"},
+      {"right-to-left override", u"\u202E"},
+      {"word joiner", u"\u2060"},
+      {"combining grapheme joiner", u"\u034F"},
+      {"Arabic letter mark", u"\u061C"},
+      {"Mongolian variation selector", u"\u180B"},
+      {"variation selector 16", u"\uFE0F"},
+      {"byte-order mark", u"\uFEFF"},
+      {"Hangul choseong filler", u"\u115F"},
+      {"Hangul filler", u"\u3164"},
+      {"half-width Hangul filler", u"\uFFA0"},
+      {"U+FFF0", u"\uFFF0"},
+      {"U+FFF8", u"\uFFF8"},
+      {"half-width leftwards arrow (ESC)", u"\uFFE9"},
+      {"half-width upwards arrow", u"\uFFEA"},
+      {"half-width rightwards arrow", u"\uFFEB"},
+      {"half-width downwards arrow", u"\uFFEC"},
+      {"half-width white circle (tab)", u"\uFFEE"},
+      {"musical symbol begin beam", u"\U0001D173"},
+      {"tag letter A", u"\U000E0041"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf16ToAnsi(u"a" + std::u16string(c.character) + u"b"), "a?b") << c.name;
+    EXPECT_EQ(Utf16ToAnsi(c.character), "?") << c.name;
+  }
+  // Best fits the converter has stay: a-circumflex is written as a, the soft hyphen as a hyphen.
+  EXPECT_EQ(Utf16ToAnsi(u"\u00E2\u00AD"), "a-");
+}
+
+// No character but a control character may vanish or come out as a control byte.
+TEST(Codepage, EveryOtherBasicPlaneCharacterGivesOneVisibleCharacter) {
+  for (char32_t c = 0x20; c <= 0xFFFF; ++c) {
+    if (c >= 0x7F && c <= 0x9F) continue;  // control characters
+    const std::u16string unit(1, static_cast<char16_t>(c));
+    const std::string out = Utf16ToAnsi(unit);
+    ASSERT_FALSE(out.empty()) << std::hex << "U+" << static_cast<unsigned>(c);
+    ASSERT_LE(out.size(), 2u) << std::hex << "U+" << static_cast<unsigned>(c);
+    for (const char b : out) {
+      const auto byte = static_cast<unsigned char>(b);
+      ASSERT_TRUE(byte >= 0x20 && byte != 0x7F)
+          << std::hex << "U+" << static_cast<unsigned>(c) << " gives " << static_cast<unsigned>(byte);
+    }
+  }
+}
+
 TEST(Codepage, InvalidBytesDoNotBreakTheConversion) {
   const std::string_view cases[] = {"\xFF\xFF", "a\xD6", "\xD6", "\x81\x20" "b", "\xFF" "abc", "\x80\x7F"};
   for (std::string_view in : cases) {

@@ -558,6 +558,30 @@ TEST(Utf8ToAnsi, CharacterOutsideTheCodePageTakesAStandIn) {
   }
 }
 
+// Characters without a best fit become "?", also those ICU deems default-ignorable, and none becomes
+// a control byte.
+TEST(Utf8ToAnsi, CharacterWithoutBestFitBecomesQuestionMark) {
+  const std::string_view cases[] = {
+      "\xE2\x80\x8B",      // U+200B zero-width space
+      "\xE2\x80\x8D",      // U+200D zero-width joiner
+      "\xE2\x80\x8F",      // U+200F right-to-left mark
+      "\xEF\xB8\x8F",      // U+FE0F variation selector 16
+      "\xEF\xBB\xBF",      // U+FEFF byte-order mark
+      "\xE3\x85\xA4",      // U+3164 Hangul filler
+      "\xEF\xBF\xB0",      // U+FFF0
+      "\xEF\xBF\xA9",      // U+FFE9 half-width leftwards arrow
+      "\xEF\xBF\xAE",      // U+FFEE half-width white circle
+      "\xF3\xA0\x81\x81",  // U+E0041 tag letter A
+  };
+  for (std::string_view c : cases) {
+    EXPECT_EQ(Hex(Utf8ToAnsi("a" + std::string(c) + "b")), Hex("a?b")) << Hex(c);
+  }
+  // A zero-width joiner inside a name: 青<ZWJ>岚.
+  EXPECT_EQ(Hex(Utf8ToAnsi("\xE9\x9D\x92\xE2\x80\x8D\xE5\xB2\x9A")), Hex("青?岚"));
+  // Through the percent-decoding too.
+  EXPECT_EQ(Hex(UrlDecode("x%E2%80%8By", true)), Hex("x?y"));
+}
+
 TEST(Utf8ToAnsi, InvalidInputDoesNotBreak) {
   const std::string_view cases[] = {
       "\xFF\xFE",          "\xE4\xBD",         "\xC0\x80" "x", "\xED\xA0\x80",
@@ -739,6 +763,48 @@ TEST(SearchFamily, AgreesWithCharacterSteppingReference) {
     ASSERT_EQ(Hex(SplitText(text, sought)), Hex(ref::Split(text, sought)));
     ASSERT_EQ(Hex(ReplaceText(text, sought, replacement, start, count, ic)),
               Hex(ref::Replace(text, sought, replacement, start, count, ic)));
+  }
+}
+
+// Long texts where the sought text's first byte turns up at almost every other byte without a
+// match, so the search goes on with memmem, whose hits include trail bytes.
+TEST(SearchFamily, LongTextsFullOfTheFirstByteAgreeWithTheReference) {
+  std::mt19937 rng(936);
+  const std::string_view pieces[] = {"a",
+                                     "ac",
+                                     "\xB0"
+                                     "a",
+                                     "\xB0\xB0",
+                                     "\xB0",
+                                     "c"};
+  const std::string_view rare[] = {"ab",
+                                   "\xB0"
+                                   "ab",
+                                   "aab",
+                                   "A\xB0"
+                                   "a"};
+  const std::string_view sought_texts[] = {"ab",
+                                           "aab",
+                                           "a\xB0"
+                                           "a",
+                                           "\xB0"
+                                           "a",
+                                           "Ab",
+                                           "ca"};
+  for (int round = 0; round < 60; ++round) {
+    Text text;
+    while (text.size() < 3000) text += rng() % 40 == 0 ? rare[rng() % 4] : pieces[rng() % 6];
+    const std::string_view sought = sought_texts[round % 6];
+    const bool ic = round % 12 >= 6;
+    const Pos start = static_cast<Pos>(rng() % 100);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + Hex(sought) + (ic ? " ignoring case" : ""));
+    ASSERT_EQ(FindText(text, sought, start, ic), ref::Find(text, sought, start, ic));
+    ASSERT_EQ(FindTextReverse(text, sought, std::nullopt, ic),
+              ref::FindReverse(text, sought, std::nullopt, ic));
+    ASSERT_EQ(CountOccurrences(text, sought, !ic), ref::Count(text, sought, !ic));
+    ASSERT_EQ(Hex(SplitText(text, sought)), Hex(ref::Split(text, sought)));
+    ASSERT_EQ(Hex(ReplaceText(text, sought, "#", start, std::nullopt, ic)),
+              Hex(ref::Replace(text, sought, "#", start, std::nullopt, ic)));
   }
 }
 
