@@ -343,7 +343,11 @@ std::optional<RequestHop> NextHop(const RequestHop& hop, long status, std::strin
                                   std::string_view first_origin) {
   const Text next_origin = AddressOrigin(location);
   if (next_origin.empty()) return std::nullopt;
-  if (AddressOrigin(hop.url).starts_with("https:") && !next_origin.starts_with("https:")) return std::nullopt;
+  // The scheme as the engine wrote it counts too: an https address whose host Qt cannot read (such as
+  // "a%2eexample", which libcurl decodes) has no origin, yet went out over TLS.
+  const bool from_https =
+      ToLowerText(LeftText(hop.url, 6)) == "https:" || AddressOrigin(hop.url).starts_with("https:");
+  if (from_https && !next_origin.starts_with("https:")) return std::nullopt;
   RequestHop next{std::string(location), hop.send_body, hop.post, next_origin == first_origin};
   // 301 and 302 after a POST, and 303 always, go on as a GET without the body, as browsers do;
   // 307 and 308 send the body again, but only to the origin it was meant for.
