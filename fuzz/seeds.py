@@ -110,6 +110,46 @@ SEEDS = {
         texts("s", "key", "", "", "", b"\xef\xbb\xbfpreamble=1\r\n[s\r\n key = \"x\" \r\n"),
         texts(b"\xb0\x5d", "k", "v", "a]b", "k", b"[\xb0\x5d]\r\nk=0\r\n[a]b]\r\nk=1\r\n"),
     ],
+    # the whole settings file, UTF-8
+    "settings": [
+        "\ufeff; the practice site\r\nCommunityHost = 127.0.0.1:8080\r\nLoginHost=127.0.0.1:8081\r\n".encode("utf-8"),
+        "MallHost=mall.local\nPortalHost=\t portal.local \n# c\nMakerSite=青岚.example/主页\n".encode("utf-8"),
+        b"ServerInfoSource1=http://a/1\nServerInfoSource2=http://a/2\nServerInfoSource3=http://a/3?x=1&y=2\n"
+        b"UpdateDiskLink1=http://d/1\nUpdateDiskLink2=http://d/2\n",
+        b"VisitedMemberIds= 123 , 456 \nVisitedMemberIds=1,2,3\nVisitedMemberIds=,4\n",
+        b"MallHost=a\n[x]\nMallHost=b\n",
+        b"communityhost=x\nCommunityHost\nCommunityHost=\n=v\n  [late\nLoginHost=y\n",
+        b"MallHost=\xff\xfe\nPortalHost=\xe4\r\nCommunityHost=a\rb\n",
+    ],
+    # the whole reply body, zero bytes included
+    "login_reply": [
+        b"",
+        b"\0window.parent.unionLoginProps.__errorCallback('x')",
+        gb("<script>window.parent.unionLoginProps.__errorCallback('密码错误')</script>"),
+        b"<script>window.parent.unionLoginProps.__errorCallback('a\0b')</script>",
+        b"<input name=\"sessionId\" value=\"captchaReq123\"><input onfocus=\"if(this.value=='"
+        + "点图片换一张".encode("utf-8") + b"')\">",
+        b"<html>ok</html>\0window.parent.unionLoginProps.__errorCallback('hidden')",
+        b"\xb0window.parent.unionLoginProps.__errorCallback('split')",
+        b"<script>parent.location.reload()</script>",
+    ],
+    # status index, flags (1 body, 2 POST, 4 cookie line, 8 first origin as written); hop address,
+    # location, first address; then the header lines of one transfer
+    "headers": [
+        b"\1\7" + texts("https://a.example/x", "https://b.example/y", "https://a.example/",
+                          "HTTP/1.1 200 OK\r\nSet-Cookie: A=1; path=/\r\nset-cookie: B=2\r\n\r\n"),
+        b"\3\3" + texts("https://a.example/x", "https://A.EXAMPLE:443/y", "https://a.example",
+                          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n\r\n"),
+        b"\0\4" + texts("https://a.example/x", "http://a.example/x", "a.example",
+                          "HTTP/1.1 200 Connection established\r\nSet-Cookie: proxy=1\r\n\r\n"
+                          "HTTP/1.1 302 Found\r\nLocation: /z\r\nSET-COOKIE:x=y\r\n\r\n"),
+        b"\4\1" + texts("http://a.example/x", "http://a.example:8080/y", "http://a.example:80",
+                          "HTTP/1.1 200 OK\nSet-Cookie: a=1\n\nTrailer: 1\nSet-Cookie: late=1\n"),
+        b"\2\0" + texts("HTTPS://[::1]:8443/", "//x", "user:pw@a.example?q", "Set-Cookie: a=1\r\n"),
+        b"\1\0" + texts("https://", "ftp://a.example/", "http://a b/", ""),
+        b"\3\1" + texts("http://xn--fsq.example/", "http://\xe4\xb8\xad.example:0/", "http://a:065535/",
+                          "HTTP/2 200\r\nset-cookie: q=\xb0\x3b; x\r\n\r\n"),
+    ],
     # the whole account file
     "accounts": [
         gb("[alice]\r\n密码=\r\n[bob]\r\n密码=pw\r\n"),

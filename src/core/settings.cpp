@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/codepage.h"
 
@@ -65,7 +66,9 @@ void ApplyLine(Settings& settings, std::u16string_view line) {
   if (key == u"VisitedMemberIds") {
     SetMemberIds(settings, value);
   } else if (Text* field = TextField(settings, key)) {
-    *field = Utf16ToAnsi(value);
+    // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
+    Text text = Utf16ToAnsi(value);
+    if (!text.empty()) *field = std::move(text);
   }
 }
 

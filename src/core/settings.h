@@ -31,7 +31,8 @@ struct Settings {
 [[nodiscard]] std::optional<std::filesystem::path> SettingsFilePath();
 
 // The defaults overridden by the file's top-level keys. A missing or unreadable file changes nothing;
-// so does an empty value, an unknown key or any key inside a [section].
+// so does an empty value (also one that leaves no text, such as one starting with a zero byte), an
+// unknown key or any key inside a [section].
 [[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file,
                                         Settings settings = DefaultSettings());
 

@@ -39,8 +39,7 @@ struct Transfer {
   const CurlApi* curl = nullptr;
   CURL* easy = nullptr;
   std::string body;
-  std::string headers;
-  bool headers_complete = false;
+  ReplyHeaders headers;
   bool reserved = false;
   std::size_t max_bytes = 0;  // headers and body of one reply
   std::size_t header_bytes = 0;
@@ -57,19 +56,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   try {
-    if (line.starts_with("HTTP/")) {
-      t.headers.clear();
+    if (t.headers.Add(line)) {
       t.body.clear();
-      t.headers_complete = false;
       t.reserved = false;
       t.header_bytes = 0;
     }
     if (!Fits(t, line.size())) return 0;
     t.header_bytes += line.size();
-    if (!t.headers_complete) {
-      t.headers.append(line);
-      t.headers_complete = line == "\r\n" || line == "\n";
-    }
   } catch (...) {
     return 0;  // out of memory: libcurl ends the transfer as failed
   }
@@ -320,7 +313,7 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
     done = FollowRedirects(url, agent, block, block_without_cookie, body, options, transfer, final_url);
   });
   if (done) {
-    returned_headers = ReplaceText(transfer.headers, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
+    returned_headers = ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   } else {
     transfer.body.clear();
     transfer.body.shrink_to_fit();
@@ -333,11 +326,28 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   return Bytes(std::move(transfer.body));
 }
 
+bool ReplyHeaders::Add(std::string_view line) {
+  const bool status_line = line.starts_with("HTTP/");
+  if (status_line) {
+    text_.clear();
+    complete_ = false;
+  }
+  if (!complete_) {
+    text_.append(line);
+    complete_ = line == "\r\n" || line == "\n";
+  }
+  return status_line;
+}
+
 std::optional<RequestHop> NextHop(const RequestHop& hop, long status, std::string_view location,
                                   std::string_view first_origin) {
   const Text next_origin = AddressOrigin(location);
   if (next_origin.empty()) return std::nullopt;
-  if (AddressOrigin(hop.url).starts_with("https:") && !next_origin.starts_with("https:")) return std::nullopt;
+  // The scheme as the engine wrote it counts too: an https address whose host Qt cannot read (such as
+  // "a%2eexample", which libcurl decodes) has no origin, yet went out over TLS.
+  const bool from_https =
+      ToLowerText(LeftText(hop.url, 6)) == "https:" || AddressOrigin(hop.url).starts_with("https:");
+  if (from_https && !next_origin.starts_with("https:")) return std::nullopt;
   RequestHop next{std::string(location), hop.send_body, hop.post, next_origin == first_origin};
   // 301 and 302 after a POST, and 303 always, go on as a GET without the body, as browsers do;
   // 307 and 308 send the body again, but only to the origin it was meant for.

@@ -78,6 +78,21 @@ Text HeaderBlock(std::string_view extra_headers, std::string_view cookies);
 // The items before the first ";" of every Set-Cookie line, joined by "; ".
 Text ReturnedCookies(std::string_view returned_headers);
 
+// The status and header lines of the final reply of one transfer, gathered from the lines libcurl
+// hands over one at a time (each with its line end). A status line ("HTTP/...") starts them afresh:
+// an interim reply or a proxy's answer before the real reply leaves nothing behind. Lines after the
+// blank line that ends the block (trailers) are not kept.
+class ReplyHeaders {
+ public:
+  // True when the line is a status line, so a new reply begins with it.
+  bool Add(std::string_view line);
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  bool complete_ = false;
+};
+
 // Limits that keep a dead, stalled, slow or endless host from holding the program. A request that
 // hits one is a failed request.
 struct EngineLimits {

@@ -128,19 +128,21 @@ TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
 }
 
 TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
+  using namespace std::string_literals;
   const Settings defaults = DefaultSettings();
   QTemporaryDir dir;
   const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
-  const char* const contents[] = {
+  const std::string contents[] = {
       "[Hosts]\nCommunityHost=elsewhere\n",  // inside a section
       "communityhost=elsewhere\n",           // names are exact
       "CommunityHost=\n",                    // empty
       "CommunityHost\n",                     // no '='
+      "CommunityHost= \0elsewhere\n"s,       // no text before the zero byte
       "VisitedMemberIds=123\n",
       "VisitedMemberIds=123,abc\n",
       "VisitedMemberIds=,456\n",
   };
-  for (const char* content : contents) {
+  for (const std::string& content : contents) {
     WriteFile(file, content);
     const Settings s = ReadSettingsFile(file);
     EXPECT_EQ(s.community_host, defaults.community_host) << content;

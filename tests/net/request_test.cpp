@@ -386,6 +386,11 @@ TEST(NextHop, BodiesStayWithTheirOriginAndNothingGoesFromHttpsToHttp) {
        RequestHop{"https://a.example/x", false, false, true}},
       {"another scheme", get, 302, "ftp://a.example/x", std::nullopt},
       {"no host", get, 302, "https:///x", std::nullopt},
+      // libcurl reads "%2e" in a host as "."; Qt reads no origin from it. Still https.
+      {"from an https address without an origin to http", {"https://a%2eexample/x", false, false, false}, 302,
+       "http://a.example/x", std::nullopt},
+      {"from an https address without an origin to https", {"https://a%2eexample/x", false, false, false}, 302,
+       "https://a.example/x", RequestHop{"https://a.example/x", false, false, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,182 @@
+#include "reference_readers.h"
+
+#include "reference.h"
+#include "text/codepage.h"
+
+namespace qinglan::reference {
+namespace {
+
+bool Blank(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
+
+std::u16string Trimmed(const std::u16string& s) {
+  std::size_t first = 0;
+  while (first < s.size() && Blank(s[first])) ++first;
+  std::size_t last = s.size();
+  while (last > first && Blank(s[last - 1])) --last;
+  return s.substr(first, last - first);
+}
+
+bool Digits(const std::u16string& s) {
+  if (s.empty()) return false;
+  for (const char16_t c : s) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+// Bytes up to the first zero byte.
+Text UpToZero(std::string_view bytes) {
+  Text out;
+  for (const char c : bytes) {
+    if (c == '\0') break;
+    out += c;
+  }
+  return out;
+}
+
+bool StartsWith(std::string_view t, std::string_view front) {
+  if (t.size() < front.size()) return false;
+  for (std::size_t i = 0; i < front.size(); ++i) {
+    if (t[i] != front[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<SettingKey>& SettingKeys() {
+  static const std::vector<SettingKey> keys = {
+      {u"CommunityHost", [](Settings& s) -> Text& { return s.community_host; }},
+      {u"LoginHost", [](Settings& s) -> Text& { return s.login_host; }},
+      {u"MallHost", [](Settings& s) -> Text& { return s.mall_host; }},
+      {u"PortalHost", [](Settings& s) -> Text& { return s.portal_host; }},
+      {u"ServerInfoSource1", [](Settings& s) -> Text& { return s.server_info_sources[0]; }},
+      {u"ServerInfoSource2", [](Settings& s) -> Text& { return s.server_info_sources[1]; }},
+      {u"ServerInfoSource3", [](Settings& s) -> Text& { return s.server_info_sources[2]; }},
+      {u"MakerSite", [](Settings& s) -> Text& { return s.maker_site; }},
+      {u"UpdateDiskLink1", [](Settings& s) -> Text& { return s.update_disk_link1; }},
+      {u"UpdateDiskLink2", [](Settings& s) -> Text& { return s.update_disk_link2; }},
+  };
+  return keys;
+}
+
+std::vector<SettingLine> TopLevelSettings(std::string_view file_bytes) {
+  std::u16string text = Utf8ToUtf16(file_bytes);
+  if (!text.empty() && text[0] == u'\xFEFF') text.erase(0, 1);  // a byte-order mark
+
+  // The lines, each without its LF.
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  bool open = false;
+  for (const char16_t c : text) {
+    if (c == u'\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+
+  std::vector<SettingLine> pairs;
+  for (std::u16string l : lines) {
+    if (!l.empty() && l[l.size() - 1] == u'\r') l.erase(l.size() - 1);  // one CR of a CR LF
+    l = Trimmed(l);
+    if (l.empty() || l[0] == u';' || l[0] == u'#') continue;  // blank or comment
+    if (l[0] == u'[') break;                                  // the first section ends the top
+    std::size_t equals = 0;
+    while (equals < l.size() && l[equals] != u'=') ++equals;
+    if (equals == l.size()) continue;
+    pairs.push_back({Trimmed(l.substr(0, equals)), Trimmed(l.substr(equals + 1))});
+  }
+  return pairs;
+}
+
+Settings ReadSettings(std::string_view file_bytes, Settings settings) {
+  for (const SettingLine& p : TopLevelSettings(file_bytes)) {
+    if (p.key == u"VisitedMemberIds") {
+      // Exactly two numeric ids around the first comma.
+      std::size_t comma = 0;
+      while (comma < p.value.size() && p.value[comma] != u',') ++comma;
+      if (comma == p.value.size()) continue;
+      const std::u16string first = Trimmed(p.value.substr(0, comma));
+      const std::u16string second = Trimmed(p.value.substr(comma + 1));
+      if (Digits(first) && Digits(second))
+        settings.visited_member_ids = {Utf16ToAnsi(first), Utf16ToAnsi(second)};
+      continue;
+    }
+    for (const SettingKey& k : SettingKeys()) {
+      if (p.key != k.key) continue;
+      // A value is the text the program holds; when nothing of it is left, the default stays.
+      const Text value = Utf16ToAnsi(p.value);
+      if (!value.empty()) k.field(settings) = value;
+    }
+  }
+  return settings;
+}
+
+LoginReply ReadLoginReply(std::string_view body) {
+  const std::string_view error = "window.parent.unionLoginProps.__errorCallback";
+  // onfocus="if(this.value==' then, in UTF-8, 点图片换一 and the first two bytes of 张.
+  const std::string_view captcha =
+      "onfocus=\"if(this.value=='\xE7\x82\xB9\xE5\x9B\xBE\xE7\x89\x87\xE6\x8D\xA2\xE4\xB8\x80\xE5\xBC";
+  LoginReply r;
+  r.captcha_session_id = UpToZero(TextBetween(body, "name=\"sessionId\" value=\"", "\""));
+  if (body.empty() || body[0] == '\0') {
+    r.kind = LoginReply::Kind::kNoReply;  // nothing before the first zero byte
+  } else if (FindText(body, error) != -1) {
+    r.kind = LoginReply::Kind::kRefused;
+    r.message = UpToZero(TextBetween(body, std::string(error) + "('", "')"));
+  } else if (FindText(body, captcha) != -1) {
+    r.kind = LoginReply::Kind::kCaptcha;
+  } else {
+    r.kind = LoginReply::Kind::kLoggedIn;
+  }
+  return r;
+}
+
+std::string FinalReplyHeaders(const std::vector<std::string>& lines) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (StartsWith(lines[i], "HTTP/")) start = i;
+  }
+  std::string out;
+  for (std::size_t i = start; i < lines.size(); ++i) {
+    out += lines[i];
+    if (lines[i] == "\r\n" || lines[i] == "\n") break;
+  }
+  return out;
+}
+
+bool IsHttps(std::string_view address) {
+  return ToLowerText(LeftText(address, 6)) == "https:";
+}
+
+std::optional<RequestHop> NextHop(const RequestHop& hop, long status, std::string_view location,
+                                  std::string_view first_origin) {
+  const Text to = AddressOrigin(location);
+  if (to.empty()) return std::nullopt;                        // not an http or https address
+  if (IsHttps(hop.url) && !IsHttps(to)) return std::nullopt;  // never from https to http
+  RequestHop next;
+  next.url = std::string(location);
+  next.send_cookie = to == first_origin;
+  // What went without a body goes on without one.
+  if (!hop.send_body) {
+    next.post = hop.post;
+    return next;
+  }
+  // 303, and 301 or 302 after a POST: a GET without the body.
+  const bool to_get = status == 303 || (hop.post && (status == 301 || status == 302));
+  if (to_get) return next;
+  // Otherwise the body goes again, to its own origin only.
+  if (to != AddressOrigin(hop.url)) return std::nullopt;
+  next.send_body = true;
+  next.post = hop.post;
+  return next;
+}
+
+}  // namespace qinglan::reference
