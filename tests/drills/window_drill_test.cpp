@@ -156,7 +156,9 @@ TEST_F(WindowDrill, LoginRedirectedToAnotherOriginFailsAndTheBodyStaysHome) {
     EXPECT_EQ(session_.cookies, "");
     EXPECT_FALSE(QFile::exists(AccountFilePath()));
     for (const auto& r : site_.Requests()) {
-      if (r.Header("Host").rfind("localhost", 0) == 0) EXPECT_EQ(r.body.find("practice"), std::string::npos);
+      if (r.Header("Host").rfind("localhost", 0) == 0) {
+        EXPECT_EQ(r.body.find("practice"), std::string::npos);
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "practice-site/site.h"
 #include "support/loopback.h"
@@ -417,6 +418,33 @@ TEST(AddressOrigin, SchemeHostAndPortLowerCased) {
       {"http://a b/", ""},
   };
   for (const auto& [address, origin] : cases) EXPECT_EQ(AddressOrigin(address), origin) << address;
+}
+
+TEST(ReplyHeaders, OnlyTheLastStatusBlockUpToItsBlankLineIsKept) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string kept;
+  } cases[] = {
+      {"an interim reply before the real one",
+       {"HTTP/1.1 100 Continue\r\n", "Set-Cookie: early=1\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "Set-Cookie: a=1\r\n",
+        "\r\n"},
+       "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\n\r\n"},
+      {"a proxy's answer to CONNECT, then the site's",
+       {"HTTP/1.1 200 Connection established\r\n", "\r\n", "HTTP/2 302\r\n", "set-cookie: b=2\r\n", "\r\n"},
+       "HTTP/2 302\r\nset-cookie: b=2\r\n\r\n"},
+      {"trailers after the blank line are left out",
+       {"HTTP/1.1 200 OK\n", "Set-Cookie: a=1\n", "\n", "Set-Cookie: late=1\n"},
+       "HTTP/1.1 200 OK\nSet-Cookie: a=1\n\n"},
+      {"lines before any status line count until one comes", {"X: 1\r\n", "\r\n", "Y: 2\r\n"}, "X: 1\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyHeaders headers;
+    for (const std::string& line : c.lines) EXPECT_EQ(headers.Add(line), line.starts_with("HTTP/")) << line;
+    EXPECT_EQ(headers.text(), c.kept);
+    EXPECT_EQ(ReturnedCookies(headers.text()).find("early="), std::string::npos);
+  }
 }
 
 // --- The site as a program ------------------------------------------------------------------------
