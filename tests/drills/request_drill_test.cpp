@@ -87,8 +87,9 @@ TEST_F(RequestDrill, EndlessReplyEndsAtTheDefaultLimitWithMemoryBounded) {
   EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kEndless) + "/page").empty());
   EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kHuge) + "/page").empty());  // 100 MiB announced
   if (!can_reset || before < 0) GTEST_SKIP() << "no peak memory reading here";
-  // The body grows to the limit; its last doubling briefly holds two copies.
-  EXPECT_LT(drills::PeakMemoryKib() - before, 256L << 10);
+  // The body grows to the limit, its last doubling briefly holding two copies, and a sanitizer's
+  // quarantine keeps the freed buffers a while: far below the gigabyte the site would send.
+  EXPECT_LT(drills::PeakMemoryKib() - before, 512L << 10);
 }
 
 // A request that carries a body never sends it to another origin, and the Cookie line stays with
