@@ -21,9 +21,10 @@ using qinglan::Pos;
 constexpr std::size_t kPageBytes = 8u << 20;
 constexpr std::string_view kNeedle = "<div id=\"qinglan-end\">";
 constexpr std::string_view kNeedleUpper = "<DIV ID=\"QINGLAN-END\">";
-// The same marker from its first letter on: the case-blind search must look for both cases of "d",
-// which the page holds thousands of times.
-constexpr std::string_view kLetterNeedleUpper = kNeedleUpper.substr(1);
+// A word of the marker, letters only: the case-blind search must look for both cases of a letter,
+// which the ASCII-heavy page holds every few dozen bytes.
+constexpr std::string_view kWordUpper = "QINGLAN";
+constexpr std::size_t kWordInNeedle = kNeedleUpper.find(kWordUpper);
 constexpr std::string_view kBackNeedle = "<a name=\"back\">";
 constexpr std::string_view kBefore = "<span class=\"tail\">";
 constexpr std::string_view kAfter = "</span>";
@@ -147,19 +148,20 @@ void BM_FindTextIgnoringCase_baseline_strcasestr(benchmark::State& state) {
   Bytes(state, page.needle_at);
 }
 
-void BM_FindTextIgnoringCaseFromALetter(benchmark::State& state) {
+void BM_FindTextIgnoringCaseWord(benchmark::State& state) {
   const Page& page = ThePage(Kind(state));
-  if (qinglan::FindText(page.bytes, kLetterNeedleUpper, 1, true) != static_cast<Pos>(page.needle_at) + 2) {
+  if (qinglan::FindText(page.bytes, kWordUpper, 1, true) !=
+      static_cast<Pos>(page.needle_at + kWordInNeedle) + 1) {
     state.SkipWithError("FindText missed the marker");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindText(page.bytes, kLetterNeedleUpper, 1, true));
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::FindText(page.bytes, kWordUpper, 1, true));
   Bytes(state, page.needle_at);
 }
 
-void BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr(benchmark::State& state) {
+void BM_FindTextIgnoringCaseWord_baseline_strcasestr(benchmark::State& state) {
   const Page& page = ThePage(Kind(state));
-  const std::string needle(kLetterNeedleUpper);
+  const std::string needle(kWordUpper);
   for (auto _ : state) benchmark::DoNotOptimize(strcasestr(page.bytes.c_str(), needle.c_str()));
   Bytes(state, page.needle_at);
 }
@@ -311,8 +313,8 @@ PAGE_BENCHMARK(BM_FindText_baseline_find);
 PAGE_BENCHMARK(BM_FindText_baseline_memmem);
 PAGE_BENCHMARK(BM_FindTextIgnoringCase);
 PAGE_BENCHMARK(BM_FindTextIgnoringCase_baseline_strcasestr);
-PAGE_BENCHMARK(BM_FindTextIgnoringCaseFromALetter);
-PAGE_BENCHMARK(BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr);
+PAGE_BENCHMARK(BM_FindTextIgnoringCaseWord);
+PAGE_BENCHMARK(BM_FindTextIgnoringCaseWord_baseline_strcasestr);
 PAGE_BENCHMARK(BM_FindTextReverse);
 PAGE_BENCHMARK(BM_FindTextReverse_baseline_rfind);
 PAGE_BENCHMARK(BM_TextBetween);
@@ -338,9 +340,9 @@ int main(int argc, char** argv) {
         {"FindText vs string_view::find" + on, name("BM_FindText"), name("BM_FindText_baseline_find"), 1.3});
     rows.push_back({"FindText ignoring case vs strcasestr" + on, name("BM_FindTextIgnoringCase"),
                     name("BM_FindTextIgnoringCase_baseline_strcasestr"), 1.5});
-    rows.push_back({"FindText ignoring case vs strcasestr, marker from a letter" + on,
-                    name("BM_FindTextIgnoringCaseFromALetter"),
-                    name("BM_FindTextIgnoringCaseFromALetter_baseline_strcasestr"), 1.5});
+    rows.push_back({"FindText ignoring case vs strcasestr, a word of letters" + on,
+                    name("BM_FindTextIgnoringCaseWord"),
+                    name("BM_FindTextIgnoringCaseWord_baseline_strcasestr"), 1.5});
     rows.push_back({"FindTextReverse vs rfind" + on, name("BM_FindTextReverse"),
                     name("BM_FindTextReverse_baseline_rfind")});
     rows.push_back(

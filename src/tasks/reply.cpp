@@ -183,15 +183,17 @@ class AsciiReply {
       i = CopyPlain(i);
       if (i == n_) break;
       const char c = in_[i];
-      // The usual escape first: "\u" and four hexadecimal digits.
-      if (c == '\\' && i + 6 <= n_ && in_[i + 1] == 'u') {
-        const int value = FourHex(i + 2);
-        if (value >= 0) {
+      // The usual escapes first: "\u" and four hexadecimal digits, often several in a row.
+      if (c == '\\') {
+        const std::size_t from = i;
+        while (i + 6 <= n_ && in_[i] == '\\' && in_[i + 1] == 'u') {
+          const int value = FourHex(i + 2);
+          if (value < 0) break;
           Unit(static_cast<unsigned>(value));
           if (failed_) return std::nullopt;
           i += 6;
-          continue;
         }
+        if (i != from) continue;
       }
       switch (c) {
         case '}':

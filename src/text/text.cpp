@@ -68,18 +68,39 @@ const char* FindFoldedByte(const char* s, std::size_t n, char lower) {
   return nullptr;
 }
 
+// How often a byte turns up in the pages and replies the program reads, roughly: spaces, lower-case
+// letters and the bytes of two-byte characters most, then capitals and digits, then punctuation
+// (the markers' "<", quotes, brackets), then control bytes.
+int Commonness(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b == ' ' || (b >= 'a' && b <= 'z') || b >= 0x80) return 3;
+  if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) return 2;
+  return b < 0x20 ? 0 : 1;
+}
+
 // Candidates for a match: positions where sought's bytes are (exactly, or with ASCII case folded),
-// whether or not they start a character. Like string_view::find, it looks for the first byte (with
-// memchr, or a folded byte scan) and compares the rest there. Where the first byte keeps turning up
-// without a match, the exact search hands the rest of the text to memmem, whose two-way search
-// stays linear whatever the text.
+// whether or not they start a character. Like string_view::find, it looks for one byte of sought
+// (with memchr, or a folded byte scan) and compares the whole there; the byte is sought's least
+// common one, so that it turns up seldom (the " " that starts " <tr" is everywhere, the "<" is
+// not). Where it keeps turning up without a match, the exact search hands the rest of the text to
+// memmem, whose two-way search stays linear whatever the text.
 class Candidates {
  public:
   Candidates(std::string_view text, std::string_view sought, std::size_t begin, bool ignore_case)
       : text_(text), sought_(sought), begin_(begin), ignore_case_(ignore_case) {
-    const char first = sought[0];
-    folded_first_ = ignore_case && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'));
-    first_ = folded_first_ ? static_cast<char>(first | 0x20) : first;
+    for (std::size_t k = 1; k < sought.size(); ++k) {
+      if (Commonness(sought[k]) < Commonness(sought[key_])) key_ = k;
+    }
+    const char key = sought[key_];
+    folded_key_ = ignore_case && ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'));
+    key_byte_ = folded_key_ ? static_cast<char>(key | 0x20) : key;
+  }
+
+  // Starts a new search at begin: the misses are counted afresh.
+  void Restart(std::size_t begin) {
+    begin_ = begin;
+    misses_ = 0;
+    two_way_ = false;
   }
 
   // The first candidate at or after from, or npos.
@@ -88,21 +109,22 @@ class Candidates {
     const std::size_t n = text_.size();
     const std::size_t m = sought_.size();
     while (from < n && n - from >= m) {
-      const std::size_t room = n - from - m + 1;  // where a match may begin
       if (two_way_) {
         const void* hit = memmem(d + from, n - from, sought_.data(), m);
         return hit == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(hit) - d);
       }
-      const char* hit = folded_first_ ? FindFoldedByte(d + from, room, first_)
-                                      : static_cast<const char*>(std::memchr(d + from, first_, room));
+      // The key byte of every match beginning from `from` on.
+      const char* const keys = d + from + key_;
+      const std::size_t room = n - from - m + 1;
+      const char* hit = folded_key_ ? FindFoldedByte(keys, room, key_byte_)
+                                    : static_cast<const char*>(std::memchr(keys, key_byte_, room));
       if (hit == nullptr) return npos;
-      const std::size_t p = static_cast<std::size_t>(hit - d);
-      if (ignore_case_ ? EqualFolded(hit + 1, sought_.data() + 1, m - 1)
-                       : std::memcmp(hit + 1, sought_.data() + 1, m - 1) == 0) {
+      const std::size_t p = static_cast<std::size_t>(hit - d) - key_;
+      if (ignore_case_ ? EqualFolded(d + p, sought_.data(), m) : std::memcmp(d + p, sought_.data(), m) == 0) {
         return p;
       }
       from = p + 1;
-      // More than one first byte in 16 without a match: memmem is the faster, and linear.
+      // More than one key byte in 16 without a match: memmem is the faster, and linear.
       if (++misses_ > 64 && misses_ * 16 > from - begin_ && !ignore_case_) two_way_ = true;
     }
     return npos;
@@ -113,28 +135,40 @@ class Candidates {
   std::string_view sought_;
   std::size_t begin_;
   bool ignore_case_;
-  bool folded_first_ = false;
-  char first_ = 0;
+  std::size_t key_ = 0;  // where in sought the byte looked for stands
+  bool folded_key_ = false;
+  char key_byte_ = 0;
   bool two_way_ = false;
   std::size_t misses_ = 0;
 };
 
-// First match of a non-empty sought at a character start at or after begin (0-based; begin is a
-// character start by definition). A candidate that turns out to begin on a trail byte moves the
-// known character start past it, so no byte is walked back over twice.
-std::size_t FindFrom(std::string_view text, std::string_view sought, std::size_t begin, bool ignore_case) {
-  Candidates candidates(text, sought, begin, ignore_case);
-  std::size_t known_start = begin;
-  std::size_t from = begin;
-  while (true) {
-    const std::size_t p = candidates.Next(from);
-    if (p == npos) return npos;
-    if (StartsCharacter(text.data(), known_start, p)) return p;
-    // p is the trail byte of the character at p - 1; the next character starts at p + 1.
-    known_start = p + 1;
-    from = p + 1;
+// Finds a non-empty sought text in a text, once or again and again from where the last match ended.
+class Search {
+ public:
+  Search(std::string_view text, std::string_view sought, bool ignore_case)
+      : text_(text), candidates_(text, sought, 0, ignore_case) {}
+
+  // First match at a character start at or after begin (0-based; begin is a character start by
+  // definition), or npos. A candidate that turns out to begin on a trail byte moves the known
+  // character start past it, so no byte is walked back over twice.
+  std::size_t From(std::size_t begin) {
+    candidates_.Restart(begin);
+    std::size_t known_start = begin;
+    std::size_t from = begin;
+    while (true) {
+      const std::size_t p = candidates_.Next(from);
+      if (p == npos) return npos;
+      if (StartsCharacter(text_.data(), known_start, p)) return p;
+      // p is the trail byte of the character at p - 1; the next character starts at p + 1.
+      known_start = p + 1;
+      from = p + 1;
+    }
   }
-}
+
+ private:
+  std::string_view text_;
+  Candidates candidates_;
+};
 
 Text ReplaceQuoteMarker(std::string_view marker) {
   static constexpr std::string_view kQuoteMarker = "#引号";
@@ -148,7 +182,7 @@ Pos FindText(std::string_view text, std::string_view sought, Pos start, bool ign
   const std::size_t begin = start <= 1 ? 0 : ToIndex(start - 1);
   if (begin >= text.size()) return -1;
   if (sought.empty()) return 1;
-  const std::size_t i = FindFrom(text, sought, begin, ignore_case);
+  const std::size_t i = Search(text, sought, ignore_case).From(begin);
   return i == npos ? -1 : ToPos(i) + 1;
 }
 
@@ -161,9 +195,10 @@ Pos FindTextReverse(std::string_view text, std::string_view sought, std::optiona
   }
   if (sought.empty()) return part.empty() ? -1 : 1;
   Pos last = -1;
+  Search search(part, sought, ignore_case);
   std::size_t from = 0;
   while (from < part.size()) {
-    const std::size_t i = FindFrom(part, sought, from, ignore_case);
+    const std::size_t i = search.From(from);
     if (i == npos) break;
     last = ToPos(i) + 1;
     from = i + CharLen(part, i);
@@ -174,9 +209,10 @@ Pos FindTextReverse(std::string_view text, std::string_view sought, std::optiona
 Pos CountOccurrences(std::string_view text, std::string_view sought, bool case_sensitive) {
   if (sought.empty()) return 0;
   Pos n = 0;
+  Search search(text, sought, !case_sensitive);
   std::size_t from = 0;
   while (from < text.size()) {
-    const std::size_t i = FindFrom(text, sought, from, !case_sensitive);
+    const std::size_t i = search.From(from);
     if (i == npos) break;
     ++n;
     from = i + sought.size();
@@ -221,8 +257,9 @@ Text ReplaceText(std::string_view text, std::string_view sought, std::string_vie
   out.reserve(text.size());
   out.append(text.substr(0, begin));
   std::size_t pos = begin;
+  Search search(text, sought, ignore_case);
   while (true) {
-    const std::size_t i = FindFrom(text, sought, pos, ignore_case);
+    const std::size_t i = search.From(pos);
     if (i == npos) break;
     out.append(text.substr(pos, i - pos));
     out.append(replacement);
@@ -241,8 +278,9 @@ TextList SplitText(std::string_view text, std::string_view delimiter) {
     return items;
   }
   std::size_t pos = 0;
+  Search search(text, delimiter, false);
   while (pos < text.size()) {
-    const std::size_t i = FindFrom(text, delimiter, pos, false);
+    const std::size_t i = search.From(pos);
     if (i == npos) break;
     items.emplace_back(text.substr(pos, i - pos));
     pos = i + delimiter.size();

@@ -766,23 +766,27 @@ TEST(SearchFamily, AgreesWithCharacterSteppingReference) {
   }
 }
 
-// Long texts where the sought text's first byte turns up at almost every other byte without a
-// match, so the search goes on with memmem, whose hits include trail bytes.
-TEST(SearchFamily, LongTextsFullOfTheFirstByteAgreeWithTheReference) {
+// Long texts where the byte the search looks for (the sought text's least common one) turns up at
+// almost every other byte without a match, so the search goes on with memmem, whose hits include
+// trail bytes.
+TEST(SearchFamily, LongTextsFullOfTheByteLookedForAgreeWithTheReference) {
   std::mt19937 rng(936);
   const std::string_view pieces[] = {"a",
                                      "ac",
                                      "\xB0"
                                      "a",
                                      "\xB0\xB0",
-                                     "\xB0",
+                                     "\xB0;",
                                      "c"};
   const std::string_view rare[] = {"ab",
                                    "\xB0"
                                    "ab",
                                    "aab",
                                    "A\xB0"
-                                   "a"};
+                                   "a",
+                                   "a;",
+                                   "\xB0"
+                                   "a;"};
   const std::string_view sought_texts[] = {"ab",
                                            "aab",
                                            "a\xB0"
@@ -790,12 +794,14 @@ TEST(SearchFamily, LongTextsFullOfTheFirstByteAgreeWithTheReference) {
                                            "\xB0"
                                            "a",
                                            "Ab",
-                                           "ca"};
-  for (int round = 0; round < 60; ++round) {
+                                           "ca",
+                                           "a;",
+                                           ";a"};
+  for (int round = 0; round < 96; ++round) {
     Text text;
-    while (text.size() < 3000) text += rng() % 40 == 0 ? rare[rng() % 4] : pieces[rng() % 6];
-    const std::string_view sought = sought_texts[round % 6];
-    const bool ic = round % 12 >= 6;
+    while (text.size() < 3000) text += rng() % 40 == 0 ? rare[rng() % 6] : pieces[rng() % 6];
+    const std::string_view sought = sought_texts[round % 8];
+    const bool ic = round % 16 >= 8;
     const Pos start = static_cast<Pos>(rng() % 100);
     SCOPED_TRACE("round " + std::to_string(round) + ": " + Hex(sought) + (ic ? " ignoring case" : ""));
     ASSERT_EQ(FindText(text, sought, start, ic), ref::Find(text, sought, start, ic));
