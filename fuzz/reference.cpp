@@ -8,12 +8,18 @@
 namespace qinglan::reference {
 namespace {
 
-bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool High(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
 
 // A byte of 0x80 or above followed by another byte starts a two-byte character.
-std::size_t CharLen(std::string_view t, std::size_t i) { return High(t[i]) && i + 1 < t.size() ? 2 : 1; }
+std::size_t CharLen(std::string_view t, std::size_t i) {
+  return High(t[i]) && i + 1 < t.size() ? 2 : 1;
+}
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool MatchAt(std::string_view t, std::size_t i, std::string_view s, bool ignore_case) {
   if (t.size() - i < s.size()) return false;
@@ -30,7 +36,9 @@ bool IsSpaceAt(std::string_view t, std::size_t i, std::size_t len) {
   return static_cast<unsigned char>(t[i]) == 0xA1 && static_cast<unsigned char>(t[i + 1]) == 0xA1;
 }
 
-Pos Length(std::string_view t) { return static_cast<Pos>(t.size()); }
+Pos Length(std::string_view t) {
+  return static_cast<Pos>(t.size());
+}
 
 }  // namespace
 
@@ -52,7 +60,8 @@ Pos FindText(std::string_view text, std::string_view sought, Pos start, bool ign
   return -1;
 }
 
-Pos FindTextReverse(std::string_view text, std::string_view sought, std::optional<Pos> limit, bool ignore_case) {
+Pos FindTextReverse(std::string_view text, std::string_view sought, std::optional<Pos> limit,
+                    bool ignore_case) {
   std::string_view part = text;
   if (limit) {
     if (*limit <= 1) return -1;
@@ -90,7 +99,8 @@ Text RightText(std::string_view text, Pos n) {
 Text MidText(std::string_view text, Pos start, Pos n) {
   if (start < 1 || start > Length(text) || n <= 0) return {};
   const Pos available = Length(text) - (start - 1);
-  return Text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(std::min(n, available))));
+  return Text(
+      text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(std::min(n, available))));
 }
 
 Text TextBetween(std::string_view text, std::string_view before, std::string_view after, Pos start,
@@ -225,7 +235,8 @@ std::int32_t TextToInt(std::string_view text) {
   bool negative = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
   std::uint64_t value = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) value = (value * 10 + static_cast<unsigned>(t[i] - '0')) & 0xFFFFFFFFu;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+    value = (value * 10 + static_cast<unsigned>(t[i] - '0')) & 0xFFFFFFFFu;
   if (negative) value = (0x100000000u - value) & 0xFFFFFFFFu;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
@@ -357,7 +368,9 @@ int Hex(char16_t c) {
   return d == std::u16string_view::npos ? -1 : static_cast<int>(d);
 }
 
-bool Octal(std::u16string_view t, std::size_t k) { return k < t.size() && t[k] >= u'0' && t[k] <= u'7'; }
+bool Octal(std::u16string_view t, std::size_t k) {
+  return k < t.size() && t[k] >= u'0' && t[k] <= u'7';
+}
 
 // The body of a single-quoted string literal, with the legacy octal escapes: \ZeroToThree with up
 // to two more octal digits, \FourToSeven with up to one. A backslash before a line end continues
@@ -402,9 +415,10 @@ std::u16string ScriptUnescape(std::u16string_view s) {
   for (std::size_t k = 0; k < length; ++k) {
     char16_t c = s[k];
     if (c == u'%') {
-      if (k + 6 <= length && s[k + 1] == u'u' && Hex(s[k + 2]) >= 0 && Hex(s[k + 3]) >= 0 && Hex(s[k + 4]) >= 0 &&
-          Hex(s[k + 5]) >= 0) {
-        c = static_cast<char16_t>(Hex(s[k + 2]) * 4096 + Hex(s[k + 3]) * 256 + Hex(s[k + 4]) * 16 + Hex(s[k + 5]));
+      if (k + 6 <= length && s[k + 1] == u'u' && Hex(s[k + 2]) >= 0 && Hex(s[k + 3]) >= 0 &&
+          Hex(s[k + 4]) >= 0 && Hex(s[k + 5]) >= 0) {
+        c = static_cast<char16_t>(Hex(s[k + 2]) * 4096 + Hex(s[k + 3]) * 256 + Hex(s[k + 4]) * 16 +
+                                  Hex(s[k + 5]));
         k += 5;
       } else if (k + 3 <= length && Hex(s[k + 1]) >= 0 && Hex(s[k + 2]) >= 0) {
         c = static_cast<char16_t>(Hex(s[k + 1]) * 16 + Hex(s[k + 2]));
@@ -436,7 +450,8 @@ Text ParsePoints(std::string_view page) {
 }
 
 Text ExtractItemId(std::string_view page) {
-  const std::string_view m = "input type=\"text\" maxlength=\"300\" placeholder=\"\" class=\"emoji_input_cmt\">";
+  const std::string_view m =
+      "input type=\"text\" maxlength=\"300\" placeholder=\"\" class=\"emoji_input_cmt\">";
   const Pos last = FindTextReverse(page, m);
   const Pos second_last = FindTextReverse(page, m, last - 2);
   const Text block = TextBetween(page, m, m, second_last - 2);

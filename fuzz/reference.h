@@ -23,8 +23,8 @@ Text TextBetween(std::string_view text, std::string_view before, std::string_vie
 Text LeftText(std::string_view text, Pos n);
 Text RightText(std::string_view text, Pos n);
 Text MidText(std::string_view text, Pos start, Pos n);
-Text ReplaceText(std::string_view text, std::string_view sought, std::string_view replacement = {}, Pos start = 1,
-                 std::optional<Pos> count = std::nullopt, bool ignore_case = false);
+Text ReplaceText(std::string_view text, std::string_view sought, std::string_view replacement = {},
+                 Pos start = 1, std::optional<Pos> count = std::nullopt, bool ignore_case = false);
 TextList SplitText(std::string_view text, std::string_view delimiter);
 Text TrimSpaces(std::string_view text);
 Text RemoveSpaces(std::string_view text);

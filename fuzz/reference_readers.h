@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "account/login.h"
-#include "net/request.h"
 #include "core/settings.h"
+#include "net/request.h"
 #include "text/text.h"
 
 namespace qinglan::reference {

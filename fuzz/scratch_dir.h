@@ -15,7 +15,8 @@ inline const std::string& ScratchDir() {
   // Never destroyed: the clean-up at exit still needs it.
   static const std::string& dir = *new std::string([] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qinglan-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qinglan-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     setenv("HOME", pattern.c_str(), 1);
     setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);

@@ -2,9 +2,8 @@
 // plainly (one search per "]", no memo), then the first name selected with its saved password. The
 // same walk under small bounds, taken from the file's first two bytes, against the plain walk's
 // first names.
-#include <string>
-
 #include <QString>
+#include <string>
 
 #include "account/account_list.h"
 #include "account/account_store.h"

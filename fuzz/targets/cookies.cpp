@@ -1,9 +1,10 @@
 // MergeCookies and the cookie collection from raw reply headers against references written from
 // their documented steps, and the merged form's own promises.
+#include "net/cookies.h"
+
 #include <string>
 
 #include "fuzz_input.h"
-#include "net/cookies.h"
 #include "net/request.h"
 #include "reference.h"
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text cookies_expected = cookies_in;
   Text returned_expected = returned_in;
   const Text merged_expected = reference::MergeCookies(cookies_expected, returned_expected);
-  FUZZ_CHECK(merged == merged_expected, args + "\nmerged " + Show(merged) + ", expected " + Show(merged_expected));
+  FUZZ_CHECK(merged == merged_expected,
+             args + "\nmerged " + Show(merged) + ", expected " + Show(merged_expected));
   FUZZ_CHECK(cookies == merged, args + "\ncookies " + Show(cookies));
   FUZZ_CHECK(returned == returned_expected, args + "\nreturned after " + Show(returned));
 
@@ -52,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (clean) {
     Text again = merged;
     Text none;
-    FUZZ_CHECK(MergeCookies(again, none) == merged, args + "\nmerged " + Show(merged) + "\nagain " + Show(again));
+    FUZZ_CHECK(MergeCookies(again, none) == merged,
+               args + "\nmerged " + Show(merged) + "\nagain " + Show(again));
   }
 
   // The reply's cookies, after the header names are brought to one letter case as the engine does.
   const Text headers = ReplaceText(headers_in, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
-  const Text headers_expected = reference::ReplaceText(headers_in, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
+  const Text headers_expected =
+      reference::ReplaceText(headers_in, "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   FUZZ_CHECK(headers == headers_expected, "headers " + Show(headers_in));
   const Text list = ReturnedCookies(headers);
   const Text list_expected = reference::ReturnedCookies(headers);

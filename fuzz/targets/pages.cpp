@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Text id = ExtractItemId(page);
   const Text id_expected = reference::ExtractItemId(page);
-  FUZZ_CHECK(id == id_expected, "page " + Show(page) + "\nid " + Show(id) + ", expected " + Show(id_expected));
+  FUZZ_CHECK(id == id_expected,
+             "page " + Show(page) + "\nid " + Show(id) + ", expected " + Show(id_expected));
   FUZZ_CHECK(FindText(id, "\"") == -1, "page " + Show(page) + "\nid " + Show(id));
   return 0;
 }

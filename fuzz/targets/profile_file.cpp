@@ -3,12 +3,12 @@
 // value read and written back reads the same, a refused write leaves the file's bytes alone, and no
 // other section's keys change. Also the password protection on the values: any stored value opens
 // or gives a value without failing, and a protected password opens to itself.
+#include "account/profile_file.h"
+
+#include <QString>
 #include <string>
 #include <vector>
 
-#include <QString>
-
-#include "account/profile_file.h"
 #include "account/protect.h"
 #include "fuzz_input.h"
 #include "scratch_dir.h"
@@ -17,7 +17,9 @@ namespace {
 
 using qinglan::Text;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -25,7 +27,9 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Names match without regard to the case of one-byte ASCII letters, blanks around them dropped;
 // two-byte characters match exactly.
@@ -44,12 +48,15 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool HasLineBreakOrZero(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
+bool HasLineBreakOrZero(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+}
 
 // What the reader gives back for a value written as v.
 Text AsRead(std::string_view v) {
   v = TrimBlanks(v);
-  if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
+    v = v.substr(1, v.size() - 2);
   return Text(v.substr(0, 10239));
 }
 
@@ -94,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = in.Rest();
   NamesInFile(file, sections, keys);
   WriteFile(path_bytes, file);
-  const std::string args = "section " + Show(section) + "\nkey " + Show(key) + "\nvalue " + Show(value) +
-                           "\nfile " + Show(file);
+  const std::string args =
+      "section " + Show(section) + "\nkey " + Show(key) + "\nvalue " + Show(value) + "\nfile " + Show(file);
 
   std::vector<Text> before;
   for (const Text& s : sections) {
@@ -108,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (WriteProfileString(path, section, key, first)) {
     if (round_trips) {
       const Text again = ReadProfileString(path, section, key);
-      FUZZ_CHECK(again == AsRead(first), args + "\nfirst read " + Show(first) + "\nafter writing it back " + Show(again));
+      FUZZ_CHECK(again == AsRead(first),
+                 args + "\nfirst read " + Show(first) + "\nafter writing it back " + Show(again));
     }
   } else {
     FUZZ_CHECK(ReadFile(path_bytes) == file, args + "\nrefused write changed the file");
@@ -125,14 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (written && round_trips) {
     const Text read = ReadProfileString(path, section, key);
-    FUZZ_CHECK(read == AsRead(value), args + "\nread back " + Show(read) + ", expected " + Show(AsRead(value)));
+    FUZZ_CHECK(read == AsRead(value),
+               args + "\nread back " + Show(read) + ", expected " + Show(AsRead(value)));
     std::size_t i = 0;
     for (const Text& s : sections) {
       for (const Text& k : keys) {
         const bool same = SameName(s, section) && SameName(k, key);
         const Text now = ReadProfileString(path, s, k);
-        FUZZ_CHECK(same || now == before[i], args + "\nother section " + Show(s) + " key " + Show(k) + " was " +
-                                                  Show(before[i]) + ", now " + Show(now));
+        FUZZ_CHECK(same || now == before[i], args + "\nother section " + Show(s) + " key " + Show(k) +
+                                                 " was " + Show(before[i]) + ", now " + Show(now));
         ++i;
       }
     }

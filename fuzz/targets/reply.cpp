@@ -4,12 +4,13 @@
 // text with nothing to decode (no backslash, no "%", no line end) comes back as it was. Both only
 // with text that is valid code page 936, since how other bytes convert is the converter's choice;
 // and in both "’" and "{$}" come back as "'" and CR LF, the stand-ins the decoding uses.
+#include "tasks/reply.h"
+
 #include <cstdio>
 #include <string>
 
 #include "fuzz_input.h"
 #include "reference.h"
-#include "tasks/reply.h"
 #include "text/codepage.h"
 
 namespace {
@@ -54,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     escaped += buffer;
   }
   const Text unescaped = UnescapeUnicode(escaped);
-  FUZZ_CHECK(unescaped == expected, args + "\nescaped " + escaped + "\ndecoded " + Show(unescaped) +
-                                        ", expected " + Show(expected));
+  FUZZ_CHECK(unescaped == expected,
+             args + "\nescaped " + escaped + "\ndecoded " + Show(unescaped) + ", expected " + Show(expected));
 
   // Only where the text primitives and the converter see the same characters: the primitives'
   // character rule takes the one-byte characters 0x80 and 0xFF for lead bytes.
-  if (wide.find_first_of(u"\\%\r\n") == std::u16string::npos && text.find_first_of("\x80\xFF") == Text::npos) {
+  if (wide.find_first_of(u"\\%\r\n") == std::u16string::npos &&
+      text.find_first_of("\x80\xFF") == Text::npos) {
     FUZZ_CHECK(decoded == expected, args + "\ndecoded " + Show(decoded) + ", expected " + Show(expected));
   }
   return 0;

@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text bodies[3] = {BytesToText(Bytes(raw[0])), BytesToText(Bytes(raw[1])), BytesToText(Bytes(raw[2]))};
   const std::string args = "sources " + Show(bodies[0]) + "\n" + Show(bodies[1]) + "\n" + Show(bodies[2]);
 
-  const Outcome got = Check(bodies, [](const Text& t, std::string_view b, std::string_view a) {
-    return TextBetween(t, b, a);
-  });
+  const Outcome got = Check(
+      bodies, [](const Text& t, std::string_view b, std::string_view a) { return TextBetween(t, b, a); });
   const Outcome expected = Check(bodies, [](const Text& t, std::string_view b, std::string_view a) {
     return reference::TextBetween(t, b, a);
   });

@@ -28,16 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text sought = in.NextText();
   const Text replacement = in.NextText();
   const std::string args = "text " + Show(text) + "\nsought " + Show(sought) + "\nreplacement " +
-                           Show(replacement) + "\nstart " + std::to_string(start) + " n " + std::to_string(n) +
-                           " count " + (count ? std::to_string(*count) : "none") + (ignore_case ? " ignoring case" : "");
+                           Show(replacement) + "\nstart " + std::to_string(start) + " n " +
+                           std::to_string(n) + " count " + (count ? std::to_string(*count) : "none") +
+                           (ignore_case ? " ignoring case" : "");
 
   const Text replaced = ReplaceText(text, sought, replacement, start, count, ignore_case);
   const Text replaced_expected = reference::ReplaceText(text, sought, replacement, start, count, ignore_case);
-  FUZZ_CHECK(replaced == replaced_expected, args + "\nreplace " + Show(replaced) + ", expected " + Show(replaced_expected));
+  FUZZ_CHECK(replaced == replaced_expected,
+             args + "\nreplace " + Show(replaced) + ", expected " + Show(replaced_expected));
 
   const TextList items = SplitText(text, sought);
   const TextList items_expected = reference::SplitText(text, sought);
-  FUZZ_CHECK(items == items_expected, args + "\nsplit " + Items(items) + ", expected " + Items(items_expected));
+  FUZZ_CHECK(items == items_expected,
+             args + "\nsplit " + Items(items) + ", expected " + Items(items_expected));
   // Joined again at the delimiter, the items give the text back, but for a final delimiter.
   if (!sought.empty() && !items.empty()) {
     Text joined;
@@ -46,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   FUZZ_CHECK(TrimSpaces(text) == reference::TrimSpaces(text), args + "\ntrim " + Show(TrimSpaces(text)));
-  FUZZ_CHECK(RemoveSpaces(text) == reference::RemoveSpaces(text), args + "\nremove " + Show(RemoveSpaces(text)));
+  FUZZ_CHECK(RemoveSpaces(text) == reference::RemoveSpaces(text),
+             args + "\nremove " + Show(RemoveSpaces(text)));
   FUZZ_CHECK(ToLowerText(text) == reference::ToLowerText(text), args);
   FUZZ_CHECK(ToUpperText(text) == reference::ToUpperText(text), args);
   FUZZ_CHECK(TextToInt(text) == reference::TextToInt(text),

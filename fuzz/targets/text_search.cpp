@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Pos last = FindTextReverse(text, sought, limit, ignore_case);
   const Pos last_expected = reference::FindTextReverse(text, sought, limit, ignore_case);
-  FUZZ_CHECK(last == last_expected,
-             Args(text, sought, limit.value_or(-999), ignore_case) + "\nreverse got " + std::to_string(last) +
-                 ", expected " + std::to_string(last_expected));
+  FUZZ_CHECK(last == last_expected, Args(text, sought, limit.value_or(-999), ignore_case) + "\nreverse got " +
+                                        std::to_string(last) + ", expected " + std::to_string(last_expected));
   // Walking backwards with the found position as the next limit ends, and each step goes back.
   if (!sought.empty()) {
     Pos at = FindTextReverse(text, sought, std::nullopt, ignore_case);
@@ -58,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Pos count = CountOccurrences(text, sought, case_sensitive);
   const Pos count_expected = reference::CountOccurrences(text, sought, case_sensitive);
-  FUZZ_CHECK(count == count_expected, Args(text, sought, 1, !case_sensitive) + "\ncount " + std::to_string(count) +
-                                          ", expected " + std::to_string(count_expected));
+  FUZZ_CHECK(count == count_expected, Args(text, sought, 1, !case_sensitive) + "\ncount " +
+                                          std::to_string(count) + ", expected " +
+                                          std::to_string(count_expected));
 
   const Text between = TextBetween(text, sought, after, start, ignore_case);
   const Text between_expected = reference::TextBetween(text, sought, after, start, ignore_case);

@@ -1,9 +1,10 @@
 // UrlHost, UrlPort and UrlPath against the reference built from the plain primitives, and what
 // the request engine relies on: a host without "/", the object name a suffix of the address.
+#include "net/url.h"
+
 #include <string>
 
 #include "fuzz_input.h"
-#include "net/url.h"
 #include "reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -53,7 +53,9 @@ bool TakeLock(QLockFile& lock, const QString& path) {
 
 }  // namespace
 
-QString AccountFilePath() { return DataFolder() + QStringLiteral(u"/4399加密.ini"); }
+QString AccountFilePath() {
+  return DataFolder() + QStringLiteral(u"/4399加密.ini");
+}
 
 void LoadAccounts(Controls& controls, const QString& account_file) {
   AccountList list;
@@ -82,7 +84,9 @@ Text ReadPassword(std::string_view account, const QString& account_file) {
   return UnprotectPassword(ReadProfileString(account_file, account, kPasswordKey, {}, kValueBuffer));
 }
 
-void OnAccountPicked(Controls& controls, const QString& account_file) { ShowPassword(controls, account_file); }
+void OnAccountPicked(Controls& controls, const QString& account_file) {
+  ShowPassword(controls, account_file);
+}
 
 bool SaveAccount(Controls& controls, const QString& account_file) {
   const Text account = controls.ReadText(kAccountBox);

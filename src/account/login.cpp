@@ -21,7 +21,9 @@ constexpr std::string_view kCaptchaPromptMarker =
     "\xE5\xBC";
 
 // Text ends at its first zero byte.
-Text UpToZero(std::string_view bytes) { return Text(bytes.substr(0, bytes.find('\0'))); }
+Text UpToZero(std::string_view bytes) {
+  return Text(bytes.substr(0, bytes.find('\0')));
+}
 
 void EnableLoginInputs(Controls& controls) {
   controls.SetEnabled(Ctl::登陆, true);
@@ -138,9 +140,9 @@ void FetchCaptcha(Controls& controls, Session& session, const Settings& settings
   RequestOptions options;
   options.returned_cookies = &session.cookies;
   // The id comes from the site's reply: encoded, so it stays one query value.
-  const Bytes picture =
-      WebRequest(settings.login_host + "/ptlogin/captcha.do?captchaId=" + FormEncode(session.captcha_session_id),
-                 options);
+  const Bytes picture = WebRequest(
+      settings.login_host + "/ptlogin/captcha.do?captchaId=" + FormEncode(session.captcha_session_id),
+      options);
   controls.SetPicture(Ctl::图片框1, picture);
   controls.SetText(Ctl::验证码, "");
   controls.SetEnabled(Ctl::验证码, true);

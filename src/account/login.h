@@ -4,9 +4,9 @@
 #include <QString>
 
 #include "account/account_store.h"
+#include "core/controls.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "core/controls.h"
 
 namespace qinglan {
 

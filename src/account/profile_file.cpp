@@ -16,7 +16,9 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   std::size_t b = 0;
@@ -27,7 +29,9 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 // Equal but for the case of one-byte ASCII letters; two-byte characters must match exactly, so a
 // trail byte in the letter range never folds.
@@ -45,7 +49,9 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool HasLineBreakOrZero(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != npos; }
+bool HasLineBreakOrZero(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
+}
 
 // Where a key stands in a profile text, found in one pass.
 struct Place {
@@ -53,7 +59,7 @@ struct Place {
   std::size_t value_begin = 0;  // just after the "="
   std::size_t value_end = 0;    // before the line end
   bool section_found = false;
-  std::size_t insert_at = 0;    // just after the last non-blank line of the first matching section
+  std::size_t insert_at = 0;  // just after the last non-blank line of the first matching section
 };
 
 Place Locate(std::string_view data, std::string_view section, std::string_view key) {
@@ -72,7 +78,8 @@ Place Locate(std::string_view data, std::string_view section, std::string_view k
     if (!body.empty() && body.front() == '[') {
       const std::string_view rest = body.substr(1);
       const Pos close = FindText(rest, "]");
-      const std::string_view name = TrimBlanks(close == -1 ? rest : rest.substr(0, static_cast<std::size_t>(close - 1)));
+      const std::string_view name =
+          TrimBlanks(close == -1 ? rest : rest.substr(0, static_cast<std::size_t>(close - 1)));
       in_match = SameName(name, section);
       in_first_match = in_match && !place.section_found;
       if (in_first_match) {
@@ -171,7 +178,8 @@ bool WriteProfileString(const QString& path, std::string_view section, std::stri
 
 QString DataFolder() {
   QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral(u"/.local/share");
+  if (base.isEmpty() || QDir::isRelativePath(base))
+    base = QDir::homePath() + QStringLiteral(u"/.local/share");
   return base + QStringLiteral(u"/qinglan");
 }
 

@@ -86,12 +86,18 @@ KeyTrust CheckKeyFile(const QString& path) {
   return KeyTrust::kTrusted;
 }
 
-const unsigned char* Uchars(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
-unsigned char* Uchars(char* p) { return reinterpret_cast<unsigned char*>(p); }
+const unsigned char* Uchars(const char* p) {
+  return reinterpret_cast<const unsigned char*>(p);
+}
+unsigned char* Uchars(char* p) {
+  return reinterpret_cast<unsigned char*>(p);
+}
 
 }  // namespace
 
-QString PasswordKeyPath() { return ConfigFolder() + QStringLiteral(u"/password.key"); }
+QString PasswordKeyPath() {
+  return ConfigFolder() + QStringLiteral(u"/password.key");
+}
 
 std::optional<Text> ProtectPassword(std::string_view password, const QString& key_file) {
   if (sodium_init() < 0) return std::nullopt;
@@ -130,8 +136,8 @@ Text UnprotectPassword(std::string_view stored, const QString& key_file) {
     return {};
   }
   std::string password(box_size - kNonceSize - kMacSize, '\0');
-  if (crypto_secretbox_open_easy(Uchars(password.data()), Uchars(box.data() + kNonceSize), box_size - kNonceSize,
-                                 Uchars(box.data()), key.bytes.data()) != 0) {
+  if (crypto_secretbox_open_easy(Uchars(password.data()), Uchars(box.data() + kNonceSize),
+                                 box_size - kNonceSize, Uchars(box.data()), key.bytes.data()) != 0) {
     return {};
   }
   return BytesToText(Bytes(std::move(password)));

@@ -4,13 +4,13 @@
 
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
 #include "core/controls.h"
+#include "core/settings.h"
 
 namespace qinglan {
 

@@ -5,7 +5,9 @@
 namespace qinglan {
 namespace {
 
-Text Version(std::string_view text) { return TextBetween(text, "版本【", "】"); }
+Text Version(std::string_view text) {
+  return TextBetween(text, "版本【", "】");
+}
 
 }  // namespace
 

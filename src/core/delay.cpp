@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -32,11 +31,16 @@ PauseSeam& Seam() {
 
 double MsPerUnit(int unit) {
   switch (unit) {
-    case 0: return 1;
-    case 1: return 1000;
-    case 2: return 60000;
-    case 3: return 3600000;
-    default: return unit;
+    case 0:
+      return 1;
+    case 1:
+      return 1000;
+    case 2:
+      return 60000;
+    case 3:
+      return 3600000;
+    default:
+      return unit;
   }
 }
 
@@ -64,7 +68,8 @@ bool Delay(int amount, int unit) {
     return true;
   }
 
-  QDeadlineTimer deadline(std::chrono::nanoseconds(static_cast<std::int64_t>(wait_ms * 1e6)), Qt::PreciseTimer);
+  QDeadlineTimer deadline(std::chrono::nanoseconds(static_cast<std::int64_t>(wait_ms * 1e6)),
+                          Qt::PreciseTimer);
   QEventLoop loop;
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);

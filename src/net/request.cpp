@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QUrl>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -139,8 +138,9 @@ struct HopReply {
 // One transfer through libcurl into `transfer`, redirects not followed. False when libcurl is
 // missing, the request cannot be set up, or the transfer does not complete within the limits;
 // every such failure looks the same to the caller.
-bool Perform(const RequestHop& hop, std::string_view block, std::string_view body, const Text& agent, const RequestOptions& options, const EngineLimits& limits,
-             std::chrono::milliseconds time_left, Transfer& transfer, HopReply& reply) {
+bool Perform(const RequestHop& hop, std::string_view block, std::string_view body, const Text& agent,
+             const RequestOptions& options, const EngineLimits& limits, std::chrono::milliseconds time_left,
+             Transfer& transfer, HopReply& reply) {
   const CurlApi* curl = Curl();
   if (curl == nullptr || time_left.count() <= 0) return false;
   CurlEasy owner(curl->easy_init());
@@ -162,7 +162,8 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
       set(CURLOPT_FOLLOWLOCATION, 0L) && set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
       // Only the proxy the caller names: none from the environment.
       set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
-      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(limits.connect_timeout, time_left).count())) &&
+      set(CURLOPT_CONNECTTIMEOUT_MS,
+          static_cast<long>(std::min(limits.connect_timeout, time_left).count())) &&
       set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count())) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
       set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(limits.stall_time.count(), 1))) &&
       set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
@@ -208,22 +209,26 @@ void RunKeepingWindowAlive(Work&& work) {
   worker.join();
 }
 
-bool IsRedirect(long status) { return status >= 300 && status < 400 && status != 304; }
+bool IsRedirect(long status) {
+  return status >= 300 && status < 400 && status != 304;
+}
 
 // The whole request, hop by hop, within the total time. False for a failed request.
 bool FollowRedirects(const std::string& first_url, const Text& agent, std::string_view block,
-               std::string_view block_without_cookie, std::string_view body, const RequestOptions& options,
-               Transfer& transfer, std::string& final_url) {
+                     std::string_view block_without_cookie, std::string_view body,
+                     const RequestOptions& options, Transfer& transfer, std::string& final_url) {
   const EngineLimits limits = CurrentEngineLimits();
   const auto deadline = std::chrono::steady_clock::now() + limits.total_time;
   const Text first_origin = AddressOrigin(first_url);
-  RequestHop hop{first_url, options.method != 0 && (options.method == 1 || !body.empty()), options.method == 1};
+  RequestHop hop{first_url, options.method != 0 && (options.method == 1 || !body.empty()),
+                 options.method == 1};
   for (int redirects = 0;; ++redirects) {
     HopReply reply;
     transfer = Transfer{};
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits, left, transfer,
-                 reply)) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits, left,
+                 transfer, reply)) {
       return false;
     }
     if (options.no_redirect || !IsRedirect(reply.status) || reply.location.empty()) break;
@@ -313,7 +318,8 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
     done = FollowRedirects(url, agent, block, block_without_cookie, body, options, transfer, final_url);
   });
   if (done) {
-    returned_headers = ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
+    returned_headers =
+        ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
   } else {
     transfer.body.clear();
     transfer.body.shrink_to_fit();
@@ -367,9 +373,11 @@ Text AddressOrigin(std::string_view address) {
   std::string authority = address.find("://") == std::string_view::npos ? "http://" : "";
   authority += address;
   authority.resize(std::min(authority.size(), authority.find_first_of("/?#", authority.find("://") + 3)));
-  const QUrl url(QString::fromLatin1(authority.data(), static_cast<qsizetype>(authority.size())), QUrl::StrictMode);
+  const QUrl url(QString::fromLatin1(authority.data(), static_cast<qsizetype>(authority.size())),
+                 QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     return {};
   }
   const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);

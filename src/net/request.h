@@ -15,27 +15,27 @@ namespace qinglan {
 // The optional arguments of WebRequest, in their calling order. A null pointer or an empty
 // optional is an argument left out; outputs left out are written to scratch.
 struct RequestOptions {
-  int method = 0;                      // 1 POST; anything else GET
+  int method = 0;  // 1 POST; anything else GET
   std::string_view post_text;
   // Given: sent in a Cookie line and updated with the reply's cookies, and the client's own
   // cookie store is neither read nor written. Omitted: the process cookie store is used.
   Text* cookies = nullptr;
-  Text* returned_cookies = nullptr;    // the reply's cookies, items joined by "; "
-  std::string_view extra_headers;      // lines joined by CR LF, no final CR LF
-  Text* returned_headers = nullptr;    // the final reply's status and header lines
+  Text* returned_cookies = nullptr;  // the reply's cookies, items joined by "; "
+  std::string_view extra_headers;    // lines joined by CR LF, no final CR LF
+  Text* returned_headers = nullptr;  // the final reply's status and header lines
   bool no_redirect = false;
-  const Bytes* post_bytes = nullptr;   // takes the place of post_text when not empty
-  std::optional<Text> proxy;           // host:port
+  const Bytes* post_bytes = nullptr;  // takes the place of post_text when not empty
+  std::optional<Text> proxy;          // host:port
   // The address the final reply came from ("scheme://host:port/path"); empty when the request failed.
   Text* final_address = nullptr;
 };
 
 // One hop of a request and how it goes out.
 struct RequestHop {
-  std::string url;           // absolute
+  std::string url;  // absolute
   bool send_body = false;
-  bool post = false;         // the verb POST; a body without it goes out under GET
-  bool send_cookie = true;   // the Cookie line goes only to the origin it was written for
+  bool post = false;        // the verb POST; a body without it goes out under GET
+  bool send_cookie = true;  // the Cookie line goes only to the origin it was written for
 };
 
 // The hop after a redirect reply (status, and the absolute address it names) to a request whose
@@ -97,9 +97,9 @@ class ReplyHeaders {
 // hits one is a failed request.
 struct EngineLimits {
   std::chrono::milliseconds connect_timeout{15000};
-  std::chrono::seconds stall_time{30};        // no byte received for this long
+  std::chrono::seconds stall_time{30};          // no byte received for this long
   std::chrono::milliseconds total_time{60000};  // the whole request, every redirect included
-  std::size_t max_reply_bytes = 64u << 20;    // headers and body of one reply
+  std::size_t max_reply_bytes = 64u << 20;      // headers and body of one reply
 };
 EngineLimits CurrentEngineLimits();
 // Tests shorten the limits so a time-out is seen quickly.

@@ -10,7 +10,8 @@ void SignIn(Controls& controls, Session& session, const Settings& settings) {
   RequestOptions options;
   options.cookies = &session.cookies;
   options.returned_cookies = &returned;
-  ShowReply(controls, BytesToText(WebRequest(settings.community_host + "/plugins/sign/set-t-1454395570821", options)));
+  ShowReply(controls,
+            BytesToText(WebRequest(settings.community_host + "/plugins/sign/set-t-1454395570821", options)));
 }
 
 void RefreshPoints(Controls& controls, Session& session, const Settings& settings) {

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "core/controls.h"
 #include "core/session.h"
 #include "core/settings.h"
-#include "core/controls.h"
 #include "text/text.h"
 
 namespace qinglan {

@@ -9,9 +9,12 @@ namespace {
 
 const Text& HostOf(const Settings& settings, StepHost host) {
   switch (host) {
-    case StepHost::Mall: return settings.mall_host;
-    case StepHost::Portal: return settings.portal_host;
-    case StepHost::Community: break;
+    case StepHost::Mall:
+      return settings.mall_host;
+    case StepHost::Portal:
+      return settings.portal_host;
+    case StepHost::Community:
+      break;
   }
   return settings.community_host;
 }
@@ -24,7 +27,8 @@ Text AddressOf(const Settings& settings, const TaskStep& step) {
 }
 
 // Each box is read when its entry is reached, so a box changed during an earlier pause counts.
-void RunCatalogue(const TaskCatalogue& catalogue, Controls& controls, Session& session, const Settings& settings) {
+void RunCatalogue(const TaskCatalogue& catalogue, Controls& controls, Session& session,
+                  const Settings& settings) {
   Text item_id;  // lives for this one walk of the catalogue
   for (const TaskEntry& entry : catalogue.entries) {
     if (!controls.IsTicked(entry.box)) continue;
@@ -45,8 +49,11 @@ Text RunTaskStep(Controls& controls, Session& session, const Settings& settings,
   Text reply = FetchText(AddressOf(settings, step), method, body, session.cookies, returned);
   Text parsed;
   switch (step.reply) {
-    case StepReply::Shown: ShowReply(controls, reply); break;
-    case StepReply::Dropped: break;
+    case StepReply::Shown:
+      ShowReply(controls, reply);
+      break;
+    case StepReply::Dropped:
+      break;
     case StepReply::Parsed:
       item_id = ExtractItemId(reply);
       parsed = std::move(reply);

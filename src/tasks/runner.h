@@ -3,10 +3,10 @@
 
 #include <string_view>
 
+#include "core/controls.h"
 #include "core/session.h"
 #include "core/settings.h"
 #include "tasks/catalogue.h"
-#include "core/controls.h"
 
 namespace qinglan {
 

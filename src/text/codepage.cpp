@@ -156,7 +156,9 @@ class Converter {
 
 }  // namespace
 
-std::u16string AnsiToUtf16(std::string_view ansi) { return Converter(kCp936).ToUnicode(ansi); }
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  return Converter(kCp936).ToUnicode(ansi);
+}
 
 std::string Utf16ToAnsi(std::u16string_view text) {
   return AnsiEncoder()(text);
@@ -178,8 +180,12 @@ std::string AnsiEncoder::operator()(std::u16string_view text) const {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) { return Converter(kUtf8).ToUnicode(utf8); }
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  return Converter(kUtf8).ToUnicode(utf8);
+}
 
-std::string Utf16ToUtf8(std::u16string_view text) { return Converter(kUtf8).FromUnicode(text); }
+std::string Utf16ToUtf8(std::u16string_view text) {
+  return Converter(kUtf8).FromUnicode(text);
+}
 
 }  // namespace qinglan

@@ -14,8 +14,12 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
-inline bool IsHigh(char c) { return Byte(c) >= 0x80; }
+inline unsigned char Byte(char c) {
+  return static_cast<unsigned char>(c);
+}
+inline bool IsHigh(char c) {
+  return Byte(c) >= 0x80;
+}
 
 // Length of the character starting at i: a high byte followed by another byte is a lead byte.
 inline std::size_t CharLen(std::string_view t, std::size_t i) {
@@ -26,7 +30,9 @@ inline bool IsFullWidthSpace(std::string_view t, std::size_t i) {
   return i + 1 < t.size() && Byte(t[i]) == 0xA1 && Byte(t[i + 1]) == 0xA1;
 }
 
-inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool EqualFolded(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -35,8 +41,12 @@ bool EqualFolded(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
-std::size_t ToIndex(Pos p) { return static_cast<std::size_t>(p); }
-Pos ToPos(std::size_t i) { return static_cast<Pos>(i); }
+std::size_t ToIndex(Pos p) {
+  return static_cast<std::size_t>(p);
+}
+Pos ToPos(std::size_t i) {
+  return static_cast<Pos>(i);
+}
 
 // Whether p starts a character when characters are counted from known_start, a character start at
 // or before p. The byte after any byte below 0x80 starts a character (that byte is a one-byte
@@ -337,7 +347,9 @@ Text MapAsciiLetters(std::string_view text, Map map) {
 }
 }  // namespace
 
-Text ToLowerText(std::string_view text) { return MapAsciiLetters(text, FoldAscii); }
+Text ToLowerText(std::string_view text) {
+  return MapAsciiLetters(text, FoldAscii);
+}
 
 Text ToUpperText(std::string_view text) {
   return MapAsciiLetters(text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
@@ -386,9 +398,13 @@ Text CharFromCode(std::int64_t code) {
   return Text(1, static_cast<char>(b));
 }
 
-Text BlankText(Pos n) { return n <= 0 ? Text() : Text(ToIndex(n), ' '); }
+Text BlankText(Pos n) {
+  return n <= 0 ? Text() : Text(ToIndex(n), ' ');
+}
 
-Bytes BlankBytes(Pos n) { return n <= 0 ? Bytes() : Bytes(std::string(ToIndex(n), '\0')); }
+Bytes BlankBytes(Pos n) {
+  return n <= 0 ? Bytes() : Bytes(std::string(ToIndex(n), '\0'));
+}
 
 Bytes LeftBytes(const Bytes& bytes, Pos n) {
   if (n <= 0) return {};
@@ -417,7 +433,9 @@ Bytes ReplaceBytes(const Bytes& bytes, std::string_view sought, std::string_view
   return Bytes(std::move(out));
 }
 
-Bytes TextToBytes(std::string_view text) { return Bytes(std::string(text)); }
+Bytes TextToBytes(std::string_view text) {
+  return Bytes(std::string(text));
+}
 
 Text BytesToText(const Bytes& bytes) {
   const std::string_view v = bytes.view();
@@ -455,6 +473,8 @@ Text UrlDecode(std::string_view text, bool utf8) {
   return utf8 ? Utf8ToAnsi(out) : out;
 }
 
-Text Utf8ToAnsi(std::string_view utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
+Text Utf8ToAnsi(std::string_view utf8) {
+  return Utf16ToAnsi(Utf8ToUtf16(utf8));
+}
 
 }  // namespace qinglan

@@ -64,7 +64,9 @@ Text TextBetween(std::string_view text, std::string_view before, std::string_vie
 Text LeftText(std::string_view text, Pos n);
 Text RightText(std::string_view text, Pos n);
 Text MidText(std::string_view text, Pos start, Pos n);
-inline Pos TextLength(std::string_view text) { return static_cast<Pos>(text.size()); }
+inline Pos TextLength(std::string_view text) {
+  return static_cast<Pos>(text.size());
+}
 
 // Occurrences of sought at or after start replaced left to right without overlap, at most count of
 // them (omitted: all; 0: none).

@@ -68,7 +68,8 @@ TEST_F(AccountStore, FileLivesUnderItsOwnNameInThePerUserDataFolder) {
   EXPECT_EQ(file_, home_.data_home() + QStringLiteral(u"/qinglan/4399加密.ini"));
   ASSERT_TRUE(Login("alice", "", false));
   // The name on disk is UTF-8.
-  const std::string on_disk = QFile::encodeName(QDir(DataFolder()).entryList(QDir::Files).value(0)).toStdString();
+  const std::string on_disk =
+      QFile::encodeName(QDir(DataFolder()).entryList(QDir::Files).value(0)).toStdString();
   EXPECT_EQ(on_disk, "4399\xE5\x8A\xA0\xE5\xAF\x86.ini");
 }
 
@@ -88,7 +89,8 @@ TEST_F(AccountStore, AliceAndBobListedAndPicked) {
   ASSERT_TRUE(Login("alice", "alicepw", false));
   ASSERT_TRUE(Login("bob", "bobpw", true));
   const std::string bytes = ReadFileBytes(file_).value_or("");
-  EXPECT_TRUE(bytes.starts_with("[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=" + std::string(kProtectedMark)))
+  EXPECT_TRUE(
+      bytes.starts_with("[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=" + std::string(kProtectedMark)))
       << bytes;
   EXPECT_TRUE(bytes.ends_with("\r\n"));
   EXPECT_EQ(bytes.find("bobpw"), std::string::npos);
@@ -124,13 +126,25 @@ TEST_F(AccountStore, ListingWalksEveryClosingBracket) {
       {"empty file", "", {}, ""},
       {"a ] in a value adds an empty item", "[alice]\r\n" + kKey + "=a]b\r\n", {"alice", ""}, "a]b"},
       {"a name found inside an earlier one repeats",
-       "[bob]\r\n" + kKey + "=\r\n[bo]\r\n" + kKey + "=\r\n[x]\r\n" + kKey + "=\r\n", {"bob", "bo", "bo"}, ""},
+       "[bob]\r\n" + kKey + "=\r\n[bo]\r\n" + kKey + "=\r\n[x]\r\n" + kKey + "=\r\n",
+       {"bob", "bo", "bo"},
+       ""},
       {"the text ends at a zero byte", "[a]\r\n" + kKey + "=pw\r\n\0[b]\r\n"s + kKey + "=\r\n", {"a"}, "pw"},
-      {"leading blanks of a name are skipped for its password", "[ \tcarol]\r\n" + kKey + "=pw\r\n", {" \tcarol"},
+      {"leading blanks of a name are skipped for its password",
+       "[ \tcarol]\r\n" + kKey + "=pw\r\n",
+       {" \tcarol"},
        "pw"},
       {"a value that cannot be opened shows nothing",
-       "[dave]\r\n" + kKey + "=" + std::string(kProtectedMark) + std::string(60, 'A') + "\r\n", {"dave"}, ""},
-      {"a name with a ] trail byte", "[\x81\x5D" "z]\r\n" + kKey + "=pw\r\n", {"\x81\x5D" "z"}, "pw"},
+       "[dave]\r\n" + kKey + "=" + std::string(kProtectedMark) + std::string(60, 'A') + "\r\n",
+       {"dave"},
+       ""},
+      {"a name with a ] trail byte",
+       "[\x81\x5D"
+       "z]\r\n" +
+           kKey + "=pw\r\n",
+       {"\x81\x5D"
+        "z"},
+       "pw"},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,8 +201,9 @@ TEST_F(AccountStore, SavingWithoutRememberBlanksThePasswordAndKeepsTheAccount) {
       {"new file", std::nullopt, "alice", "[alice]\r\n" + kKey + "=\r\n"},
       {"new account appended", "[alice]\r\n" + kKey + "=\r\n", "bob",
        "[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=\r\n"},
-      {"remembered password blanked in place", "[alice]\r\n" + kKey + "=QLPW1:xyz\r\n[bob]\r\n" + kKey + "=x\r\n",
-       "ALICE", "[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=x\r\n"},
+      {"remembered password blanked in place",
+       "[alice]\r\n" + kKey + "=QLPW1:xyz\r\n[bob]\r\n" + kKey + "=x\r\n", "ALICE",
+       "[alice]\r\n" + kKey + "=\r\n[bob]\r\n" + kKey + "=x\r\n"},
       {"Chinese account name", std::nullopt, "\xD5\xC5\xC8\xFD", "[\xD5\xC5\xC8\xFD]\r\n" + kKey + "=\r\n"},
   };
   for (const SaveCase& c : cases) {
@@ -252,7 +267,8 @@ enum class Interruption { kReadOnlyFolder, kSizeLimit };
 class InterruptedSave : public AccountStore, public ::testing::WithParamInterface<Interruption> {
  protected:
   void TearDown() override {
-    QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(DataFolder(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   // Folder permissions do not stop root; tell whether they stop us.
@@ -286,7 +302,8 @@ TEST_P(InterruptedSave, OldFileStaysWhole) {
   if (GetParam() == Interruption::kReadOnlyFolder) {
     ASSERT_TRUE(QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (!FolderRefusesFiles(DataFolder())) {
-      GTEST_SKIP() << "running as root: a read-only folder does not stop writes (the size-limit case covers this)";
+      GTEST_SKIP()
+          << "running as root: a read-only folder does not stop writes (the size-limit case covers this)";
     }
     saved = Login("bob", "bobpw", true);
   } else {

@@ -34,15 +34,15 @@ struct ReadCase {
   std::optional<std::string> file;  // nothing: no file at all
   std::string section;
   std::string key;
-  std::string expected;             // with fallback "fb"
+  std::string expected;  // with fallback "fb"
 };
 
 TEST_F(ProfileFile, ReadsLikeThePlatformProfileReader) {
   const ReadCase cases[] = {
       {"no file", std::nullopt, "s", "k", "fb"},
       {"section and key ignore ASCII case", std::string("[Alice]\r\nKey=v\r\n"), "aLICE", "KEY", "v"},
-      {"blanks around names and value dropped", std::string("  [ alice ]  \r\n \t key \t=  v w  \r\n"), " alice\t",
-       "key ", "v w"},
+      {"blanks around names and value dropped", std::string("  [ alice ]  \r\n \t key \t=  v w  \r\n"),
+       " alice\t", "key ", "v w"},
       {"one pair of quotes dropped", std::string("[s]\r\nk=  \"a b\"  \r\nq='x\"\r\n"), "s", "k", "a b"},
       {"unmatched quotes kept", std::string("[s]\r\nk='x\"\r\n"), "s", "k", "'x\""},
       {"bare LF lines", std::string("[a]\nk=1\n[b]\nk=2\n"), "b", "k", "2"},
@@ -53,14 +53,19 @@ TEST_F(ProfileFile, ReadsLikeThePlatformProfileReader) {
       {"keys before any section belong to none", std::string("k=top\r\n[s]\r\nk=in\r\n"), "s", "k", "in"},
       {"a line without = is no key", std::string("[s]\r\nk\r\nk=v\r\n"), "s", "k", "v"},
       {"first duplicate wins", std::string("[s]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n"), "s", "k", "1"},
-      {"a later duplicate section still counts", std::string("[s]\r\nx=1\r\n[t]\r\n[s]\r\nk=3\r\n"), "s", "k", "3"},
+      {"a later duplicate section still counts", std::string("[s]\r\nx=1\r\n[t]\r\n[s]\r\nk=3\r\n"), "s", "k",
+       "3"},
       // 0x81 0x5D is one character whose trail byte is "]": it does not end the name.
-      {"trail byte ] stays in the name", std::string("[a\x81\x5D" "b]\r\nk=v\r\n[a\x81]\r\nk=w\r\n"), "a\x81\x5D" "b",
+      {"trail byte ] stays in the name",
+       std::string("[a\x81\x5D"
+                   "b]\r\nk=v\r\n[a\x81]\r\nk=w\r\n"),
+       "a\x81\x5D"
+       "b",
        "k", "v"},
       // 0x81 0x41 and 0x81 0x61 are two different characters, not two cases of one.
       {"trail bytes never fold", std::string("[\x81\x41]\r\nk=v\r\n"), "\x81\x61", "k", "fb"},
-      {"two-byte names match exactly", std::string("[\xD5\xC5\xC8\xFD]\r\n\xC3\xDC\xC2\xEB=v\r\n"), "\xD5\xC5\xC8\xFD",
-       "\xC3\xDC\xC2\xEB", "v"},
+      {"two-byte names match exactly", std::string("[\xD5\xC5\xC8\xFD]\r\n\xC3\xDC\xC2\xEB=v\r\n"),
+       "\xD5\xC5\xC8\xFD", "\xC3\xDC\xC2\xEB", "v"},
       {"= inside the value kept", std::string("[s]\r\nk=a=b\r\n"), "s", "k", "a=b"},
       {"[ without ] names a section to the line end", std::string("[open\r\nk=v\r\n"), "open", "k", "v"},
   };
@@ -100,18 +105,19 @@ TEST_F(ProfileFile, WritesInPlaceAndKeepsEveryOtherByte) {
        "junk\0\xFF\r\n[S]\r\n  K =new\r\nother=x\n\r\n[t]\r\nk=1"s},
       {"keeps a bare LF line end", std::string("[a]\nk=old\nz=1\n"), "a", "k", "new", "[a]\nk=new\nz=1\n"},
       {"blanks the value, keeps the key", std::string("[a]\r\nk=old\r\n"), "a", "k", "", "[a]\r\nk=\r\n"},
-      {"adds a key after the section's last line, before blank lines", std::string("[a]\r\nx=1\r\n\r\n[b]\r\n"), "A",
-       "k", "v", "[a]\r\nx=1\r\nk=v\r\n\r\n[b]\r\n"},
+      {"adds a key after the section's last line, before blank lines",
+       std::string("[a]\r\nx=1\r\n\r\n[b]\r\n"), "A", "k", "v", "[a]\r\nx=1\r\nk=v\r\n\r\n[b]\r\n"},
       {"adds a key to a last section without line end", std::string("[a]\r\nx=1"), "a", "k", "v",
        "[a]\r\nx=1\r\nk=v\r\n"},
       {"adds a key under a bare header", std::string("[a]"), "a", "k", "v", "[a]\r\nk=v\r\n"},
-      {"appends a missing section", std::string("[a]\r\nx=1\r\n"), "b", "k", "v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
+      {"appends a missing section", std::string("[a]\r\nx=1\r\n"), "b", "k", "v",
+       "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
       {"appends after a last line without line end", std::string("[a]\r\nx=1"), "b", "k", "v",
        "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
       {"finds a name with a ] trail byte", std::string("[a\x81\x5D]\r\nk=1\r\n"), "a\x81\x5D", "k", "2",
        "[a\x81\x5D]\r\nk=2\r\n"},
-      {"replaces in the section that holds the key", std::string("[s]\r\nx=1\r\n[s]\r\nk=1\r\n"), "s", "k", "2",
-       "[s]\r\nx=1\r\n[s]\r\nk=2\r\n"},
+      {"replaces in the section that holds the key", std::string("[s]\r\nx=1\r\n[s]\r\nk=1\r\n"), "s", "k",
+       "2", "[s]\r\nx=1\r\n[s]\r\nk=2\r\n"},
       {"empty file", std::string(), "s", "k", "v", "[s]\r\nk=v\r\n"},
   };
   for (const WriteCase& c : cases) {
@@ -146,8 +152,8 @@ TEST_F(ProfileFile, RefusesWhatWouldReshapeTheFile) {
 TEST_F(ProfileFile, NewFileIsOwnerOnlyAndAnExistingOneKeepsItsMode) {
   ASSERT_TRUE(WriteProfileString(File(), "s", "k", "v"));
   EXPECT_EQ(ModeOf(File()), 0600);
-  ASSERT_TRUE(QFile::setPermissions(File(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ReadGroup));
+  ASSERT_TRUE(QFile::setPermissions(
+      File(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
   ASSERT_TRUE(WriteProfileString(File(), "s", "k", "w"));
   EXPECT_EQ(ModeOf(File()), 0640);
 }

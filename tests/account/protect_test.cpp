@@ -33,7 +33,10 @@ bool FitsAProfileValue(const std::string& value) {
 }
 
 TEST_F(Protect, RoundTripsAndNeverShowsThePassword) {
-  const std::string passwords[] = {"", "hunter2", "\xC3\xDC\xC2\xEB" "abc", "a]b[c=d; e", std::string(300, 'p')};
+  const std::string passwords[] = {"", "hunter2",
+                                   "\xC3\xDC\xC2\xEB"
+                                   "abc",
+                                   "a]b[c=d; e", std::string(300, 'p')};
   for (const std::string& password : passwords) {
     SCOPED_TRACE(password.size());
     const std::optional<Text> stored = ProtectPassword(password);

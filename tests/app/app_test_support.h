@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/startup.h"
 #include "core/control_ids.h"

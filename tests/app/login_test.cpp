@@ -43,10 +43,11 @@ TEST_F(LoginTest, NormalLoginShowsAccountNicknameAndPointsAndSavesTheAccount) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/ptlogin/login.do?v=1%20");  // the address's trailing blank
-  EXPECT_EQ(requests[0].body,
-            "loginFrom=uframe&postLoginHandler=refreshParent&layoutSelfAdapting=true&externalLogin=qq"
-            "&displayMode=popup&layout=vertical&appId=huodong&gameId=&css=&redirectUrl=&sessionId="
-            "&mainDivId=popup_login_div&includeFcmInfo=false&username=qinglan&password=practice&autoLogin=on");
+  EXPECT_EQ(
+      requests[0].body,
+      "loginFrom=uframe&postLoginHandler=refreshParent&layoutSelfAdapting=true&externalLogin=qq"
+      "&displayMode=popup&layout=vertical&appId=huodong&gameId=&css=&redirectUrl=&sessionId="
+      "&mainDivId=popup_login_div&includeFcmInfo=false&username=qinglan&password=practice&autoLogin=on");
   EXPECT_EQ(requests[0].HeaderCount("Cookie"), 0u);
   EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /jifen/myProduct-scoreList");
   EXPECT_EQ(requests[2].method + " " + requests[2].target, "GET /jifen/ad-go-id-249%20");
@@ -91,7 +92,8 @@ TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray stored = file.readAll();
   EXPECT_FALSE(stored.contains("practice")) << "password on disk in the clear";
-  EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+  EXPECT_EQ(
+      file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
   MainWindow next(settings_);
   LoadAccounts(next);
@@ -143,10 +145,11 @@ TEST_F(LoginTest, CaptchaRoundShowsThePictureAndSendsTheAnswerWithThePicturesCoo
   EXPECT_EQ(Window().ReadText(Ctl::验证码), "免验证码");
   requests = Requests();
   ASSERT_GE(requests.size(), 1u);
-  EXPECT_EQ(requests[0].body,
-            "loginFrom=uframe&postLoginHandler=&layoutSelfAdapting=true&externalLogin=&displayMode="
-            "&layout=vertical&appId=&gameId=&css=&redirectUrl=&sessionId=captchaReqa1b2c3d4e5f6a7b8c9d"
-            "&mainDivId=embed_login_div&includeFcmInfo=false&username=qinglan&password=practice&inputCaptcha=1234");
+  EXPECT_EQ(
+      requests[0].body,
+      "loginFrom=uframe&postLoginHandler=&layoutSelfAdapting=true&externalLogin=&displayMode="
+      "&layout=vertical&appId=&gameId=&css=&redirectUrl=&sessionId=captchaReqa1b2c3d4e5f6a7b8c9d"
+      "&mainDivId=embed_login_div&includeFcmInfo=false&username=qinglan&password=practice&inputCaptcha=1234");
   // The client's own cookie store carried the picture's cookie into the captcha login.
   EXPECT_NE(requests[0].Header("Cookie").find("captcha_key="), std::string::npos);
 }
@@ -161,8 +164,8 @@ TEST_F(LoginTest, PressingThePictureFetchesANewOneAndClearsTheAnswer) {
 
   Click(Ctl::图片框1);
   EXPECT_EQ(Window().ReadText(Ctl::验证码), "");
-  EXPECT_EQ(RequestLines(), std::vector<std::string>{"GET /ptlogin/captcha.do?captchaId=" +
-                                                      session_.captcha_session_id});
+  EXPECT_EQ(RequestLines(),
+            std::vector<std::string>{"GET /ptlogin/captcha.do?captchaId=" + session_.captcha_session_id});
 }
 
 TEST_F(LoginTest, RequestThatGetsNoReplyIsAFailureNotALogin) {

@@ -26,8 +26,8 @@
 namespace qinglan {
 namespace {
 
-using testing::TestApplication;
 using testing::ControlNamed;
+using testing::TestApplication;
 using testing::Unicode;
 
 constexpr const char* kTabs = "高级选择夹1";
@@ -268,7 +268,8 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseOnlyAndTitleFromTheMakerSite
 TEST_F(MainWindowTest, FirstShownState) {
   ShowAsAtStart();
   EXPECT_EQ(window_.CurrentPage(), 0);
-  for (const Ctl info : {Ctl::信息_账号, Ctl::信息_名称, Ctl::信息_积分}) EXPECT_EQ(window_.ReadText(info), "未知");
+  for (const Ctl info : {Ctl::信息_账号, Ctl::信息_名称, Ctl::信息_积分})
+    EXPECT_EQ(window_.ReadText(info), "未知");
   EXPECT_EQ(window_.StatusPart(0), "辅助状态：欢迎使用青岚助手,你的使用就是我们的动力。");
   EXPECT_EQ(window_.StatusPart(1), "");
   EXPECT_TRUE(Widget(Ctl::登陆)->isEnabled());
@@ -345,7 +346,8 @@ TEST_F(MainWindowTest, WrittenValuesReadBackUnchanged) {
   window_.SetTicked(Ctl::记住密码, false);
   EXPECT_FALSE(window_.IsTicked(Ctl::记住密码));
 
-  for (const Ctl control : {Ctl::登陆, Ctl::退出, Ctl::登陆_账号, Ctl::登陆_密码, Ctl::验证码, Ctl::任务完成}) {
+  for (const Ctl control :
+       {Ctl::登陆, Ctl::退出, Ctl::登陆_账号, Ctl::登陆_密码, Ctl::验证码, Ctl::任务完成}) {
     window_.SetEnabled(control, false);
     EXPECT_FALSE(Widget(control)->isEnabled()) << Unicode(control).toStdString();
     window_.SetEnabled(control, true);
@@ -501,7 +503,8 @@ TEST(MainWindowLinks, OnlyHttpAndHttpsAddressesOpen) {
     window.SelectPage(Ctl::高级选择夹1, 3);
     window.show();
     QTest::mouseClick(window.findChild<QWidget*>(Unicode("超级链接框1")), Qt::LeftButton);
-    EXPECT_EQ(opened, c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
+    EXPECT_EQ(opened,
+              c.opened ? std::vector<QString>{QString::fromLatin1(c.opened)} : std::vector<QString>{});
   }
 }
 

@@ -1,10 +1,9 @@
 // The site's replies on the real window's status line.
-#include "tasks/reply.h"
-
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
 #include "app_test_support.h"
+#include "tasks/reply.h"
 
 namespace qinglan {
 namespace {
@@ -19,9 +18,10 @@ struct Case {
 const Case kCases[] = {
     {"message from escapes, no result or template", R"({"msg":"\u7b7e\u5230\u6210\u529f","result":""})",
      "辅助状态：签到成功", ""},
-    {"empty message keeps part 0; result shown", R"({"msg":"","result":"ok","template":"t"})", "before", "ok"},
-    {"template when result is empty", R"({"msg":"x","result":"","template":"\u5df2\u9886\u53d6"})", "辅助状态：x",
-     "已领取"},
+    {"empty message keeps part 0; result shown", R"({"msg":"","result":"ok","template":"t"})", "before",
+     "ok"},
+    {"template when result is empty", R"({"msg":"x","result":"","template":"\u5df2\u9886\u53d6"})",
+     "辅助状态：x", "已领取"},
     {"escaped slash", R"({"msg":"a\/b"})", "辅助状态：a/b", ""},
     {"an escaped quote ends the message", R"({"msg":"say \"hi\" now"})", "辅助状态：say ", ""},
     {"a blank after the colon does not match", R"({"msg": "x", "result": "y"})", "before", ""},

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <memory>
 
 namespace qinglan {
@@ -60,13 +59,14 @@ TEST(Delay, NestedPauseRunsToItsEndInsideTheOuterOne) {
   const qint64 outer_ended = clock.elapsed();
   ASSERT_GE(inner_ended, 0);
   EXPECT_GE(inner_ended - inner_started, 400);  // the outer timer firing did not cut it short
-  EXPECT_GE(outer_ended, inner_ended);           // the outer pause ends only once the handler returns
+  EXPECT_GE(outer_ended, inner_ended);          // the outer pause ends only once the handler returns
 }
 
 TEST(Delay, NothingToWaitProcessesPendingEventsOnce) {
   for (auto call : {+[] { return Delay(); }, +[] { return Delay(0, 1); }, +[] { return Delay(-3, 1); }}) {
     bool handled = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(call());
     EXPECT_TRUE(handled);
   }

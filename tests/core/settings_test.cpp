@@ -1,6 +1,5 @@
 // Settings: built-in defaults, the file's place, and the keys it may override.
 #include "core/settings.h"
-#include "net/url.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "net/url.h"
 
 namespace qinglan {
 namespace {

@@ -32,7 +32,17 @@ using test_support::RefusingPort;
 
 // A host setting, scheme-less like the program's, for one kind of fault.
 enum class Fault {
-  kRefused, kSilent, kCutOff, kRedirectLoop, kHuge, kEndless, kTrickle, kElsewhere, kBigHeaders, kBody, kBomb
+  kRefused,
+  kSilent,
+  kCutOff,
+  kRedirectLoop,
+  kHuge,
+  kEndless,
+  kTrickle,
+  kElsewhere,
+  kBigHeaders,
+  kBody,
+  kBomb
 };
 
 inline std::string FaultHost(const practice::PracticeSite& site, Fault fault) {

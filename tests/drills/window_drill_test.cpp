@@ -165,8 +165,9 @@ TEST_F(WindowDrill, LoginRedirectedToAnotherOriginFailsAndTheBodyStaysHome) {
 
 TEST_F(WindowDrill, LoginErrorAfterAZeroByteIsStillAnError) {
   settings_.login_host = FaultHost(site_, Fault::kBody);
-  site_.SetSwitch("fault_body", std::string("<p>") + '\0' +
-                                    "</p><script>window.parent.unionLoginProps.__errorCallback('密码错误');</script>");
+  site_.SetSwitch("fault_body",
+                  std::string("<p>") + '\0' +
+                      "</p><script>window.parent.unionLoginProps.__errorCallback('密码错误');</script>");
   TypeCredentials("qinglan", "wrong");
   Window().SetTicked(Ctl::记住密码, true);
   Click(Ctl::登陆);

@@ -40,7 +40,9 @@ TEST(MergeCookies, Table) {
       {"a=1", "a=del", "a=del", "a=del"},
       // Spaces, ASCII and full-width, go everywhere, values included.
       {"a=x y", "", "a=xy", ""},
-      {"a=1;\xA1\xA1" "b=2", "", "a=1; b=2", ""},
+      {"a=1;\xA1\xA1"
+       "b=2",
+       "", "a=1; b=2", ""},
       {" a = 1 ", " c = 3 ", "c=3; a=1", "c=3"},
       // An item without "=" is all name.
       {"flag; a=1", "", "flag; a=1", ""},
@@ -74,7 +76,8 @@ TEST(MergeCookies, MergedTextIsStableUnderAnEmptyReply) {
 // ones whose names it did not set, in their order; deleted ones gone.
 TEST(MergeCookies, ManyCookiesKeepTheirOrder) {
   Text cookies;
-  for (int i = 0; i < 1000; ++i) cookies += (i ? "; " : "") + ("k" + std::to_string(i)) + "=v" + std::to_string(i);
+  for (int i = 0; i < 1000; ++i)
+    cookies += (i ? "; " : "") + ("k" + std::to_string(i)) + "=v" + std::to_string(i);
   // The reply sets k500..k1499 again; every tenth of them is deleted.
   Text returned;
   Text expected;

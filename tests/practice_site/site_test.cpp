@@ -1,7 +1,6 @@
 // The practice site as the program meets it: the replies read through the program's own parsers
 // (points, item id, reply decoding, settings file), the login rules, the PNG picture, and odd input.
 #include "practice-site/site.h"
-#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -20,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "net/request.h"
 #include "core/settings.h"
+#include "net/request.h"
 #include "practice-site/captcha_png.h"
+#include "support/loopback.h"
 #include "tasks/points.h"
 #include "tasks/reply.h"
 #include "tasks/runner.h"

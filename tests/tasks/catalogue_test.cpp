@@ -40,11 +40,19 @@ TEST(Catalogues, BoxesAndCategoriesInOrder) {
     std::string_view closing;
   };
   const Expect expected[] = {
-      {NewMemberCatalogue(), 1,
-       {Ctl::任务a1, Ctl::任务a2, Ctl::任务a3, Ctl::任务a4, Ctl::任务a5, Ctl::任务a6, Ctl::任务a7, Ctl::任务a8, Ctl::任务a9, Ctl::任务a10},
+      {NewMemberCatalogue(),
+       1,
+       {Ctl::任务a1, Ctl::任务a2, Ctl::任务a3, Ctl::任务a4, Ctl::任务a5, Ctl::任务a6, Ctl::任务a7,
+        Ctl::任务a8, Ctl::任务a9, Ctl::任务a10},
        "领取新人任务奖励完成！"},
-      {DailyCatalogue(), 0, {Ctl::任务b1, Ctl::任务b2, Ctl::任务b3, Ctl::任务b4, Ctl::任务b5, Ctl::任务b6, Ctl::任务b7}, "日常任务完成！"},
-      {SpecialCatalogue(), 2, {Ctl::任务c1, Ctl::任务c2, Ctl::任务c3, Ctl::任务c4, Ctl::任务c5, Ctl::任务c6}, "特殊任务完成"},
+      {DailyCatalogue(),
+       0,
+       {Ctl::任务b1, Ctl::任务b2, Ctl::任务b3, Ctl::任务b4, Ctl::任务b5, Ctl::任务b6, Ctl::任务b7},
+       "日常任务完成！"},
+      {SpecialCatalogue(),
+       2,
+       {Ctl::任务c1, Ctl::任务c2, Ctl::任务c3, Ctl::任务c4, Ctl::任务c5, Ctl::任务c6},
+       "特殊任务完成"},
   };
   for (const Expect& e : expected) {
     EXPECT_EQ(e.catalogue.category, e.category);

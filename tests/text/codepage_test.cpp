@@ -10,7 +10,8 @@ namespace qinglan {
 namespace {
 
 TEST(Codepage, ChineseTextRoundTrips) {
-  const std::u16string_view wide[] = {u"中文", u"青岚助手 v1.3：签到！", u"版本【0.3】公告【x】", u"", u"abc\r\n"};
+  const std::u16string_view wide[] = {u"中文", u"青岚助手 v1.3：签到！", u"版本【0.3】公告【x】", u"",
+                                      u"abc\r\n"};
   for (std::u16string_view w : wide) {
     const std::string ansi = Utf16ToAnsi(w);
     EXPECT_EQ(AnsiToUtf16(ansi), w);
@@ -112,7 +113,14 @@ TEST(Codepage, EveryOtherBasicPlaneCharacterGivesOneVisibleCharacter) {
 }
 
 TEST(Codepage, InvalidBytesDoNotBreakTheConversion) {
-  const std::string_view cases[] = {"\xFF\xFF", "a\xD6", "\xD6", "\x81\x20" "b", "\xFF" "abc", "\x80\x7F"};
+  const std::string_view cases[] = {"\xFF\xFF",
+                                    "a\xD6",
+                                    "\xD6",
+                                    "\x81\x20"
+                                    "b",
+                                    "\xFF"
+                                    "abc",
+                                    "\x80\x7F"};
   for (std::string_view in : cases) {
     const std::u16string wide = AnsiToUtf16(in);
     EXPECT_FALSE(wide.empty());
@@ -123,7 +131,10 @@ TEST(Codepage, InvalidBytesDoNotBreakTheConversion) {
     EXPECT_EQ(back.find('\0'), std::string::npos);
   }
   EXPECT_EQ(AnsiToUtf16("a\xD6").front(), u'a');
-  EXPECT_EQ(AnsiToUtf16("\xFF" "abc").substr(1), u"abc");
+  EXPECT_EQ(AnsiToUtf16("\xFF"
+                        "abc")
+                .substr(1),
+            u"abc");
 }
 
 TEST(Codepage, Utf8AndUtf16) {
@@ -134,8 +145,12 @@ TEST(Codepage, Utf8AndUtf16) {
   EXPECT_EQ(Utf8ToUtf16(""), u"");
   EXPECT_EQ(Utf16ToUtf8(u""), "");
   // Broken input on either side becomes U+FFFD instead of disappearing or failing.
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBD" "x");
-  const std::u16string from_bad = Utf8ToUtf16("a\xFF" "b");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800') + u"x"),
+            "\xEF\xBF\xBD"
+            "x");
+  const std::u16string from_bad = Utf8ToUtf16(
+      "a\xFF"
+      "b");
   EXPECT_EQ(from_bad.front(), u'a');
   EXPECT_EQ(from_bad.back(), u'b');
   EXPECT_NE(from_bad.find(u'\uFFFD'), std::u16string::npos);

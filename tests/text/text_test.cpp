@@ -70,13 +70,27 @@ TEST(FindText, Table) {
       {"xAbC", "abc", 1, true, 2},
       {"x\xE1", "\xC1", 1, true, -1},
       // Character stepping: D6 D0 is one character, so D0 41 cannot start on its trail byte.
-      {"\xD6\xD0" "A", "\xD0" "A", 1, false, -1},
-      {"\xD6\xD0" "A", "A", 1, false, 3},
-      {"\xD6\xD0" "A", "\xD6\xD0", 1, false, 1},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       1, false, -1},
+      {"\xD6\xD0"
+       "A",
+       "A", 1, false, 3},
+      {"\xD6\xD0"
+       "A",
+       "\xD6\xD0", 1, false, 1},
       // A trail byte in the ASCII range is still a trail byte.
-      {"\xB0\x41" "A", "A", 1, false, 3},
-      {"\xB0\x41" "A", "AA", 1, false, -1},
-      {"\xB0\x41" "a", "A", 1, true, 3},
+      {"\xB0\x41"
+       "A",
+       "A", 1, false, 3},
+      {"\xB0\x41"
+       "A",
+       "AA", 1, false, -1},
+      {"\xB0\x41"
+       "a",
+       "A", 1, true, 3},
       {"\x81\x40@", "@", 1, false, 3},
       // Any byte after a lead byte is its trail, even another high byte.
       {"\xD6\xD6\xD0", "\xD6\xD0", 1, false, -1},
@@ -85,7 +99,11 @@ TEST(FindText, Table) {
       {"ab\xD6", "\xD6", 1, false, 3},
       {"\xD6", "\xD6", 1, false, 1},
       // Stepping starts where the search starts.
-      {"\xD6\xD0" "A", "\xD0" "A", 2, false, 2},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       2, false, 2},
       {"中文中文", "文", 1, false, 3},
       {"中文中文", "文", 5, false, 7},
   };
@@ -128,9 +146,17 @@ TEST(FindTextReverse, Table) {
       {"", "a", std::nullopt, false, -1},
       {"aXbx", "X", std::nullopt, true, 4},
       {"aXbx", "X", std::nullopt, false, 2},
-      {"\xD6\xD0" "A", "\xD0" "A", std::nullopt, false, -1},
-      {"\xB0\x41" "A", "A", std::nullopt, false, 3},
-      {"\xB0\x41" "A", "A", 3, false, -1},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       std::nullopt, false, -1},
+      {"\xB0\x41"
+       "A",
+       "A", std::nullopt, false, 3},
+      {"\xB0\x41"
+       "A",
+       "A", 3, false, -1},
       {"\xD6\xD6\xD0", "\xD0", std::nullopt, false, 3},
       // The limit can cut a character; the lead byte left at the end of the part stands alone.
       {"a\xD6\xD0", "\xD6", 3, false, 2},
@@ -229,16 +255,33 @@ TEST(ReplaceText, Table) {
       {"", "a", "x", 1, std::nullopt, false, ""},
       {"abc", "cd", "x", 1, std::nullopt, false, "abc"},
       // character stepping
-      {"\xB0\x41" "A", "A", "x", 1, std::nullopt, false, "\xB0\x41" "x"},
-      {"\xD6\xD0" "A", "\xD0" "A", "x", 1, std::nullopt, false, "\xD6\xD0" "A"},
-      {"\xD6\xD0" "A", "\xD0" "A", "x", 2, std::nullopt, false, "\xD6" "x"},
+      {"\xB0\x41"
+       "A",
+       "A", "x", 1, std::nullopt, false,
+       "\xB0\x41"
+       "x"},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       "x", 1, std::nullopt, false,
+       "\xD6\xD0"
+       "A"},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       "x", 2, std::nullopt, false,
+       "\xD6"
+       "x"},
       {"a\xD6", "\xD6", "x", 1, std::nullopt, false, "ax"},
       {"中文中文", "文", "字", 1, std::nullopt, false, "中字中字"},
       {"中文中文", "文", "", 5, 1, false, "中文中"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Hex(c.text) + " / " + Hex(c.sought) + " -> " + Hex(c.replacement) + " start " +
-                 std::to_string(c.start) + " count " + (c.count ? std::to_string(*c.count) : std::string("all")) +
+                 std::to_string(c.start) + " count " +
+                 (c.count ? std::to_string(*c.count) : std::string("all")) +
                  (c.ignore_case ? " ignore case" : ""));
     EXPECT_EQ(Hex(ReplaceText(c.text, c.sought, c.replacement, c.start, c.count, c.ignore_case)),
               Hex(c.expected));
@@ -267,7 +310,12 @@ TEST(SplitText, Table) {
       {";;", ";", {"", ""}},
       {"a; b; c", "; ", {"a", "b", "c"}},
       {"a--b---c", "--", {"a", "b", "-c"}},
-      {"\xB0" "AxAy", "A", {"\xB0" "Ax", "y"}},
+      {"\xB0"
+       "AxAy",
+       "A",
+       {"\xB0"
+        "Ax",
+        "y"}},
       {"\xB0;x", ";", {"\xB0;x"}},
       {"a;\xD6", ";", {"a", "\xD6"}},
       {"中，文，", "，", {"中", "文"}},
@@ -305,7 +353,9 @@ TEST(TrimSpaces, OnlyAsciiAndFullWidthSpaces) {
 
 TEST(RemoveSpaces, DropsEverySpaceCharacter) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {" a b\xA1\xA1" "c ", "abc"},
+      {" a b\xA1\xA1"
+       "c ",
+       "abc"},
       {"a\tb\r\n", "a\tb\r\n"},
       {"   ", ""},
       {"", ""},
@@ -325,7 +375,11 @@ TEST(CaseMapping, OnlyOneByteAsciiLetters) {
   EXPECT_EQ(Hex(ToLowerText("\xB0\x41")), Hex("\xB0\x41"));
   EXPECT_EQ(Hex(ToUpperText("\xB0\x61")), Hex("\xB0\x61"));
   EXPECT_EQ(Hex(ToLowerText("X\xC1")), Hex("x\xC1"));
-  EXPECT_EQ(Hex(ToUpperText("x\xE1" "a")), Hex("X\xE1" "a")) << "E1 61 is one character";
+  EXPECT_EQ(Hex(ToUpperText("x\xE1"
+                            "a")),
+            Hex("X\xE1"
+                "a"))
+      << "E1 61 is one character";
   EXPECT_EQ(ToLowerText("中A文B"), "中a文b");
   EXPECT_EQ(ToUpperText(""), "");
 }
@@ -339,8 +393,12 @@ TEST(TextToInt, Table) {
       {"\xA3\xB8\xA3\xB0", 80},  // full-width 8 0
       {"1\xA3\xB2", 12},
       {"\xA3\xAD\xA3\xB5", -5},  // full-width minus five
-      {"\xA3\xAB" "7", 7},        // full-width plus
-      {"\xA1\xA1" "9", 9},        // full-width space
+      {"\xA3\xAB"
+       "7",
+       7},  // full-width plus
+      {"\xA1\xA1"
+       "9",
+       9},  // full-width space
       {"12ab", 12},
       {"12 3", 12},
       {"", 0},
@@ -420,7 +478,10 @@ TEST(CountOccurrences, NonOverlappingAndCaseFoldedByDefault) {
   EXPECT_EQ(CountOccurrences("aAaA", "aA", true), 2);
   EXPECT_EQ(CountOccurrences("abc", "x"), 0);
   EXPECT_EQ(CountOccurrences("", "x"), 0);
-  EXPECT_EQ(CountOccurrences("\xB0\x41" "A", "a"), 1);
+  EXPECT_EQ(CountOccurrences("\xB0\x41"
+                             "A",
+                             "a"),
+            1);
   EXPECT_EQ(CountOccurrences("中文中文中", "中"), 3);
 }
 
@@ -442,9 +503,11 @@ TEST(UrlDecode, Table) {
       {"a+b", false, "a+b"},
       {"%2B", false, "+"},
       {"%4a", false, "J"},
-      {"%G1", false, "\xE1"},    // 16 * -2 + 1
-      {"%1G", false, "\x0E"},    // 16 * 1 - 2
-      {"%%41", false, "\xE4" "1"},  // 16 * -2 + 4, then the "1" is plain
+      {"%G1", false, "\xE1"},  // 16 * -2 + 1
+      {"%1G", false, "\x0E"},  // 16 * 1 - 2
+      {"%%41", false,
+       "\xE4"
+       "1"},  // 16 * -2 + 4, then the "1" is plain
       {"中%20文", false, "中 文"},
       {"", false, ""},
       {"", true, ""},
@@ -484,7 +547,8 @@ TEST(ByteBuffers, LeftBytesAndConversions) {
   EXPECT_TRUE(LeftBytes(b, 0).empty());
   EXPECT_TRUE(LeftBytes(b, -1).empty());
 
-  EXPECT_EQ(TextToBytes("中a"), Bytes(std::string("\xD6\xD0" "a")));
+  EXPECT_EQ(TextToBytes("中a"), Bytes(std::string("\xD6\xD0"
+                                                  "a")));
   EXPECT_TRUE(TextToBytes("").empty());
 
   EXPECT_EQ(BytesToText(Bytes(std::string("ab\0cd", 5))), "ab");
@@ -506,7 +570,13 @@ TEST(ReplaceBytes, Table) {
   } cases[] = {
       {std::string_view("a\0b\0", 4), std::string_view("\0", 1), "-", 1, std::nullopt, "a-b-"},
       // Byte-wise: no character rule.
-      {"\xD6\xD0" "A", "\xD0" "A", "x", 1, std::nullopt, "\xD6" "x"},
+      {"\xD6\xD0"
+       "A",
+       "\xD0"
+       "A",
+       "x", 1, std::nullopt,
+       "\xD6"
+       "x"},
       {"aXaXa", "a", "b", 2, std::nullopt, "aXbXb"},
       {"abc", "c", "x", 3, std::nullopt, "abx"},
       {"abc", "c", "x", 4, std::nullopt, "abc"},
@@ -526,7 +596,8 @@ TEST(ReplaceBytes, Table) {
     EXPECT_EQ(Hex(ReplaceBytes(in, c.sought, c.replacement, c.start, c.count).view()), Hex(c.expected));
   }
   // With start and count left out, every occurrence is replaced.
-  EXPECT_EQ(ReplaceBytes(Bytes(std::string("a\0b\0", 4)), std::string_view("\0", 1), "-"), Bytes(std::string("a-b-")));
+  EXPECT_EQ(ReplaceBytes(Bytes(std::string("a\0b\0", 4)), std::string_view("\0", 1), "-"),
+            Bytes(std::string("a-b-")));
   EXPECT_EQ(ReplaceBytes(Bytes(std::string("a, b")), " "), Bytes(std::string("a,b")));
 }
 
@@ -584,8 +655,17 @@ TEST(Utf8ToAnsi, CharacterWithoutBestFitBecomesQuestionMark) {
 
 TEST(Utf8ToAnsi, InvalidInputDoesNotBreak) {
   const std::string_view cases[] = {
-      "\xFF\xFE",          "\xE4\xBD",         "\xC0\x80" "x", "\xED\xA0\x80",
-      "\x80" "abc",        "ab\xF4\x90\x80\x80", "\xE4" "a\xE4", "\xF0\x9F\x98",
+      "\xFF\xFE",
+      "\xE4\xBD",
+      "\xC0\x80"
+      "x",
+      "\xED\xA0\x80",
+      "\x80"
+      "abc",
+      "ab\xF4\x90\x80\x80",
+      "\xE4"
+      "a\xE4",
+      "\xF0\x9F\x98",
   };
   for (std::string_view in : cases) {
     SCOPED_TRACE(Hex(in));
@@ -604,7 +684,9 @@ bool Lead(std::string_view t, std::size_t i) {
   return static_cast<unsigned char>(t[i]) >= 0x80 && i + 1 < t.size();
 }
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool MatchAt(std::string_view t, std::size_t i, std::string_view s, bool ignore_case) {
   if (i + s.size() > t.size()) return false;
@@ -648,7 +730,8 @@ Pos FindReverse(std::string_view t, std::string_view s, std::optional<Pos> limit
 
 Pos Count(std::string_view t, std::string_view s, bool case_sensitive) {
   Pos n = 0;
-  for (Pos p = Find(t, s, 1, !case_sensitive); p != -1; p = Find(t, s, p + TextLength(s), !case_sensitive)) ++n;
+  for (Pos p = Find(t, s, 1, !case_sensitive); p != -1; p = Find(t, s, p + TextLength(s), !case_sensitive))
+    ++n;
   return n;
 }
 
@@ -741,12 +824,14 @@ TEST(SearchFamily, AgreesWithCharacterSteppingReference) {
     const bool ic = gen.Below(2) == 0;
     const Pos start = static_cast<Pos>(gen.Below(text.size() + 4)) - 1;
     const std::optional<Pos> limit =
-        gen.Below(3) == 0 ? std::nullopt : std::optional<Pos>(static_cast<Pos>(gen.Below(text.size() + 4)) - 1);
+        gen.Below(3) == 0 ? std::nullopt
+                          : std::optional<Pos>(static_cast<Pos>(gen.Below(text.size() + 4)) - 1);
     const std::optional<Pos> count =
         gen.Below(2) == 0 ? std::nullopt : std::optional<Pos>(static_cast<Pos>(gen.Below(3)));
     SCOPED_TRACE("round " + std::to_string(round) + ": " + Hex(text) + " / " + Hex(sought) + " start " +
                  std::to_string(start) + " limit " + (limit ? std::to_string(*limit) : std::string("none")) +
-                 " count " + (count ? std::to_string(*count) : std::string("all")) + (ic ? " ignore case" : ""));
+                 " count " + (count ? std::to_string(*count) : std::string("all")) +
+                 (ic ? " ignore case" : ""));
 
     const Pos found = FindText(text, sought, start, ic);
     ASSERT_EQ(found, ref::Find(text, sought, start, ic));
@@ -755,7 +840,8 @@ TEST(SearchFamily, AgreesWithCharacterSteppingReference) {
       ASSERT_NE(std::find(starts.begin(), starts.end(), static_cast<std::size_t>(found - 1)), starts.end())
           << "match begins on a trail byte";
     }
-    ASSERT_EQ(FindTextReverse(text, sought, std::nullopt, ic), ref::FindReverse(text, sought, std::nullopt, ic));
+    ASSERT_EQ(FindTextReverse(text, sought, std::nullopt, ic),
+              ref::FindReverse(text, sought, std::nullopt, ic));
     ASSERT_EQ(FindTextReverse(text, sought, limit, ic), ref::FindReverse(text, sought, limit, ic));
     if (!sought.empty()) {
       ASSERT_EQ(CountOccurrences(text, sought, !ic), ref::Count(text, sought, !ic));

@@ -33,7 +33,8 @@ std::size_t SizeParam(const httplib::Request& req, std::string_view name, std::s
 void Echo(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
   std::string out = req.method + " " + req.target + "\r\n";
   for (const auto& [name, value] : req.headers) {
-    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+      continue;
     out += name + ": " + value + "\r\n";
   }
   out += "\r\n" + req.body;
@@ -69,7 +70,9 @@ void Redirect(const httplib::Request& req, httplib::Response& res, PracticeSite&
   res.set_redirect(Param(req, "to", "/"), 302);
 }
 
-void Loop(const httplib::Request&, httplib::Response& res, PracticeSite&) { res.set_redirect("/loop", 302); }
+void Loop(const httplib::Request&, httplib::Response& res, PracticeSite&) {
+  res.set_redirect("/loop", 302);
+}
 
 void Slow(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
   auto ms = static_cast<long>(SizeParam(req, "ms", 1000, kMaxSlowMs));
@@ -120,8 +123,9 @@ std::vector<std::pair<std::string, std::string>> QueryInOrder(std::string_view t
     if (item.empty()) continue;
     std::size_t eq = item.find('=');
     std::string name = httplib::detail::decode_url(std::string(item.substr(0, eq)), false);
-    std::string value =
-        eq == std::string_view::npos ? std::string() : httplib::detail::decode_url(std::string(item.substr(eq + 1)), false);
+    std::string value = eq == std::string_view::npos
+                            ? std::string()
+                            : httplib::detail::decode_url(std::string(item.substr(eq + 1)), false);
     items.emplace_back(std::move(name), std::move(value));
   }
   return items;
@@ -129,20 +133,13 @@ std::vector<std::pair<std::string, std::string>> QueryInOrder(std::string_view t
 
 std::vector<Route> EngineRoutes() {
   return {
-      {"GET", "/echo.*", Echo},
-      {"POST", "/echo.*", Echo},
-      {"GET", "/headers", Headers},
-      {"GET", "/cookies", Cookies},
-      {"GET", "/chain", ChainStart},
-      {"GET", "/chain/end", ChainEnd},
-      {"GET", "/redirect", Redirect},
-      {"GET", "/loop", Loop},
-      {"GET", "/slow", Slow},
-      {"GET", "/big-headers", BigHeaders},
-      {"GET", "/zero-body", ZeroBody},
-      {"GET", "/large", Large},
-      {"GET", "/small", Small},
-      {"POST", "/small", Small},
+      {"GET", "/echo.*", Echo},        {"POST", "/echo.*", Echo},
+      {"GET", "/headers", Headers},    {"GET", "/cookies", Cookies},
+      {"GET", "/chain", ChainStart},   {"GET", "/chain/end", ChainEnd},
+      {"GET", "/redirect", Redirect},  {"GET", "/loop", Loop},
+      {"GET", "/slow", Slow},          {"GET", "/big-headers", BigHeaders},
+      {"GET", "/zero-body", ZeroBody}, {"GET", "/large", Large},
+      {"GET", "/small", Small},        {"POST", "/small", Small},
   };
 }
 

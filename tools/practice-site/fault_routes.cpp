@@ -85,13 +85,14 @@ void Huge(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
 }
 
 void Endless(const httplib::Request&, httplib::Response& res, PracticeSite&) {
-  res.set_chunked_content_provider("text/html", [block = FillerBlock()](std::size_t offset, httplib::DataSink& sink) {
-    if (offset >= (1u << 30)) {
-      sink.done();
-      return true;
-    }
-    return sink.write(block->data(), block->size());
-  });
+  res.set_chunked_content_provider("text/html",
+                                   [block = FillerBlock()](std::size_t offset, httplib::DataSink& sink) {
+                                     if (offset >= (1u << 30)) {
+                                       sink.done();
+                                       return true;
+                                     }
+                                     return sink.write(block->data(), block->size());
+                                   });
 }
 
 void Trickle(const httplib::Request&, httplib::Response& res, PracticeSite&) {

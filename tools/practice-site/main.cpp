@@ -1,8 +1,8 @@
 // qinglan-practice-site [port] [--settings-out FILE] [--switch NAME=VALUE]...: serves the practice
 // site on 127.0.0.1 and prints "port N". With --settings-out it first writes the program's settings
 // file pointing every host at the site; each --switch sets one of the site's switches, its value
-// taken as bytes (texts the program parses must be code page 936). Runs until SIGINT or SIGTERM, or until its standard input, when that is a
-// pipe, is closed.
+// taken as bytes (texts the program parses must be code page 936). Runs until SIGINT or SIGTERM, or until its
+// standard input, when that is a pipe, is closed.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const char* settings_out = nullptr;
   std::vector<std::pair<std::string, std::string>> switches;
   for (int i = 1; i < argc; ++i) {
-    const bool takes_value = std::strcmp(argv[i], "--settings-out") == 0 || std::strcmp(argv[i], "--switch") == 0;
+    const bool takes_value =
+        std::strcmp(argv[i], "--settings-out") == 0 || std::strcmp(argv[i], "--switch") == 0;
     if (takes_value && i + 1 >= argc) {
       std::fprintf(stderr, "%s needs a value\n", argv[i]);
       return 2;

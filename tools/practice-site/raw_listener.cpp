@@ -100,7 +100,9 @@ RecordedRequest ParseRawRequest(std::string raw) {
 
 RawListener::RawListener(Mode mode, Recorder recorder) : mode_(mode), recorder_(std::move(recorder)) {}
 
-RawListener::~RawListener() { Stop(); }
+RawListener::~RawListener() {
+  Stop();
+}
 
 bool RawListener::Start() {
   UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -17,13 +17,7 @@ namespace {
 
 // Every group of pages the site serves; later groups add one line here.
 constexpr std::array<RouteCatalogue, 7> kCatalogues = {
-    EngineRoutes,
-    ServerInfoRoutes,
-    LoginRoutes,
-    CommunityRoutes,
-    TaskRoutes,
-    ZoneRoutes,
-    FaultRoutes,
+    EngineRoutes, ServerInfoRoutes, LoginRoutes, CommunityRoutes, TaskRoutes, ZoneRoutes, FaultRoutes,
 };
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -80,7 +74,9 @@ struct PracticeSite::Servers {
 
 PracticeSite::PracticeSite() : members_(std::make_unique<MemberTable>()) {}
 
-PracticeSite::~PracticeSite() { Stop(); }
+PracticeSite::~PracticeSite() {
+  Stop();
+}
 
 bool PracticeSite::Start(int port) {
   Stop();
@@ -88,7 +84,8 @@ bool PracticeSite::Start(int port) {
   httplib::Server& http = servers->http;
   for (RouteCatalogue catalogue : kCatalogues) {
     for (Route& route : catalogue()) {
-      auto handler = [this, h = std::move(route.handler)](const httplib::Request& req, httplib::Response& res) {
+      auto handler = [this, h = std::move(route.handler)](const httplib::Request& req,
+                                                          httplib::Response& res) {
         Record(FromServer(req));
         h(req, res, *this);
       };
@@ -107,12 +104,14 @@ bool PracticeSite::Start(int port) {
   http.Get(".*", not_found);
   http.Post(".*", not_found);
 
-  int bound = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  int bound =
+      port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0 || !servers->echo.Start() || !servers->silent.Start()) return false;
   servers->thread = std::thread([&http] { http.listen_after_bind(); });
   // The server's stop() does nothing until its loop runs: wait for it, so a Stop right after Start
   // cannot miss it and leave the join waiting for ever.
-  for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !http.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   port_ = bound;
   servers_ = std::move(servers);
   return true;
@@ -128,9 +127,13 @@ void PracticeSite::Stop() {
   port_ = 0;
 }
 
-int PracticeSite::echo_port() const { return servers_ ? servers_->echo.port() : 0; }
+int PracticeSite::echo_port() const {
+  return servers_ ? servers_->echo.port() : 0;
+}
 
-int PracticeSite::silent_port() const { return servers_ ? servers_->silent.port() : 0; }
+int PracticeSite::silent_port() const {
+  return servers_ ? servers_->silent.port() : 0;
+}
 
 std::string PracticeSite::Address(std::string_view path) const {
   return "127.0.0.1:" + std::to_string(port_) + std::string(path);
@@ -167,22 +170,18 @@ void PracticeSite::AddMember(std::string account_cp936, std::string password_cp9
   members_->Add(std::move(account_cp936), std::move(password_cp936), std::move(nickname_utf8), points);
 }
 
-int PracticeSite::Points(std::string_view account) const { return members_->Points(account); }
+int PracticeSite::Points(std::string_view account) const {
+  return members_->Points(account);
+}
 
 std::string PracticeSite::SettingsIni() const {
   const std::string host = "127.0.0.1:" + std::to_string(port_);
   const std::string site = "http://" + host;
-  return "CommunityHost=" + host + "\n" +
-         "LoginHost=" + host + "\n" +
-         "MallHost=" + host + "\n" +
-         "PortalHost=" + host + "\n" +
-         "ServerInfoSource1=" + site + "/serverinfo/1\n" +
-         "ServerInfoSource2=" + site + "/serverinfo/2\n" +
-         "ServerInfoSource3=" + site + "/serverinfo/3\n" +
-         "MakerSite=" + site + "/\n" +
-         "UpdateDiskLink1=" + site + "/download/1\n" +
-         "UpdateDiskLink2=" + site + "/download/2\n" +
-         "VisitedMemberIds=2000000001,2000000002\n";
+  return "CommunityHost=" + host + "\n" + "LoginHost=" + host + "\n" + "MallHost=" + host + "\n" +
+         "PortalHost=" + host + "\n" + "ServerInfoSource1=" + site + "/serverinfo/1\n" +
+         "ServerInfoSource2=" + site + "/serverinfo/2\n" + "ServerInfoSource3=" + site + "/serverinfo/3\n" +
+         "MakerSite=" + site + "/\n" + "UpdateDiskLink1=" + site + "/download/1\n" +
+         "UpdateDiskLink2=" + site + "/download/2\n" + "VisitedMemberIds=2000000001,2000000002\n";
 }
 
 }  // namespace qinglan::practice

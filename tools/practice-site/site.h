@@ -20,11 +20,11 @@ class MemberTable;
 struct RecordedRequest {
   std::string listener;  // "http" or "echo"
   std::string method;
-  std::string target;    // as written on the request line, escapes kept
+  std::string target;  // as written on the request line, escapes kept
   // HTTP server: in the server's own order (names sorted without case). Echo: wire order.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string raw;       // echo only: every byte received
+  std::string raw;  // echo only: every byte received
 
   [[nodiscard]] std::string Header(std::string_view name) const;  // first match, name without case
   [[nodiscard]] std::size_t HeaderCount(std::string_view name) const;
@@ -57,7 +57,8 @@ class PracticeSite {
 
   // Practice accounts; the table starts with account "qinglan", password "practice", 100 points.
   // Account and password are code-page-936 bytes, the nickname UTF-8.
-  void AddMember(std::string account_cp936, std::string password_cp936, std::string nickname_utf8, int points);
+  void AddMember(std::string account_cp936, std::string password_cp936, std::string nickname_utf8,
+                 int points);
   // -1 for an account the site does not know.
   [[nodiscard]] int Points(std::string_view account) const;
   [[nodiscard]] MemberTable& members() const { return *members_; }
