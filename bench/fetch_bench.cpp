@@ -108,9 +108,9 @@ std::string RawGet(const std::string& url, curl_slist* headers) {
 void BM_FetchText(benchmark::State& state) {
   const std::string address = Address();
   std::string cookies = "uid=12345; sess=abcdef0123456789";
-  std::string returned;
+  const qinglan::WebClient client;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(qinglan::FetchText(address, cookies, returned));
+    benchmark::DoNotOptimize(client.FetchText(address, cookies));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -142,9 +142,8 @@ int main(int argc, char** argv) {
 
   // Both must see the same reply before either is timed.
   std::string cookies;
-  std::string returned;
   curl_slist* none = curl_slist_append(nullptr, "Accept: */*");
-  const std::string ours = qinglan::FetchText(Address(), cookies, returned);
+  const std::string ours = qinglan::WebClient().FetchText(Address(), cookies);
   const std::string raw = RawGet("http://" + Address(), none);
   curl_slist_free_all(none);
   if (ours.empty() || ours != raw) {

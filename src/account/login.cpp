@@ -70,31 +70,29 @@ Text CaptchaLoginBody(std::string_view account, std::string_view password, std::
          Text(account) + "&password=" + Text(password) + "&inputCaptcha=" + Text(answer);
 }
 
-void Login(Controls& controls, Session& session, const Settings& settings, const QString& account_file) {
+void Login(Controls& controls, Session& session, const Services& services, const QString& account_file) {
   controls.SetEnabled(Ctl::登陆, false);
   const bool captcha = controls.IsShown(Ctl::图片框1);
   const Text account = FormEncode(controls.ReadText(Ctl::登陆_账号));
   const Text password = FormEncode(controls.ReadText(Ctl::登陆_密码));
 
+  const Settings& settings = services.settings;
   RequestOptions options;
-  options.method = 1;
+  options.method = Method::kPost;
   Text body;
-  Text throwaway_cookies;  // the normal login merges into a text of its own, so no Cookie line goes out
   if (captcha) {
     body = CaptchaLoginBody(account, password, FormEncode(controls.ReadText(Ctl::验证码)));
   } else {
     body = NormalLoginBody(account, password);
-    options.cookies = &throwaway_cookies;
+    options.cookies = "";  // a cookie text of its own, so no Cookie line goes out
   }
   options.post_text = body;
-  options.returned_cookies = &session.cookies;
-  Text final_address;
-  options.final_address = &final_address;
-  const Bytes whole = WebRequest(settings.login_host + "/ptlogin/login.do?v=1 ", options);
+  Reply whole = services.web.Send(settings.login_host + "/ptlogin/login.do?v=1 ", options);
   // A reply from anywhere but the login service is no answer to this login: nothing of it is kept.
-  const bool foreign = !whole.empty() && AddressOrigin(final_address) != AddressOrigin(settings.login_host);
-  if (foreign) session.cookies.clear();
-  const LoginReply reply = foreign ? LoginReply{} : ReadLoginReply(whole.view());
+  const bool foreign =
+      !whole.body.empty() && AddressOrigin(whole.final_address) != AddressOrigin(settings.login_host);
+  session.cookies = foreign ? Text() : std::move(whole.cookies);
+  const LoginReply reply = foreign ? LoginReply{} : ReadLoginReply(whole.body.view());
   session.captcha_session_id = reply.captcha_session_id;
 
   switch (reply.kind) {
@@ -113,7 +111,7 @@ void Login(Controls& controls, Session& session, const Settings& settings, const
       controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
       controls.SetStatusPart(1, "出现验证码");
       EnableLoginInputs(controls);
-      FetchCaptcha(controls, session, settings);
+      FetchCaptcha(controls, session, services);
       return;
     case LoginReply::Kind::kLoggedIn:
       break;
@@ -127,23 +125,20 @@ void Login(Controls& controls, Session& session, const Settings& settings, const
   Text nickname = UrlDecode(TextBetween(session.cookies, "Pnick=", ";"), true);
   if (nickname.empty() || nickname == "0") nickname = "未知名称";
   controls.SetText(Ctl::信息_名称, nickname);
-  RefreshPoints(controls, session, settings);
-  Text returned;
-  FetchText(settings.community_host + "/jifen/ad-go-id-249 ", session.cookies, returned);
+  RefreshPoints(controls, session, services);
+  services.web.FetchText(settings.community_host + "/jifen/ad-go-id-249 ", session.cookies);
   controls.SetEnabled(Ctl::验证码, false);
   controls.SetText(Ctl::验证码, "免验证码");
   controls.SetShown(Ctl::图片框1, false);
-  if (controls.IsTicked(Ctl::自动_签到)) SignIn(controls, session, settings);
+  if (controls.IsTicked(Ctl::自动_签到)) SignIn(controls, session, services);
 }
 
-void FetchCaptcha(Controls& controls, Session& session, const Settings& settings) {
-  RequestOptions options;
-  options.returned_cookies = &session.cookies;
+void FetchCaptcha(Controls& controls, Session& session, const Services& services) {
   // The id comes from the site's reply: encoded, so it stays one query value.
-  const Bytes picture = WebRequest(
-      settings.login_host + "/ptlogin/captcha.do?captchaId=" + FormEncode(session.captcha_session_id),
-      options);
-  controls.SetPicture(Ctl::图片框1, picture);
+  Reply picture = services.web.Send(services.settings.login_host + "/ptlogin/captcha.do?captchaId=" +
+                                    FormEncode(session.captcha_session_id));
+  session.cookies = std::move(picture.cookies);
+  controls.SetPicture(Ctl::图片框1, picture.body);
   controls.SetText(Ctl::验证码, "");
   controls.SetEnabled(Ctl::验证码, true);
   controls.SetShown(Ctl::图片框1, true);

@@ -5,17 +5,17 @@
 
 #include "account/account_store.h"
 #include "core/controls.h"
+#include "core/services.h"
 #include "core/session.h"
-#include "core/settings.h"
 
 namespace qinglan {
 
 // Handler of 登陆: the normal login, or the captcha login when the captcha picture is shown.
-void Login(Controls& controls, Session& session, const Settings& settings,
+void Login(Controls& controls, Session& session, const Services& services,
            const QString& account_file = AccountFilePath());
 
 // A new captcha picture for the latest login reply's session id; the answer box cleared and enabled.
-void FetchCaptcha(Controls& controls, Session& session, const Settings& settings);
+void FetchCaptcha(Controls& controls, Session& session, const Services& services);
 
 // Handler of 退出: forgets the session; nothing is sent.
 void Logout(Controls& controls, Session& session);

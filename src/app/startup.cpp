@@ -10,7 +10,7 @@
 #include "account/account_store.h"
 #include "account/login.h"
 #include "app/layout.h"
-#include "app/server_info.h"
+#include "core/server_info.h"
 #include "net/curl_library.h"
 #include "tasks/points.h"
 #include "tasks/runner.h"
@@ -58,24 +58,25 @@ class CleanUpGuard {
 }  // namespace
 
 StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
-                                   const Settings& settings) {
+                                   const Services& services) {
   SwitchThemedLookOn();
-  if (CheckServerInfo(controls, settings.server_info_sources) == ServerInfoOutcome::Ended) {
+  if (CheckServerInfo(controls, services.web, services.settings.server_info_sources) ==
+      ServerInfoOutcome::Ended) {
     return StartupOutcome::kEndProgram;
   }
   LoadAccounts(controls);
   return StartupOutcome::kShowWindow;
 }
 
-WindowHandlers MakeHandlers(Controls& controls, Session& session, const Settings& settings) {
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services) {
   WindowHandlers h;
-  h.login_clicked = [&] { Login(controls, session, settings); };
+  h.login_clicked = [&] { Login(controls, session, services); };
   h.logout_clicked = [&] { Logout(controls, session); };
-  h.picture_pressed = [&] { FetchCaptcha(controls, session, settings); };
+  h.picture_pressed = [&] { FetchCaptcha(controls, session, services); };
   h.account_picked = [&] { OnAccountPicked(controls); };
-  h.sign_in_clicked = [&] { SignIn(controls, session, settings); };
-  h.refresh_points_pressed = [&] { RefreshPoints(controls, session, settings); };
-  h.run_tasks_clicked = [&] { RunAllTasks(controls, session, settings); };
+  h.sign_in_clicked = [&] { SignIn(controls, session, services); };
+  h.refresh_points_pressed = [&] { RefreshPoints(controls, session, services); };
+  h.run_tasks_clicked = [&] { RunAllTasks(controls, session, services); };
   h.task_notes_pressed = [&] { ShowTaskNotes(controls); };
   h.closed_during_handler = [&session] {
     // Closing the window ends the program, even inside a task run's pause.
@@ -94,9 +95,12 @@ int RunProgram() {
   Session session;
   const CleanUpGuard clean_up(session);  // runs once, on every way out
   const Settings settings = LoadSettings();
+  const WebClient web;
+  RealPauses pauses;
+  const Services services{settings, web, pauses};
 
   MainWindow window(settings);
-  window.SetHandlers(MakeHandlers(window, session, settings));
+  window.SetHandlers(MakeHandlers(window, session, services));
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {
@@ -107,7 +111,7 @@ int RunProgram() {
 
   // A message box closed while no window is shown yet must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  if (OnMainWindowCreated(window, session, settings) == StartupOutcome::kEndProgram) return 0;
+  if (OnMainWindowCreated(window, session, services) == StartupOutcome::kEndProgram) return 0;
   QApplication::setQuitOnLastWindowClosed(true);
 
   window.CentreOnScreen();

@@ -3,8 +3,8 @@
 
 #include "app/appearance.h"
 #include "app/main_window.h"
+#include "core/services.h"
 #include "core/session.h"
-#include "core/settings.h"
 
 namespace qinglan {
 
@@ -12,15 +12,16 @@ enum class StartupOutcome { kShowWindow, kEndProgram };
 
 // The main window's created event: all controls exist, the window is not shown yet. kEndProgram ends
 // the program (exit code 0) without ever showing the window.
-StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Settings& settings);
+StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Services& services);
 
 // What the window's user events run.
-WindowHandlers MakeHandlers(Controls& controls, Session& session, const Settings& settings);
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services);
 
 // Releases the session; writes nothing.
 void CleanUpAtExit(Session& session);
 
-// Settings, window, created event, shown window, message loop, clean-up. Needs the QApplication.
+// Settings and services, window, created event, shown window, message loop, clean-up. Needs the
+// QApplication.
 int RunProgram();
 
 // The program's entry: no command-line arguments are read.

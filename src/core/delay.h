@@ -1,22 +1,38 @@
-// Paced pauses on the window's thread that keep the window alive: while a pause runs, every
-// event (paints, clicks, their handlers) is processed, and a handler may pause again inside it.
+// Paced pauses. The front end makes one pause service and hands it to whatever paces its
+// requests; on the window's thread a pause keeps the window alive: every event (paints, clicks,
+// their handlers) is processed, and a handler may pause again inside it.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <chrono>
 
 namespace qinglan {
 
-// Waits amount units, processing events meanwhile; always true. Units: 0 ms, 1 s, 2 min, 3 h, any
-// other value that many ms. Amount <= 0 processes pending events once and returns.
-bool Delay(int amount = 0, int unit = 0);
+enum class DelayUnit { kMilliseconds = 0, kSeconds = 1, kMinutes = 2, kHours = 3 };
 
-// Test seam: with a scale set, every pause waits its time times scale (0 = not at all) and its
-// requested time in ms is recorded, so a long task run is quick and still checked pause by pause.
-void SetPauseScaleForTests(double scale);
-// Back to real pauses; drops the record.
-void ResetPauseScaleForTests();
-// The pauses requested since the last call, in ms, in order.
-std::vector<std::int64_t> TakeRequestedPausesMs();
+using PauseTime = std::chrono::duration<double, std::milli>;
+
+// Waits the time, processing the thread's events meanwhile when a Qt application runs; a plain
+// sleep without one. A time <= 0 processes pending events once and returns.
+void WaitProcessingEvents(PauseTime time);
+
+class Pauses {
+ public:
+  Pauses() = default;
+  Pauses(const Pauses&) = delete;
+  Pauses& operator=(const Pauses&) = delete;
+  virtual ~Pauses() = default;
+
+  // Waits amount units; always true. Amount <= 0 processes pending events once and returns.
+  bool Delay(int amount = 0, DelayUnit unit = DelayUnit::kMilliseconds);
+
+ protected:
+  virtual void Wait(PauseTime requested) = 0;
+};
+
+// Pauses that last the time they are asked for.
+class RealPauses final : public Pauses {
+ protected:
+  void Wait(PauseTime requested) override { WaitProcessingEvents(requested); }
+};
 
 }  // namespace qinglan

@@ -32,7 +32,7 @@ const CurlApi* Load() {
                  why != nullptr ? why : "no reason given");
     return nullptr;
   }
-  // Never unloaded: handles and the process cookie store call into it until the very end.
+  // Never unloaded: handles and the clients' cookie stores call into it until the very end.
   static CurlApi api;
   decltype(&curl_global_init) global_init = nullptr;
   const bool found = Resolve(library, "curl_global_init", global_init) &&

@@ -23,15 +23,6 @@ constexpr char kDefaultAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 
 constexpr Pos kHeaderBufferSize = 5000;  // what a failed request leaves in the returned headers
 constexpr int kMaxRedirects = 20;        // a redirect loop ends as a failure, never hangs
 
-std::mutex g_limits_mutex;
-EngineLimits g_limits;
-
-// The client's own cookie store, for requests that pass no cookie text: one per process, in memory.
-CURLSH* ProcessCookieStore() {
-  static const CurlCookieShare store = CurlCookieShare::Create();
-  return store.get();
-}
-
 // What the callbacks build while libcurl runs. Only the final reply counts: a new status line
 // (redirect hop, interim reply, proxy tunnel) starts the headers and the body afresh.
 struct Transfer {
@@ -139,8 +130,8 @@ struct HopReply {
 // missing, the request cannot be set up, or the transfer does not complete within the limits;
 // every such failure looks the same to the caller.
 bool Perform(const RequestHop& hop, std::string_view block, std::string_view body, const Text& agent,
-             const RequestOptions& options, const EngineLimits& limits, std::chrono::milliseconds time_left,
-             Transfer& transfer, HopReply& reply) {
+             const RequestOptions& options, const EngineLimits& limits, CURLSH* cookie_store,
+             std::chrono::milliseconds time_left, Transfer& transfer, HopReply& reply) {
   const CurlApi* curl = Curl();
   if (curl == nullptr || time_left.count() <= 0) return false;
   CurlEasy owner(curl->easy_init());
@@ -154,6 +145,7 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
     return curl->easy_setopt(easy, option, value) == CURLE_OK;
   };
 
+  const std::string proxy(options.proxy);
   bool ok =
       set(CURLOPT_URL, hop.url.c_str()) && set(CURLOPT_PATH_AS_IS, 1L) &&
       set(CURLOPT_PROTOCOLS_STR, "http,https") &&
@@ -161,7 +153,7 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
       set(CURLOPT_USERAGENT, agent.c_str()) && set(CURLOPT_HTTPHEADER, headers.get()) &&
       set(CURLOPT_FOLLOWLOCATION, 0L) && set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) &&
       // Only the proxy the caller names: none from the environment.
-      set(CURLOPT_PROXY, options.proxy ? options.proxy->c_str() : "") &&
+      set(CURLOPT_PROXY, proxy.c_str()) &&
       set(CURLOPT_CONNECTTIMEOUT_MS,
           static_cast<long>(std::min(limits.connect_timeout, time_left).count())) &&
       set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count())) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
@@ -169,8 +161,8 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
       set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
       set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
   if (ok && !options.cookies) {
-    // No cookie text: the process store sends what earlier such replies set and keeps what this one sets.
-    if (CURLSH* store = ProcessCookieStore()) ok = set(CURLOPT_SHARE, store);
+    // No cookie text: the client's store sends what earlier such replies set and keeps what this one sets.
+    if (cookie_store != nullptr) ok = set(CURLOPT_SHARE, cookie_store);
     ok = ok && set(CURLOPT_COOKIEFILE, "");
   }
   if (ok && hop.send_body) {
@@ -216,19 +208,19 @@ bool IsRedirect(long status) {
 // The whole request, hop by hop, within the total time. False for a failed request.
 bool FollowRedirects(const std::string& first_url, const Text& agent, std::string_view block,
                      std::string_view block_without_cookie, std::string_view body,
-                     const RequestOptions& options, Transfer& transfer, std::string& final_url) {
-  const EngineLimits limits = CurrentEngineLimits();
+                     const RequestOptions& options, const EngineLimits& limits, CURLSH* cookie_store,
+                     Transfer& transfer, std::string& final_url) {
   const auto deadline = std::chrono::steady_clock::now() + limits.total_time;
   const Text first_origin = AddressOrigin(first_url);
-  RequestHop hop{first_url, options.method != 0 && (options.method == 1 || !body.empty()),
-                 options.method == 1};
+  const bool post = options.method == Method::kPost;
+  RequestHop hop{first_url, post, post};
   for (int redirects = 0;; ++redirects) {
     HopReply reply;
     transfer = Transfer{};
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits, left,
-                 transfer, reply)) {
+    if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits,
+                 cookie_store, left, transfer, reply)) {
       return false;
     }
     if (options.no_redirect || !IsRedirect(reply.status) || reply.location.empty()) break;
@@ -287,20 +279,27 @@ Text ReturnedCookies(std::string_view returned_headers) {
   return LeftText(list, TextLength(list) - 2);
 }
 
-Bytes WebRequest(std::string_view address, const RequestOptions& options) {
-  Text scratch_cookies;
-  Text scratch_headers;
-  Text& returned_cookies = options.returned_cookies ? *options.returned_cookies : scratch_cookies;
-  Text& returned_headers = options.returned_headers ? *options.returned_headers : scratch_headers;
+// The client's own cookie store, made on its first use (libcurl may still be loading before).
+struct WebClient::CookieStore {
+  std::once_flag made;
+  CurlCookieShare share;
 
+  CURLSH* get() {
+    std::call_once(made, [this] { share = CurlCookieShare::Create(); });
+    return share.get();
+  }
+};
+
+WebClient::WebClient(EngineLimits limits) : limits_(limits), store_(std::make_unique<CookieStore>()) {}
+
+WebClient::~WebClient() = default;
+
+Reply WebClient::Send(std::string_view address, const RequestOptions& options) const {
   const bool secure = ToLowerText(LeftText(address, 5)) == "https";
   const Text agent = RequestAgent(options.extra_headers);
-  const Text block =
-      HeaderBlock(options.extra_headers, options.cookies ? std::string_view(*options.cookies) : "");
+  const Text block = HeaderBlock(options.extra_headers, options.cookies.value_or(std::string_view()));
   const Text block_without_cookie = HeaderBlock(options.extra_headers, "");
-  const std::string_view body = options.post_bytes && !options.post_bytes->empty()
-                                    ? options.post_bytes->view()
-                                    : std::string_view(options.post_text);
+  const std::string_view body = options.post_bytes.empty() ? options.post_text : options.post_bytes;
   // The port is written only when it is not the scheme's own, so a proxy sees the usual form.
   const std::int32_t port = UrlPort(address);
   std::string url = secure ? "https://" : "http://";
@@ -315,21 +314,31 @@ Bytes WebRequest(std::string_view address, const RequestOptions& options) {
   std::string final_url;
   bool done = false;
   RunKeepingWindowAlive([&] {
-    done = FollowRedirects(url, agent, block, block_without_cookie, body, options, transfer, final_url);
+    CURLSH* cookie_store = options.cookies ? nullptr : store_->get();
+    done = FollowRedirects(url, agent, block, block_without_cookie, body, options, limits_, cookie_store,
+                           transfer, final_url);
   });
+  Reply reply;
   if (done) {
-    returned_headers =
-        ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
+    reply.headers = ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);
+    reply.body = Bytes(std::move(transfer.body));
+    reply.final_address = std::move(final_url);
   } else {
-    transfer.body.clear();
-    transfer.body.shrink_to_fit();
-    final_url.clear();
-    returned_headers = BlankText(kHeaderBufferSize);
+    reply.headers = BlankText(kHeaderBufferSize);
   }
-  if (options.final_address) *options.final_address = std::move(final_url);
-  returned_cookies = ReturnedCookies(returned_headers);
-  if (options.cookies) MergeCookies(*options.cookies, returned_cookies);
-  return Bytes(std::move(transfer.body));
+  reply.cookies = ReturnedCookies(reply.headers);
+  return reply;
+}
+
+Text WebClient::FetchText(std::string_view address, Text& cookies, Method method,
+                          std::string_view post_text) const {
+  RequestOptions options;
+  options.method = method;
+  options.post_text = post_text;
+  options.cookies = cookies;
+  Reply reply = Send(address, options);
+  MergeCookies(cookies, reply.cookies);
+  return BytesToText(reply.body);
 }
 
 bool ReplyHeaders::Add(std::string_view line) {
@@ -384,26 +393,6 @@ Text AddressOrigin(std::string_view address) {
   QString host = url.host(QUrl::FullyEncoded).toLower();
   if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
   return (scheme + QLatin1String("://") + host + QLatin1Char(':') + QString::number(port)).toStdString();
-}
-
-Text FetchText(std::string_view address, int method, std::string_view post_text, Text& cookies,
-               Text& returned_cookies) {
-  RequestOptions options;
-  options.method = method;
-  options.post_text = post_text;
-  options.cookies = &cookies;
-  options.returned_cookies = &returned_cookies;
-  return BytesToText(WebRequest(address, options));
-}
-
-EngineLimits CurrentEngineLimits() {
-  std::lock_guard lock(g_limits_mutex);
-  return g_limits;
-}
-
-void SetEngineLimitsForTests(const EngineLimits& limits) {
-  std::lock_guard lock(g_limits_mutex);
-  g_limits = limits;
 }
 
 CurlCookieShare CurlCookieShare::Create() {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,22 +13,27 @@
 
 namespace qinglan {
 
-// The optional arguments of WebRequest, in their calling order. A null pointer or an empty
-// optional is an argument left out; outputs left out are written to scratch.
+enum class Method { kGet, kPost };
+
+// What a request sends, besides its address. Inputs only: what comes back is the Reply.
 struct RequestOptions {
-  int method = 0;  // 1 POST; anything else GET
+  Method method = Method::kGet;  // a GET sends no body
   std::string_view post_text;
-  // Given: sent in a Cookie line and updated with the reply's cookies, and the client's own
-  // cookie store is neither read nor written. Omitted: the process cookie store is used.
-  Text* cookies = nullptr;
-  Text* returned_cookies = nullptr;  // the reply's cookies, items joined by "; "
-  std::string_view extra_headers;    // lines joined by CR LF, no final CR LF
-  Text* returned_headers = nullptr;  // the final reply's status and header lines
+  std::string_view post_bytes;  // takes the place of post_text when not empty
+  // Given: sent in a Cookie line, and the client's own cookie store is neither read nor written.
+  // Omitted: the client's cookie store sends what earlier such replies set and keeps what this sets.
+  std::optional<std::string_view> cookies;
+  std::string_view extra_headers;  // lines joined by CR LF, no final CR LF
   bool no_redirect = false;
-  const Bytes* post_bytes = nullptr;  // takes the place of post_text when not empty
-  std::optional<Text> proxy;          // host:port
-  // The address the final reply came from ("scheme://host:port/path"); empty when the request failed.
-  Text* final_address = nullptr;
+  std::string_view proxy;  // host:port; empty: no proxy
+};
+
+// What came back. A failed request has an empty body, blank headers and no final address.
+struct Reply {
+  Bytes body;
+  Text headers;        // the final reply's status and header lines
+  Text cookies;        // the reply's cookies, items joined by "; "
+  Text final_address;  // where the final reply came from ("scheme://host:port/path")
 };
 
 // One hop of a request and how it goes out.
@@ -48,22 +54,46 @@ std::optional<RequestHop> NextHop(const RequestHop& hop, long status, std::strin
 // when it cannot be read. Two addresses are of one origin when these are equal.
 Text AddressOrigin(std::string_view address);
 
-// The reply body; empty when the request failed.
-//
-// Redirects are followed (unless no_redirect), up to 20, under these rules: a redirect from https
-// to http is a failed request; a body is never sent again to another origin (scheme, host, port),
-// so a 307 or 308 that would do so is a failed request; the Cookie line goes only to the origin it
-// was written for. Called on the thread of a running Qt application, the transfer runs on a
-// thread of its own while this one keeps processing events other than user input: the window
-// repaints and can be closed, and the clicks and keys wait until the request is done.
-Bytes WebRequest(std::string_view address, const RequestOptions& options = {});
+// Limits that keep a dead, stalled, slow or endless host from holding the program. A request that
+// hits one is a failed request.
+struct EngineLimits {
+  std::chrono::milliseconds connect_timeout{15000};
+  std::chrono::seconds stall_time{30};          // no byte received for this long
+  std::chrono::milliseconds total_time{60000};  // the whole request, every redirect included
+  std::size_t max_reply_bytes = 64u << 20;      // headers and body of one reply
+};
 
-// WebRequest with a cookie text, the body as text up to its first zero byte.
-Text FetchText(std::string_view address, int method, std::string_view post_text, Text& cookies,
-               Text& returned_cookies);
-inline Text FetchText(std::string_view address, Text& cookies, Text& returned_cookies) {
-  return FetchText(address, 0, {}, cookies, returned_cookies);
-}
+// The request engine as the front end makes it: its limits, and a cookie store of its own for the
+// requests that pass no cookie text. Any thread may use one; a request blocks until it ends.
+class WebClient {
+ public:
+  explicit WebClient(EngineLimits limits = {});
+  WebClient(const WebClient&) = delete;
+  WebClient& operator=(const WebClient&) = delete;
+  ~WebClient();
+
+  // One request, its reply read whole.
+  //
+  // Redirects are followed (unless no_redirect), up to 20, under these rules: a redirect from https
+  // to http is a failed request; a body is never sent again to another origin (scheme, host, port),
+  // so a 307 or 308 that would do so is a failed request; the Cookie line goes only to the origin it
+  // was written for. Called on the thread of a running Qt application, the transfer runs on a
+  // thread of its own while this one keeps processing events other than user input: the window
+  // repaints and can be closed, and the clicks and keys wait until the request is done.
+  [[nodiscard]] Reply Send(std::string_view address, const RequestOptions& options = {}) const;
+
+  // A request with a cookie text, which the reply's cookies are then merged into; the body as text
+  // up to its first zero byte.
+  Text FetchText(std::string_view address, Text& cookies, Method method = Method::kGet,
+                 std::string_view post_text = {}) const;
+
+  [[nodiscard]] const EngineLimits& limits() const { return limits_; }
+
+ private:
+  struct CookieStore;
+  EngineLimits limits_;
+  std::unique_ptr<CookieStore> store_;
+};
 
 // Everything after the first ":", trimmed; empty when there is no ":".
 Text HeaderValue(std::string_view header_text);
@@ -92,17 +122,5 @@ class ReplyHeaders {
   std::string text_;
   bool complete_ = false;
 };
-
-// Limits that keep a dead, stalled, slow or endless host from holding the program. A request that
-// hits one is a failed request.
-struct EngineLimits {
-  std::chrono::milliseconds connect_timeout{15000};
-  std::chrono::seconds stall_time{30};          // no byte received for this long
-  std::chrono::milliseconds total_time{60000};  // the whole request, every redirect included
-  std::size_t max_reply_bytes = 64u << 20;      // headers and body of one reply
-};
-EngineLimits CurrentEngineLimits();
-// Tests shorten the limits so a time-out is seen quickly.
-void SetEngineLimitsForTests(const EngineLimits& limits);
 
 }  // namespace qinglan

@@ -1,26 +1,18 @@
 #include "tasks/points.h"
 
-#include "net/request.h"
 #include "tasks/reply.h"
 
 namespace qinglan {
 
-void SignIn(Controls& controls, Session& session, const Settings& settings) {
-  Text returned;
-  RequestOptions options;
-  options.cookies = &session.cookies;
-  options.returned_cookies = &returned;
+void SignIn(Controls& controls, Session& session, const Services& services) {
   ShowReply(controls,
-            BytesToText(WebRequest(settings.community_host + "/plugins/sign/set-t-1454395570821", options)));
+            services.web.FetchText(services.settings.community_host + "/plugins/sign/set-t-1454395570821",
+                                   session.cookies));
 }
 
-void RefreshPoints(Controls& controls, Session& session, const Settings& settings) {
-  Text returned;
-  RequestOptions options;
-  options.cookies = &session.cookies;
-  options.returned_cookies = &returned;
-  const Text page =
-      BytesToText(WebRequest("http://" + settings.community_host + "/jifen/myProduct-scoreList", options));
+void RefreshPoints(Controls& controls, Session& session, const Services& services) {
+  const Text page = services.web.FetchText(
+      "http://" + services.settings.community_host + "/jifen/myProduct-scoreList", session.cookies);
   const Text points = ParsePoints(page);
   controls.SetText(Ctl::信息_积分, points.empty() ? Text("0") : points);
 }

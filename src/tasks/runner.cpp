@@ -1,7 +1,5 @@
 #include "tasks/runner.h"
 
-#include "core/delay.h"
-#include "net/request.h"
 #include "tasks/reply.h"
 
 namespace qinglan {
@@ -28,11 +26,11 @@ Text AddressOf(const Settings& settings, const TaskStep& step) {
 
 // Each box is read when its entry is reached, so a box changed during an earlier pause counts.
 void RunCatalogue(const TaskCatalogue& catalogue, Controls& controls, Session& session,
-                  const Settings& settings) {
+                  const Services& services) {
   Text item_id;  // lives for this one walk of the catalogue
   for (const TaskEntry& entry : catalogue.entries) {
     if (!controls.IsTicked(entry.box)) continue;
-    for (const TaskStep& step : entry.steps) RunTaskStep(controls, session, settings, step, item_id);
+    for (const TaskStep& step : entry.steps) RunTaskStep(controls, session, services, step, item_id);
     SetStatus(controls, entry.final_message);
   }
   SetStatus(controls, catalogue.closing_message);
@@ -40,13 +38,12 @@ void RunCatalogue(const TaskCatalogue& catalogue, Controls& controls, Session& s
 
 }  // namespace
 
-Text RunTaskStep(Controls& controls, Session& session, const Settings& settings, const TaskStep& step,
+Text RunTaskStep(Controls& controls, Session& session, const Services& services, const TaskStep& step,
                  Text& item_id) {
   Text body = step.body;
   if (step.with_item_id) body += item_id + step.body_after_id;
-  Text returned;
-  const int method = step.method == StepMethod::Post ? 1 : 0;
-  Text reply = FetchText(AddressOf(settings, step), method, body, session.cookies, returned);
+  const Method method = step.method == StepMethod::Post ? Method::kPost : Method::kGet;
+  Text reply = services.web.FetchText(AddressOf(services.settings, step), session.cookies, method, body);
   Text parsed;
   switch (step.reply) {
     case StepReply::Shown:
@@ -59,27 +56,27 @@ Text RunTaskStep(Controls& controls, Session& session, const Settings& settings,
       parsed = std::move(reply);
       break;
   }
-  if (step.pause_seconds > 0) Delay(step.pause_seconds, 1);
+  if (step.pause_seconds > 0) services.pauses.Delay(step.pause_seconds, DelayUnit::kSeconds);
   return parsed;
 }
 
-void RunNewMemberTasks(Controls& controls, Session& session, const Settings& settings) {
-  RunCatalogue(NewMemberCatalogue(), controls, session, settings);
+void RunNewMemberTasks(Controls& controls, Session& session, const Services& services) {
+  RunCatalogue(NewMemberCatalogue(), controls, session, services);
 }
 
-void RunDailyTasks(Controls& controls, Session& session, const Settings& settings) {
-  RunCatalogue(DailyCatalogue(), controls, session, settings);
+void RunDailyTasks(Controls& controls, Session& session, const Services& services) {
+  RunCatalogue(DailyCatalogue(), controls, session, services);
 }
 
-void RunSpecialTasks(Controls& controls, Session& session, const Settings& settings) {
-  RunCatalogue(SpecialCatalogue(), controls, session, settings);
+void RunSpecialTasks(Controls& controls, Session& session, const Services& services) {
+  RunCatalogue(SpecialCatalogue(), controls, session, services);
 }
 
-void RunAllTasks(Controls& controls, Session& session, const Settings& settings) {
+void RunAllTasks(Controls& controls, Session& session, const Services& services) {
   controls.SetEnabled(Ctl::任务完成, false);
-  RunNewMemberTasks(controls, session, settings);
-  RunDailyTasks(controls, session, settings);
-  RunSpecialTasks(controls, session, settings);
+  RunNewMemberTasks(controls, session, services);
+  RunDailyTasks(controls, session, services);
+  RunSpecialTasks(controls, session, services);
   controls.SetEnabled(Ctl::任务完成, true);
   SetStatus(controls, "积分任务已经完成！");
 }

@@ -22,7 +22,7 @@ TEST_F(SiteWindowTest, SavedAccountsAreListedAtStartAndAPickShowsItsPassword) {
   }
 
   MainWindow& window = Window();
-  ASSERT_EQ(OnMainWindowCreated(window, session_, settings_), StartupOutcome::kShowWindow);
+  ASSERT_EQ(OnMainWindowCreated(window, session_, Svc()), StartupOutcome::kShowWindow);
   auto* accounts = window.findChild<QComboBox*>(testing::Unicode("登陆_账号"));
   ASSERT_NE(accounts, nullptr);
   ASSERT_EQ(accounts->count(), 2);
@@ -47,7 +47,7 @@ TEST_F(SiteWindowTest, SavedAccountsAreListedAtStartAndAPickShowsItsPassword) {
 
 TEST_F(SiteWindowTest, NoAccountFileLeavesTheBoxesEmpty) {
   MainWindow& window = Window();
-  ASSERT_EQ(OnMainWindowCreated(window, session_, settings_), StartupOutcome::kShowWindow);
+  ASSERT_EQ(OnMainWindowCreated(window, session_, Svc()), StartupOutcome::kShowWindow);
   EXPECT_EQ(window.findChild<QComboBox*>(testing::Unicode("登陆_账号"))->count(), 0);
   EXPECT_EQ(window.ReadText(Ctl::登陆_账号), "");
   EXPECT_EQ(window.ReadText(Ctl::登陆_密码), "");

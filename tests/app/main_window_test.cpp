@@ -192,12 +192,15 @@ class MainWindowTest : public ::testing::Test {
   QWidget* Widget(Ctl control) { return window_.findChild<QWidget*>(Unicode(control)); }
 
   void ShowAsAtStart() {
-    OnMainWindowCreated(window_, session_, settings_);
+    OnMainWindowCreated(window_, session_, services_);
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
 
   Settings settings_;
+  const WebClient web_;
+  RealPauses pauses_;
+  const Services services_{settings_, web_, pauses_};
   Session session_;
   MainWindow window_;
   Recorded seen_;

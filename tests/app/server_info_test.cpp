@@ -1,5 +1,5 @@
 // The start-up check against the practice site's three server-info sources, through the real window.
-#include "app/server_info.h"
+#include "core/server_info.h"
 
 #include <QProcess>
 
@@ -170,7 +170,7 @@ TEST_P(ServerInfoTest, OutcomeAsTheWindowShowsIt) {
   site_.SetSwitch("serverinfo3", c.s3);
   MainWindow& window = Window();
 
-  EXPECT_EQ(OnMainWindowCreated(window, session_, settings_), c.outcome);
+  EXPECT_EQ(OnMainWindowCreated(window, session_, Svc()), c.outcome);
 
   std::vector<Text> shown;
   for (const auto& [text, title] : messages_) {

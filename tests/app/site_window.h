@@ -17,8 +17,9 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app_test_support.h"
-#include "core/delay.h"
+#include "core/services.h"
 #include "practice-site/site.h"
+#include "support/scaled_pauses.h"
 
 namespace qinglan::testing {
 
@@ -66,10 +67,7 @@ class SiteWindowTest : public ::testing::Test {
     settings_ = ReadSettingsFile(ini);
   }
 
-  void TearDown() override {
-    ResetPauseScaleForTests();
-    site_.Stop();
-  }
+  void TearDown() override { site_.Stop(); }
 
   // The window as start-up makes it, before the created event.
   MainWindow& Window() {
@@ -81,9 +79,18 @@ class SiteWindowTest : public ::testing::Test {
         if (on_message) on_message(text, title);
       });
       window_->SetLinkOpener([](const QUrl&) {});
-      window_->SetHandlers(MakeHandlers(*controls_, session_, settings_));
+      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc()));
     }
     return *window_;
+  }
+  // What the window's handlers work with: settings_ (read at each use), a web client with
+  // engine_limits_ (made on first use, so a test sets the limits first), and pauses_.
+  const Services& Svc() {
+    if (!services_) {
+      web_ = std::make_unique<WebClient>(engine_limits_);
+      services_ = std::make_unique<Services>(Services{settings_, *web_, pauses_});
+    }
+    return *services_;
   }
   RecordingControls& Recorder() {
     Window();
@@ -116,11 +123,15 @@ class SiteWindowTest : public ::testing::Test {
   ScopedHome home_;
   practice::PracticeSite site_;
   Settings settings_;
+  EngineLimits engine_limits_;
+  ScaledPauses pauses_{1};  // real time unless a test scales it
   Session session_;
   std::vector<std::pair<Text, Text>> messages_;
   std::function<void(const Text&, const Text&)> on_message;
 
  private:
+  std::unique_ptr<WebClient> web_;
+  std::unique_ptr<Services> services_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<RecordingControls> controls_;
 };

@@ -78,7 +78,7 @@ class TaskRunTest : public testing::SiteWindowTest {
  protected:
   void SetUp() override {
     SiteWindowTest::SetUp();
-    SetPauseScaleForTests(0);
+    pauses_.set_scale(0);
     Window().SelectPage(Ctl::高级选择夹1, 1);
     Window().show();
   }
@@ -97,7 +97,7 @@ class TaskRunTest : public testing::SiteWindowTest {
     cookies_ = login.back().Header("Cookie");
     ASSERT_NE(cookies_.find("Pauth="), std::string::npos) << cookies_;
     site_.ClearRequests();
-    TakeRequestedPausesMs();
+    pauses_.TakeRequestedMs();
     Recorder().status_writes.clear();
   }
 
@@ -175,7 +175,7 @@ TEST_F(TaskRunTest, EveryBoxTickedSendsTheWholeTableInOrderWithItsPauses) {
 
   const auto expected = RequestsOf(EveryBox());
   ExpectRequests(expected);
-  const auto pauses = TakeRequestedPausesMs();
+  const auto pauses = pauses_.TakeRequestedMs();
   EXPECT_EQ(pauses, PausesMsOf(expected));
   EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), std::int64_t{0}), 218000);
 
@@ -203,7 +203,7 @@ TEST_F(TaskRunTest, BoxesAsTickedAtStartSendTheirSubsetIn107Seconds) {
 
   const auto expected = RequestsOf(kTickedAtStart);
   ExpectRequests(expected);
-  const auto pauses = TakeRequestedPausesMs();
+  const auto pauses = pauses_.TakeRequestedMs();
   EXPECT_EQ(pauses, PausesMsOf(expected));
   EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), std::int64_t{0}), 107000);
   EXPECT_EQ(WrittenMessages(), MessagesOf(kTickedAtStart));
@@ -216,7 +216,7 @@ TEST_F(TaskRunTest, NoBoxTickedSendsNothingAndWritesOnlyTheClosingMessages) {
   Click(Ctl::任务完成);
 
   EXPECT_TRUE(HttpRequests().empty());
-  EXPECT_TRUE(TakeRequestedPausesMs().empty());
+  EXPECT_TRUE(pauses_.TakeRequestedMs().empty());
   const std::vector<std::pair<int, Text>> expected = {
       {0, "辅助状态：领取新人任务奖励完成！"},
       {0, "辅助状态：日常任务完成！"},

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "support/scaled_pauses.h"
+
 namespace qinglan {
 namespace {
 
@@ -25,10 +27,16 @@ class QtApp : public ::testing::Environment {
 
 [[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
+RealPauses g_pauses;
+
+bool Delay(int amount = 0, DelayUnit unit = DelayUnit::kMilliseconds) {
+  return g_pauses.Delay(amount, unit);
+}
+
 TEST(Delay, RealPauseLastsItsTime) {
   QElapsedTimer clock;
   clock.start();
-  EXPECT_TRUE(Delay(1, 1));
+  EXPECT_TRUE(Delay(1, DelayUnit::kSeconds));
   EXPECT_GE(clock.elapsed(), 1000);
 }
 
@@ -63,7 +71,8 @@ TEST(Delay, NestedPauseRunsToItsEndInsideTheOuterOne) {
 }
 
 TEST(Delay, NothingToWaitProcessesPendingEventsOnce) {
-  for (auto call : {+[] { return Delay(); }, +[] { return Delay(0, 1); }, +[] { return Delay(-3, 1); }}) {
+  for (auto call : {+[] { return Delay(); }, +[] { return Delay(0, DelayUnit::kSeconds); },
+                    +[] { return Delay(-3, DelayUnit::kSeconds); }}) {
     bool handled = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
@@ -73,26 +82,24 @@ TEST(Delay, NothingToWaitProcessesPendingEventsOnce) {
 }
 
 TEST(Delay, ScaledPausesRecordWhatWasAsked) {
-  SetPauseScaleForTests(0);
+  testing::ScaledPauses pauses(0);
   // Two hours of pauses: the test would time out if any of them were waited for.
-  Delay(3, 1);
-  Delay(500);
-  Delay(2, 2);
-  Delay(5, 10);
-  Delay(1, 3);
-  Delay(-1, 1);
-  Delay();
-  EXPECT_EQ(TakeRequestedPausesMs(), (std::vector<std::int64_t>{3000, 500, 120000, 50, 3600000, -1000, 0}));
-  EXPECT_TRUE(TakeRequestedPausesMs().empty());
+  pauses.Delay(3, DelayUnit::kSeconds);
+  pauses.Delay(500);
+  pauses.Delay(2, DelayUnit::kMinutes);
+  pauses.Delay(1, DelayUnit::kHours);
+  pauses.Delay(-1, DelayUnit::kSeconds);
+  pauses.Delay();
+  EXPECT_EQ(pauses.TakeRequestedMs(), (std::vector<std::int64_t>{3000, 500, 120000, 3600000, -1000, 0}));
+  EXPECT_TRUE(pauses.TakeRequestedMs().empty());
 
   // A scale shortens the wait but still waits, with events flowing.
-  SetPauseScaleForTests(0.01);
+  testing::ScaledPauses scaled(0.01);
   bool handled = false;
   QTimer::singleShot(0, [&] { handled = true; });
-  Delay(2, 1);
+  scaled.Delay(2, DelayUnit::kSeconds);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(TakeRequestedPausesMs(), (std::vector<std::int64_t>{2000}));
-  ResetPauseScaleForTests();
+  EXPECT_EQ(scaled.TakeRequestedMs(), (std::vector<std::int64_t>{2000}));
 }
 
 }  // namespace

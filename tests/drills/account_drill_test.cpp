@@ -42,6 +42,8 @@ constexpr char kUnprivilegedMark[] = "QINGLAN_DRILL_UNPRIVILEGED";
 
 class AccountDrill : public testing::SiteWindowTest {
  protected:
+  AccountDrill() { engine_limits_ = drills::kDrillLimits; }
+
   void TearDown() override {
     QFile::setPermissions(DataFolder(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -68,8 +70,6 @@ class AccountDrill : public testing::SiteWindowTest {
     files.removeAll(QFileInfo(AccountFilePath()).fileName());
     return files;
   }
-
-  drills::ScopedDrillLimits limits_;
 };
 
 // --- Damaged files ----------------------------------------------------------------------------------
@@ -109,7 +109,7 @@ TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
   ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
   ASSERT_TRUE(WriteFileBytes(AccountFilePath(), c.bytes));
 
-  ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
   const std::vector<Text> listed = ListedAccounts();
   const auto walked = static_cast<std::size_t>(CountOccurrences(BytesToText(Bytes(c.bytes)), "]"));
   EXPECT_EQ(listed.size(), std::min(walked, kMaxListedNames));
@@ -147,7 +147,7 @@ TEST_F(AccountDrill, TwoHundredMegabytesOfClosingBracketsStartInBoundsAndStillSa
       ASSERT_EQ(file.write(chunk), chunk.size());
   }
 
-  ASSERT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
   const std::vector<Text> listed = ListedAccounts();
   EXPECT_EQ(listed.size(), kMaxListedNames);
   EXPECT_TRUE(std::all_of(listed.begin(), listed.end(), [](const Text& name) { return name.empty(); }));

@@ -20,14 +20,6 @@ inline constexpr EngineLimits kDrillLimits{std::chrono::milliseconds(1000), std:
 // that takes longer did not honour the limits and would have frozen the window.
 inline constexpr auto kFreezeBound = std::chrono::seconds(12);
 
-class ScopedDrillLimits {
- public:
-  ScopedDrillLimits() { SetEngineLimitsForTests(kDrillLimits); }
-  ~ScopedDrillLimits() { SetEngineLimitsForTests({}); }
-  ScopedDrillLimits(const ScopedDrillLimits&) = delete;
-  ScopedDrillLimits& operator=(const ScopedDrillLimits&) = delete;
-};
-
 using test_support::RefusingPort;
 
 // A host setting, scheme-less like the program's, for one kind of fault.

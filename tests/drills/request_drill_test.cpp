@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "drill_support.h"
+#include "net/cookies.h"
 #include "net/request.h"
 #include "practice-site/site.h"
 
@@ -17,7 +18,7 @@ class RequestDrill : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site_.Start()); }
 
-  drills::ScopedDrillLimits limits_;
+  const WebClient client_{drills::kDrillLimits};
   practice::PracticeSite site_;
 };
 
@@ -36,17 +37,17 @@ TEST_F(RequestDrill, BrokenRepliesAreFailedRequestsWithinTheLimits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Text cookies = "keep=1; also=2";
-    Text returned = "stale";
     RequestOptions options;
-    options.method = 1;
+    options.method = Method::kPost;
     options.post_text = "a=1";
-    options.cookies = &cookies;
-    options.returned_cookies = &returned;
-    Bytes body;
-    const auto took = drills::TimeOf([&] { body = WebRequest(FaultHost(site_, c.fault) + c.path, options); });
-    EXPECT_TRUE(body.empty()) << body.size() << " bytes";
+    options.cookies = cookies;
+    Reply reply;
+    const auto took =
+        drills::TimeOf([&] { reply = client_.Send(FaultHost(site_, c.fault) + c.path, options); });
+    EXPECT_TRUE(reply.body.empty()) << reply.body.size() << " bytes";
     EXPECT_LT(took, drills::kFreezeBound);
-    EXPECT_EQ(returned, "");
+    EXPECT_EQ(reply.cookies, "");
+    MergeCookies(cookies, reply.cookies);
     EXPECT_EQ(cookies, "keep=1; also=2");
   }
 }
@@ -55,7 +56,7 @@ TEST_F(RequestDrill, BrokenRepliesAreFailedRequestsWithinTheLimits) {
 TEST_F(RequestDrill, RepliesPastTheSizeLimitAreFailedRequests) {
   EngineLimits limits = drills::kDrillLimits;
   limits.max_reply_bytes = 1u << 20;
-  SetEngineLimitsForTests(limits);
+  const WebClient client(limits);
   // The site's page is a little over 200 bytes of headers, then the body.
   const struct {
     const char* name;
@@ -69,23 +70,21 @@ TEST_F(RequestDrill, RepliesPastTheSizeLimitAreFailedRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Text cookies = "keep=1";
-    RequestOptions options;
-    options.cookies = &cookies;
-    const Bytes body = WebRequest(FaultHost(site_, Fault::kHuge) + c.path, options);
+    const Text body = client.FetchText(FaultHost(site_, Fault::kHuge) + c.path, cookies);
     EXPECT_EQ(body.size(), c.whole ? 524288u : 0u);
     EXPECT_EQ(cookies, "keep=1");
   }
-  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kEndless) + "/page").empty());
+  EXPECT_TRUE(client.Send(FaultHost(site_, Fault::kEndless) + "/page").body.empty());
 }
 
 TEST_F(RequestDrill, EndlessReplyEndsAtTheDefaultLimitWithMemoryBounded) {
   EngineLimits limits;  // the program's own: 64 MiB
   limits.connect_timeout = drills::kDrillLimits.connect_timeout;
-  SetEngineLimitsForTests(limits);
+  const WebClient client(limits);
   const bool can_reset = drills::ResetPeakMemory();
   const long before = drills::PeakMemoryKib();
-  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kEndless) + "/page").empty());
-  EXPECT_TRUE(WebRequest(FaultHost(site_, Fault::kHuge) + "/page").empty());  // 100 MiB announced
+  EXPECT_TRUE(client.Send(FaultHost(site_, Fault::kEndless) + "/page").body.empty());
+  EXPECT_TRUE(client.Send(FaultHost(site_, Fault::kHuge) + "/page").body.empty());  // 100 MiB announced
   if (!can_reset || before < 0) GTEST_SKIP() << "no peak memory reading here";
   // The body grows to the limit, its last doubling briefly holding two copies, and a sanitizer's
   // quarantine keeps the freed buffers a while: far below the gigabyte the site would send.
@@ -115,15 +114,13 @@ TEST_F(RequestDrill, RedirectsNeverCarryTheBodyToAnotherOrigin) {
     site_.SetSwitch("fault_redirect_to", c.to);
     site_.SetSwitch("fault_redirect_code", c.code);
     site_.ClearRequests();
-    Text cookies = "Puser=secret";
-    Text final_address;
     RequestOptions options;
-    options.method = 1;
+    options.method = Method::kPost;
     options.post_text = "username=qinglan&password=practice";
-    options.cookies = &cookies;
-    options.final_address = &final_address;
-    const Bytes body = WebRequest(FaultHost(site_, Fault::kElsewhere) + "/echo", options);
-    EXPECT_EQ(!body.empty(), c.followed);
+    options.cookies = "Puser=secret";
+    const Reply reply = client_.Send(FaultHost(site_, Fault::kElsewhere) + "/echo", options);
+    const Text& final_address = reply.final_address;
+    EXPECT_EQ(!reply.body.empty(), c.followed);
     const auto requests = site_.Requests();
     ASSERT_EQ(requests.size(), c.followed ? 2u : 1u);
     if (!c.followed) {
@@ -142,15 +139,13 @@ TEST_F(RequestDrill, SixtyFourKilobytesOfReplyHeadersStillGiveTheirCookies) {
   for (const char* query : {"?bytes=65536", "?bytes=65536&line=65536"}) {
     SCOPED_TRACE(query);
     Text cookies = "s=1";
-    Text returned;
-    Text headers;
     RequestOptions options;
-    options.cookies = &cookies;
-    options.returned_cookies = &returned;
-    options.returned_headers = &headers;
-    EXPECT_EQ(WebRequest(FaultHost(site_, Fault::kBigHeaders) + "/x" + query, options).str(), "ok");
-    EXPECT_GT(headers.size(), 65536u);
-    EXPECT_EQ(returned, "Puser=drill;Pnick=%E6%BC%94%E4%B9%A0");
+    options.cookies = cookies;
+    Reply reply = client_.Send(FaultHost(site_, Fault::kBigHeaders) + "/x" + query, options);
+    EXPECT_EQ(reply.body.str(), "ok");
+    EXPECT_GT(reply.headers.size(), 65536u);
+    EXPECT_EQ(reply.cookies, "Puser=drill; Pnick=%E6%BC%94%E4%B9%A0");
+    MergeCookies(cookies, reply.cookies);
     EXPECT_EQ(cookies, "Puser=drill; Pnick=%E6%BC%94%E4%B9%A0; s=1");
   }
 }

@@ -23,6 +23,7 @@ class WindowDrill : public testing::SiteWindowTest {
  protected:
   void SetUp() override {
     SiteWindowTest::SetUp();
+    engine_limits_ = drills::kDrillLimits;
     real_host_ = settings_.login_host;
   }
 
@@ -44,7 +45,6 @@ class WindowDrill : public testing::SiteWindowTest {
   }
   QLabel* Picture() { return Window().findChild<QLabel*>(testing::Unicode("图片框1")); }
 
-  drills::ScopedDrillLimits limits_;
   std::string real_host_;
 };
 
@@ -114,7 +114,7 @@ TEST_F(WindowDrill, StartUpWaitsOutDeadSourcesAndShowsTheWindow) {
                                    "http://" + FaultHost(site_, Fault::kCutOff) + "/serverinfo/2",
                                    "http://" + site_.Address("/serverinfo/3")};
   StartupOutcome outcome{};
-  EXPECT_LT(drills::TimeOf([&] { outcome = OnMainWindowCreated(Window(), session_, settings_); }),
+  EXPECT_LT(drills::TimeOf([&] { outcome = OnMainWindowCreated(Window(), session_, Svc()); }),
             drills::kFreezeBound);
   EXPECT_EQ(outcome, StartupOutcome::kShowWindow);
   EXPECT_EQ(Window().ReadText(Ctl::公告), "三号");
@@ -127,7 +127,7 @@ TEST_F(WindowDrill, StartUpWithEverySourceDeadEndsWithItsMessage) {
                                    "http://" + FaultHost(site_, Fault::kRefused) + "/serverinfo/2",
                                    "http://" + FaultHost(site_, Fault::kSilent) + "/serverinfo/3"};
   StartupOutcome outcome{};
-  EXPECT_LT(drills::TimeOf([&] { outcome = OnMainWindowCreated(Window(), session_, settings_); }),
+  EXPECT_LT(drills::TimeOf([&] { outcome = OnMainWindowCreated(Window(), session_, Svc()); }),
             drills::kFreezeBound);
   EXPECT_EQ(outcome, StartupOutcome::kEndProgram);
   ASSERT_EQ(messages_.size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(WindowDrill, LoginErrorAfterAZeroByteIsStillAnError) {
 // ends the program as it does during a pause.
 TEST_F(WindowDrill, TricklingLoginEndsAtTheTotalLimitWithTheWindowAlive) {
   settings_.login_host = FaultHost(site_, Fault::kTrickle);
-  WindowHandlers handlers = MakeHandlers(Recorder(), session_, settings_);
+  WindowHandlers handlers = MakeHandlers(Recorder(), session_, Svc());
   int closes = 0;
   handlers.closed_during_handler = [&] { ++closes; };
   Window().SetHandlers(handlers);
@@ -255,7 +255,7 @@ TEST_F(WindowDrill, BytesThatAreNotCodePage936AreShownAsWellAsTheyGo) {
 
   // An announcement at start-up.
   site_.SetSwitch("serverinfo1", "版本【0.3】公告【" + bad + "】");
-  EXPECT_EQ(OnMainWindowCreated(Window(), session_, settings_), StartupOutcome::kShowWindow);
+  EXPECT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
   EXPECT_NE(Window().ReadText(Ctl::公告), "");
 }
 
@@ -318,9 +318,7 @@ TEST_F(WindowDrill, CaptchaThatIsNoPictureLeavesTheBoxShownEmptyWithoutHugeMemor
     site_.SetSwitch(c.fault == Fault::kBomb ? "fault_bomb" : "fault_body", c.body);
     if (c.fault == Fault::kBomb) {
       // The site packs a bomb once, which may take longer than the drill's limits: have it ready.
-      SetEngineLimitsForTests({});
-      const Bytes bomb = WebRequest(settings_.login_host + "/ptlogin/captcha.do");
-      SetEngineLimitsForTests(drills::kDrillLimits);
+      const Bytes bomb = WebClient().Send(settings_.login_host + "/ptlogin/captcha.do").body;
       ASSERT_EQ(bomb.view().substr(0, 8), std::string_view("\x89PNG\r\n\x1A\n", 8));
     }
     Window().SetText(Ctl::验证码, "old");

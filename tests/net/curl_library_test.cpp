@@ -21,12 +21,13 @@ TEST(CurlLibraryTest, FirstUseFromManyThreadsAtOnceLoadsItOnceAndEveryRequestGoe
   std::vector<const CurlApi*> seen(kThreads, nullptr);
   std::vector<std::string> bodies(kThreads);
   {
+    const WebClient client;
     std::vector<std::jthread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&, i] {
         seen[i] = Curl();
-        // Requests with no cookie text share the process cookie store, made on first use too.
-        bodies[i] = WebRequest(site.Address("/serverinfo/1")).view();
+        // Requests with no cookie text share the client's cookie store, made on first use too.
+        bodies[i] = client.Send(site.Address("/serverinfo/1")).body.view();
       });
     }
   }

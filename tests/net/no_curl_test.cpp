@@ -20,24 +20,22 @@ TEST(NoCurlTest, RequestsFailAsWithNoReplyAndTheReasonIsSaidOnce) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Curl(), nullptr);
 
-  Text cookies = "kept=1";
-  Text returned_cookies = "left=from-an-earlier-request";
-  Text returned_headers = "HTTP/1.1 200 OK\r\n";
+  const WebClient client;
   RequestOptions options;
-  options.method = 1;
+  options.method = Method::kPost;
   options.post_text = "a=1";
-  options.cookies = &cookies;
-  options.returned_cookies = &returned_cookies;
-  options.returned_headers = &returned_headers;
-  EXPECT_TRUE(WebRequest(site.Address("/serverinfo/1"), options).empty());
-  // The same as a request that got no reply: nothing of an earlier request is left behind.
-  EXPECT_EQ(returned_headers, BlankText(5000));
-  EXPECT_EQ(returned_cookies, "");
-  EXPECT_EQ(cookies, "kept=1");
+  options.cookies = "kept=1";
+  const Reply reply = client.Send(site.Address("/serverinfo/1"), options);
+  // The same as a request that got no reply.
+  EXPECT_TRUE(reply.body.empty());
+  EXPECT_EQ(reply.headers, BlankText(5000));
+  EXPECT_EQ(reply.cookies, "");
+  EXPECT_EQ(reply.final_address, "");
 
-  Text more_cookies;
-  EXPECT_EQ(FetchText(site.Address("/serverinfo/2"), more_cookies, returned_cookies), "");
-  EXPECT_TRUE(WebRequest(site.Address("/serverinfo/3")).empty());
+  Text cookies = "kept=1";
+  EXPECT_EQ(client.FetchText(site.Address("/serverinfo/2"), cookies), "");
+  EXPECT_EQ(cookies, "kept=1");
+  EXPECT_TRUE(client.Send(site.Address("/serverinfo/3")).body.empty());
 
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), kReason);
   EXPECT_TRUE(site.Requests().empty());

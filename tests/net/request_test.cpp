@@ -1,5 +1,5 @@
 // The request engine against the practice site: what goes on the wire, what comes back, and what
-// happens to the cookie texts. Requests that pass no cookie text use the process cookie store and
+// happens to the cookie texts. Requests that pass no cookie text use the client's cookie store and
 // go to "localhost", so the store never leaks into the cases that talk to 127.0.0.1.
 #include "net/request.h"
 
@@ -47,13 +47,14 @@ class RequestTest : public ::testing::Test {
   }
 
   static inline PracticeSite* site_ = nullptr;
+  const WebClient client_;
 };
 
 // --- The request on the wire, byte for byte --------------------------------------------------------
 
 struct WireCase {
   std::string name;
-  int method = 0;
+  Method method = Method::kGet;
   std::string post_text;
   std::optional<std::string> post_bytes;
   std::string cookies;
@@ -68,7 +69,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
   const std::string agent(kAgentLine);
   const WireCase cases[] = {
       {"plain GET: the three default lines, no Cookie line",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -77,7 +78,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET /x HTTP/1.1",
        agent + defaults + "\r\n"},
       {"GET with a cookie text: exactly four lines",
-       0,
+       Method::kGet,
        "",
        {},
        "a=1; b=2",
@@ -86,7 +87,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET /x?y=1 HTTP/1.1",
        agent + defaults + "Cookie: a=1; b=2\r\n\r\n"},
       {"Accept-Language given: Accept and Content-Type follow it",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -96,7 +97,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        agent + "Accept-Language: en-us\r\nAccept: */*\r\nContent-Type: "
                "application/x-www-form-urlencoded\r\n\r\n"},
       {"Accept and Content-Type given: nothing added but the language",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -105,7 +106,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET / HTTP/1.1",
        agent + "Content-Type: text/plain\r\nAccept: text/html\r\nAccept-Language: zh-cn\r\n\r\n"},
       {"Content-Type in other letters is not ours: ours is added",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -115,7 +116,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        agent + "content-type: x\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
                "Content-Type: application/x-www-form-urlencoded\r\n\r\n"},
       {"User-Agent line replaces the agent, in its place",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -124,7 +125,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET / HTTP/1.1",
        "User-Agent: Agent1\r\nReferer: r\r\n" + defaults + "\r\n"},
       {"lower-case user-agent line",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -133,7 +134,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET / HTTP/1.1",
        "user-agent: X\r\n" + defaults + "\r\n"},
       {"agent taken from inside another header",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -142,7 +143,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET / HTTP/1.1",
        "User-Agent: Y\r\nX-User-Agent: Y\r\nReferer: r\r\n" + defaults + "\r\n"},
       {"header with a blank value is sent as written",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -151,7 +152,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET / HTTP/1.1",
        agent + "X-Empty:\r\n" + defaults + "\r\n"},
       {"POST text",
-       1,
+       Method::kPost,
        "a=1&b=2",
        {},
        "s=1",
@@ -159,11 +160,11 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "/p",
        "POST /p HTTP/1.1",
        agent + defaults + "Cookie: s=1\r\nContent-Length: 7\r\n\r\na=1&b=2"},
-      {"POST bytes take the place of the text, zero byte and all", 1, "ignored", std::string("\x01\0\x02", 3),
-       "", "", "/p", "POST /p HTTP/1.1",
+      {"POST bytes take the place of the text, zero byte and all", Method::kPost, "ignored",
+       std::string("\x01\0\x02", 3), "", "", "/p", "POST /p HTTP/1.1",
        agent + defaults + "Content-Length: 3\r\n\r\n" + std::string("\x01\0\x02", 3)},
       {"empty POST sends length 0 and no Expect",
-       1,
+       Method::kPost,
        "",
        {},
        "",
@@ -172,7 +173,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "POST /p HTTP/1.1",
        agent + defaults + "Content-Length: 0\r\n\r\n"},
       {"large POST: no Expect line either",
-       1,
+       Method::kPost,
        std::string(2 << 20, 'z'),
        {},
        "",
@@ -181,7 +182,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "POST /p HTTP/1.1",
        agent + defaults + "Content-Length: 2097152\r\n\r\n" + std::string(2 << 20, 'z')},
       {"trailing blank of an address goes as %20",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -190,7 +191,7 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
        "GET /plugin.php?id=1%20 HTTP/1.1",
        agent + defaults + "\r\n"},
       {"path bytes past ASCII are escaped",
-       0,
+       Method::kGet,
        "",
        {},
        "",
@@ -202,15 +203,13 @@ TEST_F(RequestTest, SendsTheHeaderBlockInOrder) {
   for (const WireCase& c : cases) {
     SCOPED_TRACE(c.name);
     site_->ClearRequests();
-    Text cookies = c.cookies;
-    Bytes post_bytes(c.post_bytes.value_or(""));
     RequestOptions options;
     options.method = c.method;
     options.post_text = c.post_text;
-    options.cookies = &cookies;
+    options.cookies = c.cookies;
     options.extra_headers = c.extra_headers;
-    options.post_bytes = c.post_bytes ? &post_bytes : nullptr;
-    Bytes body = WebRequest(EchoHost() + c.path, options);
+    if (c.post_bytes) options.post_bytes = *c.post_bytes;
+    const Bytes body = client_.Send(EchoHost() + c.path, options).body;
 
     auto requests = site_->Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -240,14 +239,11 @@ TEST(RequestAgent, FollowsTheUserAgentRule) {
 // --- Cookies back from the reply ------------------------------------------------------------------
 
 TEST_F(RequestTest, CollectsEverySetCookieSpelling) {
-  Text returned_cookies = "stale";
-  Text returned_headers;
-  RequestOptions options;
-  options.returned_cookies = &returned_cookies;
-  options.returned_headers = &returned_headers;
-  Bytes body = WebRequest(Localhost("/cookies"), options);  // no cookie text: nothing merged
+  const Reply reply = client_.Send(Localhost("/cookies"));  // no cookie text: nothing merged
+  const Text& returned_cookies = reply.cookies;
+  const Text& returned_headers = reply.headers;
 
-  EXPECT_EQ(body.str(), "cookies");
+  EXPECT_EQ(reply.body.str(), "cookies");
   EXPECT_EQ(returned_cookies, "A=1; B=2");
   EXPECT_EQ(returned_headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_NE(returned_headers.find("\r\nSet-Cookie: A=1; path=/\r\n"), std::string::npos);
@@ -261,83 +257,89 @@ TEST_F(RequestTest, MergesTheReplysCookiesIntoTheCookieText) {
     std::string name;
     std::string path;
     std::string cookies_before;
-    std::string returned;  // after the call: spaces removed by the merge
+    std::string returned;  // the reply's cookies
     std::string cookies_after;
   } cases[] = {
-      {"two spellings", "/cookies", "", "A=1;B=2", "A=1; B=2"},
-      {"reply cookies first, old ones kept", "/cookies", "B=old; c=3", "A=1;B=2", "A=1; B=2; c=3"},
+      {"two spellings", "/cookies", "", "A=1; B=2", "A=1; B=2"},
+      {"reply cookies first, old ones kept", "/cookies", "B=old; c=3", "A=1; B=2", "A=1; B=2; c=3"},
       {"no Set-Cookie: still rewritten in merged form", "/small", " a=1 ;b=2", "", "a=1; b=2"},
       {"attributes dropped, a line without ';' kept whole, deleted dropped",
        "/headers?SET-COOKIE=X%3D1%3B%20Path%3D%2F%3B%20HttpOnly&set-cookie=Y%3Dv%20w&Set-Cookie=old%"
        "3Ddeleted",
-       "old=1; k=2", "X=1;Y=vw;old=deleted", "X=1; Y=vw; k=2"},
+       "old=1; k=2", "X=1; Y=v w; old=deleted", "X=1; Y=vw; k=2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    RequestOptions options;
+    options.cookies = c.cookies_before;
+    EXPECT_EQ(client_.Send(Site(c.path), options).cookies, c.returned);
     Text cookies = c.cookies_before;
-    Text returned = "stale";
-    FetchText(Site(c.path), cookies, returned);
-    EXPECT_EQ(returned, c.returned);
+    client_.FetchText(Site(c.path), cookies);
     EXPECT_EQ(cookies, c.cookies_after);
   }
 }
 
 TEST_F(RequestTest, RedirectsShowOnlyTheFinalReply) {
+  RequestOptions options;
+  options.cookies = "s=1";
+  Reply reply = client_.Send(Site("/chain"), options);
+  EXPECT_EQ(reply.body.str(), "end");
+  EXPECT_EQ(reply.cookies, "end=2");  // the hop's cookie is not seen with a cookie text
+  EXPECT_EQ(reply.final_address, "http://" + Site("/chain/end"));
   Text cookies = "s=1";
-  Text returned;
-  EXPECT_EQ(FetchText(Site("/chain"), cookies, returned), "end");
-  EXPECT_EQ(returned, "end=2");  // the hop's cookie is not seen with a cookie text
+  EXPECT_EQ(client_.FetchText(Site("/chain"), cookies), "end");
   EXPECT_EQ(cookies, "end=2; s=1");
 
-  Text headers;
-  cookies = "s=1";
-  RequestOptions options;
-  options.cookies = &cookies;
-  options.returned_headers = &headers;
   options.no_redirect = true;
-  EXPECT_EQ(WebRequest(Site("/chain"), options).str(), "hop");
-  EXPECT_EQ(headers.rfind("HTTP/1.1 302", 0), 0u);
-  EXPECT_NE(headers.find("\r\nLocation: /chain/end\r\n"), std::string::npos);
-  EXPECT_EQ(cookies, "hop=1; s=1");
+  reply = client_.Send(Site("/chain"), options);
+  EXPECT_EQ(reply.body.str(), "hop");
+  EXPECT_EQ(reply.headers.rfind("HTTP/1.1 302", 0), 0u);
+  EXPECT_NE(reply.headers.find("\r\nLocation: /chain/end\r\n"), std::string::npos);
+  EXPECT_EQ(reply.cookies, "hop=1");
 
   // The Cookie line follows a redirect on the same host and port only: the session stays with its site.
   cookies = "s=1";
-  FetchText(Site("/redirect?to=/echo/same"), cookies, returned);
+  client_.FetchText(Site("/redirect?to=/echo/same"), cookies);
   EXPECT_EQ(Last().target, "/echo/same");
   EXPECT_EQ(Last().Header("Cookie"), "s=1");
   // (With a scheme written: a scheme-less address would be read from the "http://" in its query.)
-  FetchText("http://" + Site("/redirect?to=http://" + EchoHost() + "/other"), cookies, returned);
+  client_.FetchText("http://" + Site("/redirect?to=http://" + EchoHost() + "/other"), cookies);
   EXPECT_EQ(Last().target, "/other");
   EXPECT_EQ(Last().HeaderCount("Cookie"), 0u);
 
   // A redirect loop ends as a failure, not a hang.
-  cookies = "s=1";
   options.no_redirect = false;
-  EXPECT_TRUE(WebRequest(Site("/loop"), options).empty());
-  EXPECT_EQ(headers, BlankText(5000));
+  reply = client_.Send(Site("/loop"), options);
+  EXPECT_TRUE(reply.body.empty());
+  EXPECT_EQ(reply.headers, BlankText(5000));
+  EXPECT_EQ(reply.final_address, "");
 }
 
-TEST_F(RequestTest, ProcessCookieStoreServesOnlyCallsWithoutCookieText) {
+TEST_F(RequestTest, ClientCookieStoreServesOnlyCallsWithoutCookieText) {
   // The redirect's hop sets a cookie too: the store keeps it, like the platform's.
-  EXPECT_EQ(WebRequest(Localhost("/chain")).str(), "end");
-  WebRequest(Localhost("/echo/1"));
+  EXPECT_EQ(client_.Send(Localhost("/chain")).body.str(), "end");
+  (void)client_.Send(Localhost("/echo/1"));
   std::string sent = Last().Header("Cookie");
   EXPECT_NE(sent.find("hop=1"), std::string::npos) << sent;
   EXPECT_NE(sent.find("end=2"), std::string::npos) << sent;
 
   // A cookie text switches the store off both ways: nothing sent from it, nothing stored into it.
   Text cookies = "mine=1";
-  Text returned;
-  FetchText(Localhost("/echo/2"), cookies, returned);
+  client_.FetchText(Localhost("/echo/2"), cookies);
   EXPECT_EQ(Last().HeaderCount("Cookie"), 1u);
   EXPECT_EQ(Last().Header("Cookie"), "mine=1");
   cookies.clear();
-  FetchText(Localhost("/echo/3"), cookies, returned);
+  client_.FetchText(Localhost("/echo/3"), cookies);
   EXPECT_EQ(Last().HeaderCount("Cookie"), 0u);
-  FetchText(Localhost("/headers?Set-Cookie=kept%3Doutside"), cookies, returned);
+  client_.FetchText(Localhost("/headers?Set-Cookie=kept%3Doutside"), cookies);
   EXPECT_EQ(cookies, "kept=outside");
-  WebRequest(Localhost("/echo/4"));
+  (void)client_.Send(Localhost("/echo/4"));
   EXPECT_EQ(Last().Header("Cookie").find("kept="), std::string::npos);
+
+  // Each client has a store of its own: what one keeps, another never sends.
+  const WebClient other;
+  (void)other.Send(Localhost("/echo/5"));
+  EXPECT_EQ(Last().HeaderCount("Cookie"), 0u);
 }
 
 // --- Failures ---------------------------------------------------------------------------------------
@@ -345,7 +347,7 @@ TEST_F(RequestTest, ProcessCookieStoreServesOnlyCallsWithoutCookieText) {
 TEST_F(RequestTest, FailedRequestsGiveEmptyBodyAndBlankHeaders) {
   const std::string refused = "127.0.0.1:" + std::to_string(RefusingPort());
   const std::string silent = "127.0.0.1:" + std::to_string(site_->silent_port());
-  SetEngineLimitsForTests({std::chrono::milliseconds(15000), std::chrono::seconds(1)});
+  const WebClient client({std::chrono::milliseconds(15000), std::chrono::seconds(1)});
   const struct {
     std::string name;
     std::string address;
@@ -357,54 +359,45 @@ TEST_F(RequestTest, FailedRequestsGiveEmptyBodyAndBlankHeaders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Text cookies = " b=2 ;a=1";
-    Text returned = "stale";
-    Text headers = "stale";
     RequestOptions options;
-    options.cookies = &cookies;
-    options.returned_cookies = &returned;
-    options.returned_headers = &headers;
-    EXPECT_TRUE(WebRequest(c.address, options).empty());
-    EXPECT_EQ(headers, BlankText(5000));
-    EXPECT_EQ(returned, "");
-    EXPECT_EQ(cookies, "b=2; a=1");  // kept, in merged form
+    options.cookies = "b=2";
+    const Reply reply = client.Send(c.address, options);
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(reply.headers, BlankText(5000));
+    EXPECT_EQ(reply.cookies, "");
+    EXPECT_EQ(reply.final_address, "");
 
-    cookies = "b=2";
-    EXPECT_EQ(FetchText(c.address, cookies, returned), "");
-    EXPECT_EQ(cookies, "b=2");
+    Text cookies = " b=2 ;a=1";
+    EXPECT_EQ(client.FetchText(c.address, cookies), "");
+    EXPECT_EQ(cookies, "b=2; a=1");  // kept, in merged form
   }
   // Slow but alive is not a failure.
   Text cookies;
-  Text returned;
-  EXPECT_EQ(FetchText(Site("/slow?ms=300"), cookies, returned), "slow");
-  SetEngineLimitsForTests({});
+  EXPECT_EQ(client.FetchText(Site("/slow?ms=300"), cookies), "slow");
 }
 
 // --- Odd replies ------------------------------------------------------------------------------------
 
 TEST_F(RequestTest, LongReplyHeadersKeepTheirCookies) {
-  Text cookies = "s=1";
-  Text returned;
-  Text headers;
   RequestOptions options;
-  options.cookies = &cookies;
-  options.returned_cookies = &returned;
-  options.returned_headers = &headers;
-  EXPECT_EQ(WebRequest(Site("/big-headers?bytes=12000"), options).str(), "big headers");
-  EXPECT_GT(headers.size(), 12000u);
-  EXPECT_EQ(returned, "big=1");
+  options.cookies = "s=1";
+  const Reply reply = client_.Send(Site("/big-headers?bytes=12000"), options);
+  EXPECT_EQ(reply.body.str(), "big headers");
+  EXPECT_GT(reply.headers.size(), 12000u);
+  EXPECT_EQ(reply.cookies, "big=1");
+  Text cookies = "s=1";
+  EXPECT_EQ(client_.FetchText(Site("/big-headers?bytes=12000"), cookies), "big headers");
   EXPECT_EQ(cookies, "big=1; s=1");
 }
 
 TEST_F(RequestTest, BodiesComeBackWhole) {
-  Bytes zero = WebRequest(Site("/zero-body"));
+  const Bytes zero = client_.Send(Site("/zero-body")).body;
   EXPECT_EQ(zero.str(), std::string("before\0after", 12));
   Text cookies;
-  Text returned;
-  EXPECT_EQ(FetchText(Site("/zero-body"), cookies, returned), "before");
+  EXPECT_EQ(client_.FetchText(Site("/zero-body"), cookies), "before");
 
   constexpr std::size_t kSize = 5'000'003;
-  Bytes large = WebRequest(Site("/large?bytes=" + std::to_string(kSize)));
+  const Bytes large = client_.Send(Site("/large?bytes=" + std::to_string(kSize))).body;
   ASSERT_EQ(large.size(), kSize);
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < kSize; ++i)
@@ -428,25 +421,25 @@ TEST_F(RequestTest, HttpsMeansTlsAndIsFollowedFromHttp) {
     SCOPED_TRACE(c.name);
     site_->ClearRequests();
     Text cookies;
-    Text returned;
     // The echo listener speaks no TLS: the request fails once the hello has reached it.
-    EXPECT_EQ(FetchText(c.address, cookies, returned), "");
+    EXPECT_EQ(client_.FetchText(c.address, cookies), "");
     EXPECT_EQ(Last().listener, "echo");
     EXPECT_EQ(Last().method, "TLS");
   }
 }
 
 TEST_F(RequestTest, ProxyCarriesPlainHttpAndTunnelsHttps) {
+  const std::string proxy = EchoHost();
   RequestOptions options;
-  options.proxy = EchoHost();
-  Bytes body = WebRequest("site.invalid/plugin.php?id=1", options);
+  options.proxy = proxy;
+  const Bytes body = client_.Send("site.invalid/plugin.php?id=1", options).body;
   EXPECT_EQ(Last().method, "GET");
   EXPECT_EQ(Last().target, "http://site.invalid/plugin.php?id=1");
   EXPECT_EQ(Last().Header("Host"), "site.invalid");
   EXPECT_NE(body.view().find("GET http://site.invalid/plugin.php?id=1 HTTP/1.1\r\n"), std::string::npos);
 
   site_->ClearRequests();
-  EXPECT_TRUE(WebRequest("https://site.invalid/x", options).empty());
+  EXPECT_TRUE(client_.Send("https://site.invalid/x", options).body.empty());
   EXPECT_EQ(Last().method, "CONNECT");
   EXPECT_EQ(Last().target, "site.invalid:443");
 }
@@ -572,8 +565,7 @@ TEST(PracticeSiteProgram, PrintsItsPortAndStopsWithItsParent) {
   ASSERT_NE(port, 0);
 
   Text cookies;
-  Text returned;
-  EXPECT_EQ(FetchText("127.0.0.1:" + std::to_string(port) + "/small", cookies, returned),
+  EXPECT_EQ(WebClient().FetchText("127.0.0.1:" + std::to_string(port) + "/small", cookies),
             "{\"result\":1,\"msg\":\"ok\"}");
 
   EXPECT_EQ(site.Finish(), 0);

@@ -176,12 +176,13 @@ TEST_F(SiteTest, WrongPasswordGetsTheErrorCallbackAndAFreshSessionIdEachTime) {
 // Through the program's request engine, which writes the trailing blank of the address itself and
 // collects the cookies as the login reads them.
 TEST_F(SiteTest, SuccessSetsTheLoginCookiesWithoutEitherMarker) {
+  const WebClient client;
   RequestOptions options;
-  options.method = 1;
+  options.method = Method::kPost;
   options.post_text = "loginFrom=uframe&sessionId=&username=qinglan&password=practice&autoLogin=on";
-  Text cookies;
-  options.returned_cookies = &cookies;
-  const Text page = BytesToText(WebRequest(site_.Address("/ptlogin/login.do?v=1 "), options));
+  Reply reply = client.Send(site_.Address("/ptlogin/login.do?v=1 "), options);
+  Text cookies = std::move(reply.cookies);
+  const Text page = BytesToText(reply.body);
   EXPECT_FALSE(page.empty());
   EXPECT_FALSE(Contains(page, "__errorCallback"));
   EXPECT_FALSE(Contains(page, "inputCaptcha"));
@@ -194,8 +195,7 @@ TEST_F(SiteTest, SuccessSetsTheLoginCookiesWithoutEitherMarker) {
   EXPECT_NE(LoginCookie("qinglan", "practice"), "Pauth=" + token);  // every login its own session
   // The visit after the login, with its trailing blank, finds its page.
   Text session = "Pauth=" + token;
-  Text returned;
-  EXPECT_FALSE(FetchText(site_.Address("/jifen/ad-go-id-249 "), session, returned).empty());
+  EXPECT_FALSE(client.FetchText(site_.Address("/jifen/ad-go-id-249 "), session).empty());
   EXPECT_EQ(site_.Requests().back().target, "/jifen/ad-go-id-249%20");
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/controls.h"
+#include "net/request.h"
 #include "text/text.h"
 
 namespace qinglan {
@@ -18,6 +19,7 @@ enum class ServerInfoOutcome {
 
 // Asks the sources in order: 1 and 2 count when their text has a version, 3 when the block under
 // its heading is not empty. Shows the failure or mismatch message itself.
-ServerInfoOutcome CheckServerInfo(Controls& controls, const std::array<Text, 3>& sources);
+ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
+                                  const std::array<Text, 3>& sources);
 
 }  // namespace qinglan

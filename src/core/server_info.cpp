@@ -1,4 +1,4 @@
-#include "app/server_info.h"
+#include "core/server_info.h"
 
 #include "net/request.h"
 
@@ -11,11 +11,12 @@ Text Version(std::string_view text) {
 
 }  // namespace
 
-ServerInfoOutcome CheckServerInfo(Controls& controls, const std::array<Text, 3>& sources) {
-  Text info = BytesToText(WebRequest(sources[0]));
-  if (Version(info).empty()) info = BytesToText(WebRequest(sources[1]));
+ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
+                                  const std::array<Text, 3>& sources) {
+  Text info = BytesToText(web.Send(sources[0]).body);
+  if (Version(info).empty()) info = BytesToText(web.Send(sources[1]).body);
   if (Version(info).empty()) {
-    const Text page = BytesToText(WebRequest(sources[2]));
+    const Text page = BytesToText(web.Send(sources[2]).body);
     info = TextBetween(page, "青岚游戏助手", "-------------------------");
   }
   if (info.empty()) {
