@@ -1,5 +1,9 @@
 #include "reference_readers.h"
 
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
 #include "reference.h"
 #include "text/codepage.h"
 
@@ -62,47 +66,27 @@ const std::vector<SettingKey>& SettingKeys() {
   return keys;
 }
 
-std::vector<SettingLine> TopLevelSettings(std::string_view file_bytes) {
-  std::u16string text = Utf8ToUtf16(file_bytes);
-  if (!text.empty() && text[0] == u'\xFEFF') text.erase(0, 1);  // a byte-order mark
-
-  // The lines, each without its LF.
-  std::vector<std::u16string> lines;
-  std::u16string line;
-  bool open = false;
-  for (const char16_t c : text) {
-    if (c == u'\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(line);
-
+std::vector<SettingLine> TopLevelSettings(const std::string& path) {
+  const QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
   std::vector<SettingLine> pairs;
-  for (std::u16string l : lines) {
-    if (!l.empty() && l[l.size() - 1] == u'\r') l.erase(l.size() - 1);  // one CR of a CR LF
-    l = Trimmed(l);
-    if (l.empty() || l[0] == u';' || l[0] == u'#') continue;  // blank or comment
-    if (l[0] == u'[') break;                                  // the first section ends the top
-    std::size_t equals = 0;
-    while (equals < l.size() && l[equals] != u'=') ++equals;
-    if (equals == l.size()) continue;
-    pairs.push_back({Trimmed(l.substr(0, equals)), Trimmed(l.substr(equals + 1))});
+  for (const QString& key : ini.childKeys()) {
+    const QString value = ini.value(key).toStringList().join(u',');
+    pairs.push_back({Trimmed(key.toStdU16String()), Trimmed(value.toStdU16String())});
   }
   return pairs;
 }
 
-Settings ReadSettings(std::string_view file_bytes, Settings settings) {
-  for (const SettingLine& p : TopLevelSettings(file_bytes)) {
+Settings ReadSettings(const std::string& path, Settings settings) {
+  for (const SettingLine& p : TopLevelSettings(path)) {
     if (p.key == u"VisitedMemberIds") {
-      // Exactly two numeric ids around the first comma.
+      // Exactly two numeric ids around the one comma.
       std::size_t comma = 0;
-      while (comma < p.value.size() && p.value[comma] != u',') ++comma;
-      if (comma == p.value.size()) continue;
+      std::size_t commas = 0;
+      for (std::size_t i = 0; i < p.value.size(); ++i) {
+        if (p.value[i] != u',') continue;
+        if (commas++ == 0) comma = i;
+      }
+      if (commas != 1) continue;
       const std::u16string first = Trimmed(p.value.substr(0, comma));
       const std::u16string second = Trimmed(p.value.substr(comma + 1));
       if (Digits(first) && Digits(second))

@@ -1,5 +1,5 @@
-// Slow, plain versions of the readers of the settings file, the login reply and the reply
-// headers, written from their rules as reference.h's are: loops over characters and lines, the
+// Slow, plain versions of the readers of the settings file (past what Qt reads of it), the login reply and
+// the reply headers, written from their rules as reference.h's are: loops over characters and lines, the
 // searches of reference.h, vectors scanned from the front. Kept apart from the text references.
 #pragma once
 
@@ -15,17 +15,16 @@
 
 namespace qinglan::reference {
 
-// The settings file's key and value pairs before its first section, in file order, each trimmed
-// of spaces and tabs. The bytes become UTF-16 through the program's own converter (the platform's
-// part); the line rules are this file's.
+// The settings file's top-level keys and their values as QSettings reads the INI file (the
+// platform's part), a value read as a list joined again by commas, trimmed of spaces and tabs.
 struct SettingLine {
   std::u16string key;
   std::u16string value;
 };
-std::vector<SettingLine> TopLevelSettings(std::string_view file_bytes);
+std::vector<SettingLine> TopLevelSettings(const std::string& path);
 
-// The defaults overridden by those pairs, the later the stronger.
-Settings ReadSettings(std::string_view file_bytes, Settings settings = DefaultSettings());
+// The defaults overridden by those pairs.
+Settings ReadSettings(const std::string& path, Settings settings = DefaultSettings());
 
 // The settings keys and the fields they name, the member ids apart.
 struct SettingKey {

@@ -11,6 +11,7 @@
 #include "account/account_list.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
+#include "core/folders.h"
 
 namespace qinglan {
 namespace {

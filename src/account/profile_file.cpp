@@ -176,19 +176,6 @@ bool WriteProfileString(const QString& path, std::string_view section, std::stri
   return file.commit();
 }
 
-QString DataFolder() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base))
-    base = QDir::homePath() + QStringLiteral(u"/.local/share");
-  return base + QStringLiteral(u"/qinglan");
-}
-
-QString ConfigFolder() {
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral(u"/.config");
-  return base + QStringLiteral(u"/qinglan");
-}
-
 bool EnsurePrivateFolder(const QString& folder) {
   const QString target = QDir::cleanPath(QDir(folder).absolutePath());
   const QByteArray name = QFile::encodeName(target);

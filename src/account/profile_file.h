@@ -35,11 +35,6 @@ Text ReadProfileString(const QString& path, std::string_view section, std::strin
 bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
-// $XDG_DATA_HOME/qinglan, else ~/.local/share/qinglan. Not created here.
-QString DataFolder();
-// $XDG_CONFIG_HOME/qinglan, else ~/.config/qinglan. Not created here.
-QString ConfigFolder();
-
 // Creates folder and any missing parent, each new one owner-only (0700); parents that already exist
 // keep their mode. An existing folder must be ours: one found open to others is made owner-only. A
 // symbolic link in the folder's place is used as it is when it leads to a folder of ours that no one

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "account/profile_file.h"
+#include "core/folders.h"
 
 namespace qinglan {
 namespace {

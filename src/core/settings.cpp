@@ -1,13 +1,14 @@
 #include "core/settings.h"
 
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/folders.h"
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -22,28 +23,34 @@ constexpr const char* kDefaultServerInfoSources[3] = {
     "http://www.qinglan.example/news.html",
 };
 
-std::u16string_view Trim(std::u16string_view s) {
-  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
+QString Trimmed(const QString& s) {
+  qsizetype begin = 0;
+  qsizetype end = s.size();
+  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  while (begin < end && blank(s[begin])) ++begin;
+  while (end > begin && blank(s[end - 1])) --end;
+  return s.mid(begin, end - begin);
 }
 
-bool AllDigits(std::u16string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+bool AllDigits(const QString& s) {
+  return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+Text ToText(const QString& s) {
+  return Utf16ToAnsi(
+      std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
 }
 
 // "id1,id2": exactly two numeric ids, else the setting stays as it was.
-void SetMemberIds(Settings& settings, std::u16string_view value) {
-  const std::size_t comma = value.find(u',');
-  if (comma == std::u16string_view::npos) return;
-  const std::u16string_view first = Trim(value.substr(0, comma));
-  const std::u16string_view second = Trim(value.substr(comma + 1));
+void SetMemberIds(Settings& settings, const QStringList& parts) {
+  if (parts.size() != 2) return;
+  const QString first = Trimmed(parts[0]);
+  const QString second = Trimmed(parts[1]);
   if (!AllDigits(first) || !AllDigits(second)) return;
-  settings.visited_member_ids = {Utf16ToAnsi(first), Utf16ToAnsi(second)};
+  settings.visited_member_ids = {ToText(first), ToText(second)};
 }
 
-Text* TextField(Settings& s, std::u16string_view key) {
+Text* TextField(Settings& s, const QString& key) {
   if (key == u"CommunityHost") return &s.community_host;
   if (key == u"LoginHost") return &s.login_host;
   if (key == u"MallHost") return &s.mall_host;
@@ -55,26 +62,6 @@ Text* TextField(Settings& s, std::u16string_view key) {
   if (key == u"UpdateDiskLink1") return &s.update_disk_link1;
   if (key == u"UpdateDiskLink2") return &s.update_disk_link2;
   return nullptr;
-}
-
-void ApplyLine(Settings& settings, std::u16string_view line) {
-  const std::size_t equals = line.find(u'=');
-  if (equals == std::u16string_view::npos) return;
-  const std::u16string_view key = Trim(line.substr(0, equals));
-  const std::u16string_view value = Trim(line.substr(equals + 1));
-  if (value.empty()) return;
-  if (key == u"VisitedMemberIds") {
-    SetMemberIds(settings, value);
-  } else if (Text* field = TextField(settings, key)) {
-    // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
-    Text text = Utf16ToAnsi(value);
-    if (!text.empty()) *field = std::move(text);
-  }
-}
-
-const char* NonEmptyEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 }  // namespace
@@ -96,37 +83,29 @@ Settings DefaultSettings() {
 }
 
 std::optional<std::filesystem::path> SettingsFilePath() {
-  if (const char* file = NonEmptyEnv("QINGLAN_SETTINGS")) return std::filesystem::path(file);
-  std::filesystem::path config;
-  // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base-directory rules ask.
-  if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
-      xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
-    config = xdg;
-  } else if (const char* home = NonEmptyEnv("HOME")) {
-    config = std::filesystem::path(home) / ".config";
-  } else {
+  if (const QString file = qEnvironmentVariable("QINGLAN_SETTINGS"); !file.isEmpty()) {
+    return std::filesystem::path(file.toStdString());
+  }
+  // Without a home nor a configuration folder there is no file of the user's to read.
+  if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
     return std::nullopt;
   }
-  return config / "qinglan" / "settings.ini";
+  return std::filesystem::path((ConfigFolder() + QStringLiteral(u"/settings.ini")).toStdString());
 }
 
 Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return settings;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::u16string utf16 = Utf8ToUtf16(bytes);
-  std::u16string_view text = utf16;
-  if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
-
-  while (!text.empty()) {
-    const std::size_t end = text.find(u'\n');
-    std::u16string_view line = text.substr(0, end);
-    text = end == std::u16string_view::npos ? std::u16string_view{} : text.substr(end + 1);
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    line = Trim(line);
-    if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
-    if (line.front() == u'[') break;  // only the keys before the first section count
-    ApplyLine(settings, line);
+  const QSettings ini(QString::fromStdString(file.string()), QSettings::IniFormat);
+  for (const QString& key : ini.childKeys()) {
+    const QVariant value = ini.value(key);
+    // An unquoted value with commas reads as a list: the commas are put back.
+    const QStringList parts = value.toStringList();
+    if (key == u"VisitedMemberIds") {
+      SetMemberIds(settings, parts.size() == 1 ? parts[0].split(u',') : parts);
+    } else if (Text* field = TextField(settings, key)) {
+      // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
+      Text text = ToText(Trimmed(parts.join(u',')));
+      if (!text.empty()) *field = std::move(text);
+    }
   }
   return settings;
 }

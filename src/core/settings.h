@@ -1,5 +1,5 @@
 // Hosts and addresses the program talks to or shows. Built-in defaults, overridden by the keys at the
-// top of a UTF-8 INI file; the program never writes that file.
+// top of an INI file; the program never writes that file.
 #pragma once
 
 #include <array>
@@ -30,9 +30,11 @@ struct Settings {
 // ~/.config); nothing when neither that variable nor HOME is set.
 [[nodiscard]] std::optional<std::filesystem::path> SettingsFilePath();
 
-// The defaults overridden by the file's top-level keys. A missing or unreadable file changes nothing;
-// so does an empty value (also one that leaves no text, such as one starting with a zero byte), an
-// unknown key or any key inside a [section].
+// The defaults overridden by the file's top-level keys (those before the first section, and those of
+// a [General] section), read as QSettings reads an INI file: UTF-8, quotes and escapes as it has them,
+// the last of a repeated key counting. A missing or unreadable file changes nothing; so does an empty
+// value (also one that leaves no text, such as one starting with a zero byte), an unknown key or any
+// key inside another section.
 [[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file,
                                         Settings settings = DefaultSettings());
 

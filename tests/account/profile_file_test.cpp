@@ -11,6 +11,7 @@
 #include <string>
 
 #include "account/private_home.h"
+#include "core/folders.h"
 
 namespace qinglan {
 namespace {

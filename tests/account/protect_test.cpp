@@ -9,6 +9,7 @@
 
 #include "account/private_home.h"
 #include "account/profile_file.h"
+#include "core/folders.h"
 
 namespace qinglan {
 namespace {

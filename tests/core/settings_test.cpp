@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
@@ -153,6 +154,31 @@ TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
   EXPECT_EQ(ReadSettingsFile(file).mall_host, "a");
   EXPECT_EQ(ReadSettingsFile(fs::path(dir.path().toStdString()) / "missing.ini").login_host,
             defaults.login_host);
+}
+
+// The file is an INI file as Qt reads one; reading it never writes beside it.
+TEST(Settings, ValuesReadAsAnIniFileAndTheFileIsLeftAlone) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  const struct {
+    const char* content;
+    const char* mall_host;  // expected
+  } cases[] = {
+      {"MallHost=http://m.local/a?x=1,2,3\n", "http://m.local/a?x=1,2,3"},  // commas kept
+      {"MallHost=\"a, b\"\n", "a, b"},                                      // quoted as written
+      {"MallHost=first\nMallHost=second\n", "second"},                      // the last one counts
+      {"[General]\nMallHost=general\n", "general"},                         // Qt's top level
+      {"MallHost=\"\"\n", "mall.4399.com"},                                 // empty: the default
+  };
+  for (const auto& c : cases) {
+    WriteFile(file, c.content);
+    EXPECT_EQ(ReadSettingsFile(file).mall_host, c.mall_host) << c.content;
+  }
+  WriteFile(file, "VisitedMemberIds=\"7,8\"\n");
+  EXPECT_EQ(ReadSettingsFile(file).visited_member_ids, (std::array<Text, 2>{"7", "8"}));
+  const QStringList entries =
+      QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(entries, QStringList{QStringLiteral("settings.ini")});
 }
 
 TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {
