@@ -477,13 +477,18 @@ Text UnescapeUnicode(std::string_view text) {
   return ReplaceText(t, kLineBreakPlaceholder, "\r\n");
 }
 
-void ShowReply(Controls& controls, std::string_view reply) {
+ShownReply ReadShownReply(std::string_view reply) {
   const Text decoded = UnescapeUnicode(reply);
-  const Text msg = TextBetween(decoded, "\"msg\":\"", "\"");
-  if (!msg.empty()) controls.SetStatusPart(0, "辅助状态：" + msg);
-  Text result = TextBetween(decoded, "\"result\":\"", "\"");
-  if (result.empty()) result = TextBetween(decoded, "\"template\":\"", "\"");
-  controls.SetStatusPart(1, result);
+  ShownReply shown{TextBetween(decoded, "\"msg\":\"", "\""), TextBetween(decoded, "\"result\":\"", "\"")};
+  if (shown.result.empty()) shown.result = TextBetween(decoded, "\"template\":\"", "\"");
+  return shown;
+}
+
+ShownReply ShowReply(Controls& controls, std::string_view reply) {
+  ShownReply shown = ReadShownReply(reply);
+  if (!shown.message.empty()) controls.SetStatusPart(0, "辅助状态：" + shown.message);
+  controls.SetStatusPart(1, shown.result);
+  return shown;
 }
 
 }  // namespace qinglan

@@ -13,8 +13,15 @@ namespace qinglan {
 // the empty text.
 Text UnescapeUnicode(std::string_view text);
 
+// What a reply shows: its msg field, and its result field, or the template field when result is empty.
+struct ShownReply {
+  Text message;
+  Text result;
+};
+ShownReply ReadShownReply(std::string_view reply);
+
 // Shows the msg field in status part 0 (only when not empty) and the result field, or the template
 // field when result is empty, in part 1.
-void ShowReply(Controls& controls, std::string_view reply);
+ShownReply ShowReply(Controls& controls, std::string_view reply);
 
 }  // namespace qinglan

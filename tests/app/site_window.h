@@ -92,6 +92,11 @@ class SiteWindowTest : public ::testing::Test {
     }
     return *services_;
   }
+  // The observer of one-click runs the handlers tell (the services are shared with the handlers).
+  void SetRunObserver(RunObserver* observer) {
+    Svc();
+    services_->observer = observer;
+  }
   RecordingControls& Recorder() {
     Window();
     return *controls_;

@@ -243,6 +243,56 @@ TEST_F(TaskRunTest, BoxesChangedDuringAPauseCountWhenReached) {
   EXPECT_EQ(WrittenMessages(), MessagesOf(ran));
 }
 
+// What a run tells its observer: every step with its count and the pauses still ahead, the total
+// following a box changed during a pause.
+TEST_F(TaskRunTest, ProgressTellsEveryStepAndThePausesLeft) {
+  struct Recorded : RunObserver {
+    std::vector<std::pair<int, int>> started;
+    std::vector<StepReport> reports;
+    int ended = 0;
+    void RunStarted(int steps, int pause_seconds) override { started.emplace_back(steps, pause_seconds); }
+    void StepDone(const StepReport& report) override { reports.push_back(report); }
+    void RunEnded() override { ++ended; }
+  } seen;
+  SetRunObserver(&seen);
+  LogIn();
+  const auto planned = RequestsOf(kTickedAtStart);
+  AtFirstReply([this] { Click(Ctl::任务b1); });  // b1 cleared during the first pause
+  Click(Ctl::任务完成);
+
+  Boxes ran = kTickedAtStart;
+  ran.erase("任务b1");
+  const auto expected = RequestsOf(ran);
+  ExpectRequests(expected);
+  ASSERT_EQ(seen.started.size(), 1u);
+  EXPECT_EQ(seen.started[0].first, static_cast<int>(planned.size()));
+  EXPECT_EQ(seen.started[0].second, 107);
+  ASSERT_EQ(seen.reports.size(), expected.size());
+  EXPECT_EQ(seen.reports.front().steps, static_cast<int>(planned.size()));
+  int pause_left = 0;
+  for (const auto& row : expected) pause_left += row.pause_s;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const StepReport& r = seen.reports[i];
+    EXPECT_EQ(r.step, static_cast<int>(i) + 1);
+    if (i > 0) {
+      EXPECT_EQ(r.steps, static_cast<int>(expected.size()));
+      EXPECT_EQ(r.pause_left_seconds, pause_left);
+    }
+    pause_left -= expected[i].pause_s;
+    EXPECT_FALSE(r.task.empty());
+    EXPECT_GE(r.task_step, 1);
+    EXPECT_LE(r.task_step, r.task_steps);
+  }
+  EXPECT_EQ(seen.reports.back().pause_left_seconds, expected.back().pause_s);
+  EXPECT_EQ(seen.reports.back().task_step, seen.reports.back().task_steps);
+  // The replies as the status line showed them.
+  const auto shown = std::count_if(seen.reports.begin(), seen.reports.end(),
+                                   [](const StepReport& r) { return !r.message.empty(); });
+  EXPECT_GT(shown, 0);
+  EXPECT_EQ(seen.ended, 1);
+}
+
 TEST_F(TaskRunTest, LogoutDuringAPauseSendsTheRestWithoutCookies) {
   LogIn();
   AtFirstReply([this] { Click(Ctl::退出); });
