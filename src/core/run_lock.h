@@ -1,0 +1,49 @@
+// One run per account at a time, across processes: the window and a scheduled run of the same
+// account would otherwise log in, sign in and claim tasks side by side. Each account has a lock file
+// that its run holds; a second run finds it taken, says who holds it and skips that account.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QLockFile;
+
+namespace qinglan {
+
+// $XDG_STATE_HOME/qinglan/run-locks, else ~/.local/state/qinglan/run-locks. Not the runtime folder:
+// a run started by cron has no XDG_RUNTIME_DIR, and every front end must meet in the same folder.
+[[nodiscard]] QString RunLockFolder();
+
+// Why a lock was not taken.
+enum class RunLockFailure {
+  kHeld,         // another run holds it (possibly this very process)
+  kUnavailable,  // the lock file could not be made (no folder, no permission); the run is not safe
+};
+
+class AccountRunLock {
+ public:
+  // Takes account's lock in RunLockFolder() without waiting. A lock left by a process that has ended
+  // (killed, crashed, or from before a reboot) is taken over; a live holder's lock never expires, however
+  // long its run. On failure, message says why in a line fit for the user (the account is not named
+  // in it) and failure which case it is.
+  [[nodiscard]] static std::optional<AccountRunLock> TryLock(const QString& account, QString* message,
+                                                             RunLockFailure* failure = nullptr);
+  // The same in folder, which is made (0700) when missing.
+  [[nodiscard]] static std::optional<AccountRunLock> TryLockIn(const QString& folder, const QString& account,
+                                                               QString* message,
+                                                               RunLockFailure* failure = nullptr);
+  // folder/<SHA-256 of the name's UTF-8, hex>.lock: the name comes from outside and never becomes part
+  // of a path.
+  [[nodiscard]] static QString LockFilePath(const QString& folder, const QString& account);
+
+  AccountRunLock(AccountRunLock&&) noexcept;
+  AccountRunLock& operator=(AccountRunLock&&) noexcept;
+  ~AccountRunLock();  // releases the lock
+
+ private:
+  explicit AccountRunLock(std::unique_ptr<QLockFile> lock);
+  std::unique_ptr<QLockFile> lock_;
+};
+
+}  // namespace qinglan

@@ -1,0 +1,540 @@
+// The daily schedule: the unit texts (checked by systemd's own verifier), the time argument, the
+// crontab fallback (run through cron's and the shell's rules), and enable/disable/show against a
+// recording systemctl.
+#include "cli/schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <optional>
+#include <vector>
+
+namespace qinglan {
+namespace {
+
+QString Service() {
+  return QString::fromUtf16(kServiceUnitName);
+}
+QString Timer() {
+  return QString::fromUtf16(kTimerUnitName);
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    return false;
+  file.close();
+  return !executable ||
+         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+std::optional<QByteArray> ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+// A program at path that writes its $0 and arguments, a line each, to $QINGLAN_TEST_ARGS_OUT.
+bool MakeRecordingProgram(const QString& path) {
+  return WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$QINGLAN_TEST_ARGS_OUT\"\n", true);
+}
+
+TEST(ScheduleTime, OnlyTwoDigitHoursAndMinutesOfADay) {
+  const struct {
+    const char16_t* text;
+    int hour;  // -1: refused
+    int minute;
+  } cases[] = {
+      {u"00:00", 0, 0},     {u"08:30", 8, 30},
+      {u"12:05", 12, 5},    {u"23:59", 23, 59},
+      {u"24:00", -1, 0},    {u"23:60", -1, 0},
+      {u"99:99", -1, 0},    {u"8:30", -1, 0},
+      {u"08:3", -1, 0},     {u"008:30", -1, 0},
+      {u"08-30", -1, 0},    {u"0830", -1, 0},
+      {u" 08:30", -1, 0},   {u"08:30 ", -1, 0},
+      {u"08:30:00", -1, 0}, {u"+8:30", -1, 0},
+      {u"-1:00", -1, 0},    {u"ab:cd", -1, 0},
+      {u"", -1, 0},         {u"\uff10\uff18:30", -1, 0},  // full-width digits
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    const std::optional<QTime> at = ParseTime(text);
+    if (c.hour < 0) {
+      EXPECT_FALSE(at) << qPrintable(text);
+    } else {
+      ASSERT_TRUE(at) << qPrintable(text);
+      EXPECT_EQ(*at, QTime(c.hour, c.minute)) << qPrintable(text);
+    }
+  }
+  EXPECT_EQ(DefaultScheduleTime(), QTime(8, 30));
+}
+
+TEST(ScheduleUnits, TimerRunsDailyAtTheTimeAndCatchesUpMissedDays) {
+  EXPECT_EQ(TimerUnit(QTime(8, 30)), QStringLiteral(u"[Unit]\n"
+                                                    u"Description=Daily Qinglan run at 08:30\n"
+                                                    u"\n"
+                                                    u"[Timer]\n"
+                                                    u"OnCalendar=*-*-* 08:30:00\n"
+                                                    u"Persistent=true\n"
+                                                    u"RandomizedDelaySec=15min\n"
+                                                    u"AccuracySec=1min\n"
+                                                    u"Unit=qinglan-daily.service\n"
+                                                    u"\n"
+                                                    u"[Install]\n"
+                                                    u"WantedBy=timers.target\n"));
+  for (const QTime at : {QTime(0, 0), QTime(7, 5), QTime(23, 59), QTime(12, 0, 45)}) {
+    const QString unit = TimerUnit(at);
+    EXPECT_TRUE(unit.contains(QStringLiteral(u"\nOnCalendar=*-*-* ") + at.toString(QStringLiteral(u"HH:mm")) +
+                              QStringLiteral(u":00\n")))
+        << qPrintable(unit);
+    EXPECT_EQ(TimerUnitTime(unit), QTime(at.hour(), at.minute()));
+  }
+  EXPECT_FALSE(TimerUnitTime(QStringLiteral(u"[Timer]\nOnCalendar=daily\n")));
+  EXPECT_FALSE(TimerUnitTime(QStringLiteral(u"[Timer]\nOnCalendar=*-*-* 08:30:15\n")));
+  EXPECT_FALSE(TimerUnitTime(QString()));
+}
+
+TEST(ScheduleUnits, ServiceQuotesTheProgramPathForSystemd) {
+  const struct {
+    const char16_t* path;
+    const char16_t* exec_start;  // nullptr: refused
+  } cases[] = {
+      {u"/usr/bin/qinglan-cli", u"ExecStart=\"/usr/bin/qinglan-cli\" run\n"},
+      {u"/opt/my apps/qinglan-cli", u"ExecStart=\"/opt/my apps/qinglan-cli\" run\n"},
+      // "%" would start a specifier ("%h" is the home folder); "$" is literal in a program's path.
+      {u"/opt/100%h/qinglan-cli", u"ExecStart=\"/opt/100%%h/qinglan-cli\" run\n"},
+      {u"/opt/$HOME/${X}/$$/qinglan-cli", u"ExecStart=\"/opt/$HOME/${X}/$$/qinglan-cli\" run\n"},
+      {u"/opt/a;b &c/qinglan-cli", u"ExecStart=\"/opt/a;b &c/qinglan-cli\" run\n"},
+      {u"/home/\u9752\u5c9a/qinglan-cli", u"ExecStart=\"/home/\u9752\u5c9a/qinglan-cli\" run\n"},
+      // systemd refuses these in a program's path, quoted or not, so no unit is made.
+      {u"/opt/say \"hi\"/qinglan-cli", nullptr},
+      {u"/opt/it's/qinglan-cli", nullptr},
+      {u"/opt/back\\slash/qinglan-cli", nullptr},
+      {u"/opt/new\nline/qinglan-cli", nullptr},
+      {u"/opt/tab\there/qinglan-cli", nullptr},
+      {u"bin/qinglan-cli", nullptr},
+      {u"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const QString path = QString::fromUtf16(c.path);
+    const std::optional<QString> unit = ServiceUnit(path);
+    if (!c.exec_start) {
+      EXPECT_FALSE(unit) << qPrintable(path);
+      EXPECT_FALSE(ServiceExecProblem(path).isEmpty()) << qPrintable(path);
+      continue;
+    }
+    ASSERT_TRUE(unit) << qPrintable(path);
+    EXPECT_TRUE(ServiceExecProblem(path).isEmpty());
+    EXPECT_EQ(*unit, QStringLiteral(u"[Unit]\n"
+                                    u"Description=Qinglan daily sign-in and tasks for the saved accounts\n"
+                                    u"\n"
+                                    u"[Service]\n"
+                                    u"Type=oneshot\n") +
+                         QString::fromUtf16(c.exec_start));
+  }
+}
+
+// systemd's own verifier loads both units as the user manager would and checks that the program the
+// service starts exists and is executable, so a badly quoted path fails here.
+class SystemdVerify : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    analyze_ = QStandardPaths::findExecutable(QStringLiteral(u"systemd-analyze"));
+    if (analyze_.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed (Debian package systemd)";
+    ASSERT_TRUE(QDir().mkpath(Path(u"runtime")));
+    QFile::setPermissions(Path(u"runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString Path(const char16_t* name) const { return dir_.filePath(QString::fromUtf16(name)); }
+  // Writes the two units into a fresh folder and verifies them; what systemd-analyze said, empty when
+  // it found nothing.
+  QString Verify(const QString& service, const QString& timer, int* exit_code) {
+    const QString units = dir_.filePath(QStringLiteral(u"units%1").arg(++count_));
+    EXPECT_TRUE(WriteFile(units + u'/' + Service(), service.toUtf8()));
+    EXPECT_TRUE(WriteFile(units + u'/' + Timer(), timer.toUtf8()));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A user manager's view without a running one: its runtime folder and an empty unit folder of ours.
+    env.insert(QStringLiteral(u"XDG_RUNTIME_DIR"), Path(u"runtime"));
+    env.insert(QStringLiteral(u"XDG_CONFIG_HOME"), Path(u"config"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(analyze_,
+                  {QStringLiteral(u"--user"), QStringLiteral(u"verify"), QStringLiteral(u"--man=no"),
+                   QStringLiteral(u"--generators=no"), units + u'/' + Service(), units + u'/' + Timer()});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    *exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll()).trimmed();
+  }
+
+  QTemporaryDir dir_;
+  QString analyze_;
+  int count_ = 0;
+};
+
+TEST_F(SystemdVerify, UnitsPassForAwkwardProgramPathsAndTimes) {
+  const struct {
+    const char16_t* folder;
+    QTime at;
+  } cases[] = {
+      {u"plain", QTime(8, 30)},           {u"with space", QTime(0, 0)},
+      {u"100%h %n %%", QTime(23, 59)},    {u"$HOME ${HOME} $$", QTime(7, 5)},
+      {u"a;b &c *d #e =f", QTime(12, 0)}, {u"\u9752\u5c9a\u52a9\u624b", QTime(18, 45)},
+  };
+  for (const auto& c : cases) {
+    const QString cli = dir_.filePath(QString::fromUtf16(c.folder) + QStringLiteral(u"/qinglan-cli"));
+    ASSERT_TRUE(MakeRecordingProgram(cli));
+    const std::optional<QString> service = ServiceUnit(cli);
+    ASSERT_TRUE(service) << qPrintable(cli);
+    int code = -1;
+    const QString said = Verify(*service, TimerUnit(c.at), &code);
+    EXPECT_EQ(code, 0) << qPrintable(cli) << "\n" << qPrintable(said);
+    EXPECT_EQ(said, QString()) << qPrintable(cli);
+  }
+}
+
+// The check has teeth: a path written without doubling its "%", and a timer with a time systemd
+// cannot read, are both reported.
+TEST_F(SystemdVerify, CatchesAnUnescapedPathAndABadTime) {
+  const QString cli = dir_.filePath(QStringLiteral(u"100%h/qinglan-cli"));
+  ASSERT_TRUE(MakeRecordingProgram(cli));
+  QString raw = *ServiceUnit(cli);
+  raw.replace(QStringLiteral(u"%%"), QStringLiteral(u"%"));
+  int code = 0;
+  QString said = Verify(raw, TimerUnit(QTime(8, 30)), &code);
+  EXPECT_NE(code, 0) << qPrintable(said);
+
+  QString bad_timer = TimerUnit(QTime(8, 30));
+  bad_timer.replace(QStringLiteral(u"08:30:00"), QStringLiteral(u"08:61:00"));
+  said = Verify(*ServiceUnit(cli), bad_timer, &code);
+  EXPECT_FALSE(said.isEmpty());
+}
+
+// cron's rules for the command field ("%" ends the command unless written "\%"), as crontab(5) gives them.
+QString AsCronRunsIt(const QString& line) {
+  QString command = line.section(u' ', 5);
+  QString result;
+  bool escaped = false;
+  for (QChar c : command) {
+    if (escaped) {
+      if (c == u'%') {
+        result.back() = c;
+      } else {
+        result += c;
+      }
+      escaped = false;
+      continue;
+    }
+    if (c == u'\\') escaped = true;
+    if (c == u'%') break;
+    result += c;
+  }
+  return result;
+}
+
+TEST(ScheduleCrontab, LineRunsTheProgramThroughCronAndTheShell) {
+  EXPECT_EQ(CrontabLine(QStringLiteral(u"/usr/bin/qinglan-cli"), QTime(8, 30)),
+            QStringLiteral(u"30 8 * * * '/usr/bin/qinglan-cli' run"));
+  EXPECT_EQ(CrontabLine(QStringLiteral(u"/opt/it's 100%/qinglan-cli"), QTime(0, 5)),
+            QStringLiteral(u"5 0 * * * '/opt/it'\\''s 100'\\%'/qinglan-cli' run"));
+  EXPECT_FALSE(CrontabLine(QStringLiteral(u"/opt/new\nline/qinglan-cli"), QTime(8, 30)));
+  EXPECT_FALSE(CrontabLine(QStringLiteral(u"/opt/tab\t/qinglan-cli"), QTime(8, 30)));
+
+  QTemporaryDir dir;
+  const char16_t* folders[] = {
+      u"plain",   u"with space",       u"it's",  u"100%",         u"back\\%slash",
+      u"%%\\\\%", u"$HOME `id` $(id)", u"\"q\"", u"\u9752\u5c9a",
+  };
+  for (const char16_t* folder : folders) {
+    const QString cli = dir.filePath(QString::fromUtf16(folder) + QStringLiteral(u"/qinglan-cli"));
+    ASSERT_TRUE(MakeRecordingProgram(cli));
+    const std::optional<QString> line = CrontabLine(cli, QTime(8, 30));
+    ASSERT_TRUE(line) << qPrintable(cli);
+    EXPECT_TRUE(line->startsWith(QStringLiteral(u"30 8 * * * "))) << qPrintable(*line);
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral(u"QINGLAN_TEST_ARGS_OUT"), dir.filePath(QStringLiteral(u"args")));
+    shell.setProcessEnvironment(env);
+    QFile::remove(dir.filePath(QStringLiteral(u"args")));
+    shell.start(QStringLiteral(u"/bin/sh"), {QStringLiteral(u"-c"), AsCronRunsIt(*line)});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << qPrintable(*line) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral(u"args"))), (cli + QStringLiteral(u"\nrun\n")).toUtf8())
+        << qPrintable(*line);
+  }
+}
+
+// One call of the fake systemctl: its arguments and which unit files existed at that moment.
+struct Call {
+  QStringList args;
+  QString units;
+  bool operator==(const Call&) const = default;
+};
+
+void PrintTo(const Call& call, std::ostream* os) {
+  *os << '[' << qPrintable(call.args.join(u' ')) << " | " << qPrintable(call.units) << ']';
+}
+
+// A systemctl stand-in that records every call and fails the subcommand named in its "fail" file.
+class ScheduleCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    options_.systemctl = Path(u"fake/systemctl");
+    options_.unit_folder = Path(u"config home/systemd/user");
+    const QByteArray units = options_.unit_folder.toUtf8();
+    ASSERT_FALSE(units.contains('\''));
+    ASSERT_TRUE(
+        WriteFile(options_.systemctl,
+                  "#!/bin/sh\n"
+                  "here=$(dirname \"$0\")\n"
+                  "units='" +
+                      units +
+                      "'\n"
+                      "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                      "  s=-; [ -f \"$units/qinglan-daily.service\" ] && s=service\n"
+                      "  t=-; [ -f \"$units/qinglan-daily.timer\" ] && t=timer\n"
+                      "  printf 'units %s %s\\n--\\n' \"$s\" \"$t\"; } >> \"$here/calls\"\n"
+                      "if [ -f \"$here/fail\" ] && [ \"$2\" = \"$(cat \"$here/fail\")\" ]; then\n"
+                      "  echo \"Failed to $2: refused by the fake\" >&2; exit 1\n"
+                      "fi\n"
+                      "if [ \"$2\" = list-timers ]; then\n"
+                      "  printf 'NEXT LEFT LAST PASSED UNIT ACTIVATES\\n"
+                      "Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer qinglan-daily.service\\n"
+                      "\\n1 timers listed.\\n'\n"
+                      "fi\n",
+                  true));
+    cli_ = Path(u"my bin/qinglan-cli");
+    ASSERT_TRUE(MakeRecordingProgram(cli_));
+  }
+  QString Path(const char16_t* name) const { return dir_.filePath(QString::fromUtf16(name)); }
+  QString ServicePath() const { return options_.unit_folder + u'/' + Service(); }
+  QString TimerPath() const { return options_.unit_folder + u'/' + Timer(); }
+  void FailOn(const char* subcommand) { ASSERT_TRUE(WriteFile(Path(u"fake/fail"), subcommand)); }
+  // The calls since the last look.
+  std::vector<Call> TakeCalls() {
+    std::vector<Call> calls;
+    const QString log = QString::fromUtf8(ReadFile(Path(u"fake/calls")).value_or(QByteArray()));
+    QFile::remove(Path(u"fake/calls"));
+    Call call;
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts)) {
+      if (line == QStringLiteral(u"--")) {
+        calls.push_back(call);
+        call = {};
+      } else if (line.startsWith(QStringLiteral(u"units "))) {
+        call.units = line.mid(6);
+      } else {
+        call.args << line;
+      }
+    }
+    return calls;
+  }
+  static Call Probe(const char16_t* units = u"- -") {
+    return {{QStringLiteral(u"--user"), QStringLiteral(u"show"), QStringLiteral(u"--property=Version")},
+            QString::fromUtf16(units)};
+  }
+  static Call Reload(const char16_t* units) {
+    return {{QStringLiteral(u"--user"), QStringLiteral(u"daemon-reload")}, QString::fromUtf16(units)};
+  }
+  static Call TimerCall(const char16_t* verb, const char16_t* units) {
+    return {{QStringLiteral(u"--user"), QString::fromUtf16(verb), QStringLiteral(u"--now"), Timer()},
+            QString::fromUtf16(units)};
+  }
+  bool UnitFolderIsEmpty() const {
+    return QDir(options_.unit_folder)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+        .isEmpty();
+  }
+
+  QTemporaryDir dir_;
+  ScheduleOptions options_;
+  QString cli_;
+};
+
+TEST_F(ScheduleCommands, EnableWritesBothUnitsThenReloadsAndStartsTheTimer) {
+  const ScheduleResult result = EnableSchedule(cli_, QTime(7, 5), options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err.join(u'\n'));
+  EXPECT_TRUE(result.out.join(u'\n').contains(QStringLiteral(u"07:05")))
+      << qPrintable(result.out.join(u'\n'));
+  EXPECT_EQ(ReadFile(ServicePath()), ServiceUnit(cli_)->toUtf8());
+  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(7, 5)).toUtf8());
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<Call>{Probe(), Reload(u"service timer"), TimerCall(u"enable", u"service timer")}));
+
+  // Enabling again with another time replaces the timer's time.
+  ASSERT_EQ(EnableSchedule(cli_, QTime(21, 40), options_).exit_code, 0);
+  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(21, 40)).toUtf8());
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"), Reload(u"service timer"),
+                                            TimerCall(u"enable", u"service timer")}));
+}
+
+TEST_F(ScheduleCommands, EnableThatSystemctlRefusesPutsTheUnitsBack) {
+  for (const char* fail : {"daemon-reload", "enable"}) {
+    for (const bool had_units : {false, true}) {
+      SCOPED_TRACE(std::string(fail) + (had_units ? ", over older units" : ", first time"));
+      QFile::remove(ServicePath());
+      QFile::remove(TimerPath());
+      const QByteArray old_service = "[Service]\nExecStart=/old/qinglan-cli run\n";
+      const QByteArray old_timer = TimerUnit(QTime(6, 0)).toUtf8();
+      if (had_units) {
+        ASSERT_TRUE(WriteFile(ServicePath(), old_service));
+        ASSERT_TRUE(WriteFile(TimerPath(), old_timer));
+      }
+      FailOn(fail);
+      TakeCalls();
+
+      const ScheduleResult result = EnableSchedule(cli_, QTime(7, 5), options_);
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"refused by the fake")))
+          << qPrintable(result.err.join(u'\n'));
+      if (had_units) {
+        EXPECT_EQ(ReadFile(ServicePath()), old_service);
+        EXPECT_EQ(ReadFile(TimerPath()), old_timer);
+      } else {
+        EXPECT_FALSE(QFile::exists(ServicePath()));
+        EXPECT_FALSE(QFile::exists(TimerPath()));
+      }
+      const char16_t* before = had_units ? u"service timer" : u"- -";
+      std::vector<Call> expected{Probe(before), Reload(u"service timer")};
+      if (std::string(fail) == "enable") {
+        expected.push_back(TimerCall(u"enable", u"service timer"));
+        // A timer this command enabled for the first time is switched off again.
+        if (!had_units) expected.push_back(TimerCall(u"disable", u"service timer"));
+      }
+      expected.push_back(Reload(before));  // the manager forgets the units that were taken back
+      EXPECT_EQ(TakeCalls(), expected);
+    }
+  }
+}
+
+// Without a user manager nothing is written and the crontab line stands in.
+TEST_F(ScheduleCommands, EnableWithoutSystemdWritesNothingAndGivesTheCrontabLine) {
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "systemctl cannot reach a manager" : "no systemctl");
+    ScheduleOptions options = options_;
+    if (installed) {
+      FailOn("show");
+    } else {
+      options.systemctl = Path(u"nowhere/systemctl");
+    }
+    const ScheduleResult result = EnableSchedule(cli_, QTime(8, 30), options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, QStringList{*CrontabLine(cli_, QTime(8, 30))});
+    EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"Nothing was written")));
+    EXPECT_FALSE(QFileInfo::exists(options_.unit_folder));
+    EXPECT_EQ(TakeCalls(), installed ? std::vector<Call>{Probe()} : std::vector<Call>{});
+  }
+}
+
+TEST_F(ScheduleCommands, EnableRefusesWhatCannotRunAndTouchesNothing) {
+  const QString quoted = Path(u"say \"hi\"/qinglan-cli");
+  ASSERT_TRUE(MakeRecordingProgram(quoted));
+  const struct {
+    QString cli;
+    QTime at;
+  } cases[] = {
+      {cli_, QTime()},                                        // no time
+      {QStringLiteral(u"my bin/qinglan-cli"), QTime(8, 30)},  // relative
+      {Path(u"missing/qinglan-cli"), QTime(8, 30)},
+      {Path(u"my bin"), QTime(8, 30)},  // a folder
+      {quoted, QTime(8, 30)},           // systemd refuses the quote
+  };
+  for (const auto& c : cases) {
+    const ScheduleResult result = EnableSchedule(c.cli, c.at, options_);
+    EXPECT_EQ(result.exit_code, 2) << qPrintable(c.cli);
+    EXPECT_FALSE(result.err.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(options_.unit_folder));
+  }
+  EXPECT_EQ(TakeCalls(), std::vector<Call>{Probe()});  // only the quoted path got as far as asking
+}
+
+TEST_F(ScheduleCommands, DisableSwitchesTheTimerOffThenRemovesTheUnits) {
+  ASSERT_EQ(EnableSchedule(cli_, QTime(7, 5), options_).exit_code, 0);
+  TakeCalls();
+  ScheduleResult result = DisableSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  EXPECT_TRUE(result.err.isEmpty());
+  EXPECT_TRUE(UnitFolderIsEmpty());
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"), TimerCall(u"disable", u"service timer"),
+                                            Reload(u"- -")}));
+
+  // Nothing scheduled: systemctl says the timer does not exist, and that is no failure.
+  FailOn("disable");
+  result = DisableSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  EXPECT_EQ(result.out, QStringList{QStringLiteral(u"No daily run was scheduled.")});
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(), TimerCall(u"disable", u"- -")}));
+}
+
+TEST_F(ScheduleCommands, DisableThatSystemctlRefusesKeepsTheUnits) {
+  ASSERT_EQ(EnableSchedule(cli_, QTime(7, 5), options_).exit_code, 0);
+  TakeCalls();
+  FailOn("disable");
+  const ScheduleResult result = DisableSchedule(options_);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"refused by the fake")));
+  EXPECT_TRUE(QFile::exists(ServicePath()));
+  EXPECT_TRUE(QFile::exists(TimerPath()));
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<Call>{Probe(u"service timer"), TimerCall(u"disable", u"service timer")}));
+}
+
+TEST_F(ScheduleCommands, DisableWithoutSystemdRemovesTheFilesAndTheEnablementLink) {
+  ASSERT_TRUE(WriteFile(ServicePath(), ServiceUnit(cli_)->toUtf8()));
+  ASSERT_TRUE(WriteFile(TimerPath(), TimerUnit(QTime(7, 5)).toUtf8()));
+  ASSERT_TRUE(QDir().mkpath(options_.unit_folder + QStringLiteral(u"/timers.target.wants")));
+  ASSERT_TRUE(
+      QFile::link(TimerPath(), options_.unit_folder + QStringLiteral(u"/timers.target.wants/") + Timer()));
+  FailOn("show");
+  const ScheduleResult result = DisableSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"crontab -e")));
+  EXPECT_TRUE(QDir(options_.unit_folder + QStringLiteral(u"/timers.target.wants"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                  .isEmpty());
+  EXPECT_FALSE(QFile::exists(ServicePath()));
+  EXPECT_FALSE(QFile::exists(TimerPath()));
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer")}));
+}
+
+TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
+  ScheduleResult result = ShowSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0);
+  ASSERT_GE(result.out.size(), 2);
+  EXPECT_EQ(result.out[0], ServicePath() + QStringLiteral(u": absent"));
+  EXPECT_EQ(result.out[1], TimerPath() + QStringLiteral(u": absent"));
+  TakeCalls();
+
+  ASSERT_EQ(EnableSchedule(cli_, QTime(7, 5), options_).exit_code, 0);
+  TakeCalls();
+  result = ShowSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  EXPECT_EQ(result.out,
+            (QStringList{ServicePath() + QStringLiteral(u": present"),
+                         TimerPath() + QStringLiteral(u": present, daily at 07:05"),
+                         QStringLiteral(u"NEXT LEFT LAST PASSED UNIT ACTIVATES"),
+                         QStringLiteral(u"Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer "
+                                        u"qinglan-daily.service"),
+                         QString(), QStringLiteral(u"1 timers listed.")}));
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"),
+                                            {{QStringLiteral(u"--user"), QStringLiteral(u"list-timers"),
+                                              QStringLiteral(u"--all"), Timer()},
+                                             QStringLiteral(u"service timer")}}));
+
+  // Without systemd the files still show, and stderr says why the rest does not.
+  FailOn("show");
+  result = ShowSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out.size(), 2);
+  EXPECT_FALSE(result.err.isEmpty());
+}
+
+}  // namespace
+}  // namespace qinglan
