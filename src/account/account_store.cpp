@@ -85,6 +85,29 @@ Text ReadPassword(std::string_view account, const QString& account_file) {
   return UnprotectPassword(ReadProfileString(account_file, account, kPasswordKey, {}, kValueBuffer));
 }
 
+std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
+  AccountList list;
+  QFile file(account_file);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    list = ListAccountNames(text.substr(0, text.find('\0')));
+  }
+  std::vector<SavedAccount> accounts;
+  accounts.reserve(list.names.size());
+  for (Text& name : list.names) {
+    SavedAccount account;
+    account.name = std::move(name);
+    const Text stored = ReadProfileString(account_file, account.name, kPasswordKey, {}, kValueBuffer);
+    if (!stored.empty()) {
+      account.password = UnprotectPassword(stored).empty() ? SavedAccount::Password::kUnreadable
+                                                           : SavedAccount::Password::kRemembered;
+    }
+    accounts.push_back(std::move(account));
+  }
+  return accounts;
+}
+
 void OnAccountPicked(Controls& controls, const QString& account_file) {
   ShowPassword(controls, account_file);
 }

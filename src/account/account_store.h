@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <string_view>
+#include <vector>
 
 #include "core/controls.h"
 #include "text/text.h"
@@ -23,6 +24,17 @@ void LoadAccounts(Controls& controls, const QString& account_file = AccountFileP
 // The saved password of account, or empty text. Leading bytes up to 32 (blanks, control
 // characters) of the name are skipped; an empty name gives empty text without touching the file.
 Text ReadPassword(std::string_view account, const QString& account_file = AccountFilePath());
+
+// A saved account as an unattended run sees it: its name and whether its password can be used.
+struct SavedAccount {
+  enum class Password { kNone, kRemembered, kUnreadable };
+  Text name;
+  Password password = Password::kNone;
+};
+
+// The accounts of the file in its order, as the account box lists them (ListAccountNames), each
+// with the state of its saved password. The password itself is not kept.
+std::vector<SavedAccount> SavedAccounts(const QString& account_file = AccountFilePath());
 
 // The user picked an account from the list; the account box already shows the picked name. Shows
 // its saved password and ticks "记住密码" when there is one; never unticks it.

@@ -70,7 +70,8 @@ Text CaptchaLoginBody(std::string_view account, std::string_view password, std::
          Text(account) + "&password=" + Text(password) + "&inputCaptcha=" + Text(answer);
 }
 
-void Login(Controls& controls, Session& session, const Services& services, const QString& account_file) {
+LoginOutcome Login(Controls& controls, Session& session, const Services& services,
+                   const QString& account_file) {
   controls.SetEnabled(Ctl::登陆, false);
   const bool captcha = controls.IsShown(Ctl::图片框1);
   const Text account = FormEncode(controls.ReadText(Ctl::登陆_账号));
@@ -101,18 +102,18 @@ void Login(Controls& controls, Session& session, const Services& services, const
       controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
       controls.SetStatusPart(1, "网站没有回应,请检查网络");
       EnableLoginInputs(controls);
-      return;
+      return LoginOutcome::kNoReply;
     case LoginReply::Kind::kRefused:
       controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
       controls.SetStatusPart(1, reply.message);
       EnableLoginInputs(controls);
-      return;
+      return LoginOutcome::kRefused;
     case LoginReply::Kind::kCaptcha:
       controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
       controls.SetStatusPart(1, "出现验证码");
       EnableLoginInputs(controls);
       FetchCaptcha(controls, session, services);
-      return;
+      return LoginOutcome::kCaptcha;
     case LoginReply::Kind::kLoggedIn:
       break;
   }
@@ -131,6 +132,7 @@ void Login(Controls& controls, Session& session, const Services& services, const
   controls.SetText(Ctl::验证码, "免验证码");
   controls.SetShown(Ctl::图片框1, false);
   if (controls.IsTicked(Ctl::自动_签到)) SignIn(controls, session, services);
+  return LoginOutcome::kLoggedIn;
 }
 
 void FetchCaptcha(Controls& controls, Session& session, const Services& services) {

@@ -10,9 +10,11 @@
 
 namespace qinglan {
 
-// Handler of 登陆: the normal login, or the captcha login when the captcha picture is shown.
-void Login(Controls& controls, Session& session, const Services& services,
-           const QString& account_file = AccountFilePath());
+// Handler of 登陆: the normal login, or the captcha login when the captcha picture is shown. Gives
+// what the reply said (kLoggedIn when the member is logged in).
+enum class LoginOutcome { kNoReply, kRefused, kCaptcha, kLoggedIn };
+LoginOutcome Login(Controls& controls, Session& session, const Services& services,
+                   const QString& account_file = AccountFilePath());
 
 // A new captcha picture for the latest login reply's session id; the answer box cleared and enabled.
 void FetchCaptcha(Controls& controls, Session& session, const Services& services);

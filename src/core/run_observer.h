@@ -11,10 +11,10 @@ struct StepReport {
   std::string_view task;  // the caption of the box whose step this is
   int task_step = 0;      // this step's place among the box's steps, from 1
   int task_steps = 0;
-  int step = 0;   // steps done in the run, this one included
-  int steps = 0;  // the run's steps as its boxes stand now (a box changed during a pause counts)
-  Text message;   // the reply's message as the status line showed it; empty when none was shown
-  Text result;    // the reply's result (or template) as status part 1 showed it
+  int step = 0;                // steps done in the run, this one included
+  int steps = 0;               // the run's steps as its boxes stand now (a box changed during a pause counts)
+  Text message;                // the reply's message as the status line showed it; empty when none was shown
+  Text result;                 // the reply's result (or template) as status part 1 showed it
   int pause_left_seconds = 0;  // the pauses still ahead, this step's own included
 };
 

@@ -3,6 +3,9 @@
 // out by hand from the task centre's forms, so a reader can check it line by line.
 #pragma once
 
+#include <cstdint>
+#include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,5 +189,37 @@ inline constexpr ExpectedMessage kTaskMessages[] = {
     {nullptr, "特殊任务完成"},
 };
 // clang-format on
+
+// --- The boxes, and the rows a set of them sends ------------------------------------------------------
+
+using Boxes = std::set<std::string>;
+
+inline const char* const kAllBoxes[] = {"任务a1", "任务a2", "任务a3", "任务a4",  "任务a5", "任务a6",
+                                        "任务a7", "任务a8", "任务a9", "任务a10", "任务b1", "任务b2",
+                                        "任务b3", "任务b4", "任务b5", "任务b6",  "任务b7", "任务c1",
+                                        "任务c2", "任务c3", "任务c4", "任务c5",  "任务c6"};
+inline const Boxes kTickedAtStart = {"任务a9", "任务b1", "任务b2", "任务b3", "任务c1",
+                                     "任务c2", "任务c3", "任务c4", "任务c5", "任务c6"};
+
+inline Boxes EveryBox() {
+  return Boxes(std::begin(kAllBoxes), std::end(kAllBoxes));
+}
+
+// The rows of the full table whose box is ticked, in table order.
+inline std::vector<ExpectedRequest> RequestsOf(const Boxes& ticked) {
+  std::vector<ExpectedRequest> rows;
+  for (ExpectedRequest& row : AllTaskRequests()) {
+    if (ticked.count(row.box) != 0) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+inline std::vector<std::int64_t> PausesMsOf(const std::vector<ExpectedRequest>& rows) {
+  std::vector<std::int64_t> ms;
+  for (const ExpectedRequest& row : rows) {
+    if (row.pause_s > 0) ms.push_back(row.pause_s * std::int64_t{1000});
+  }
+  return ms;
+}
 
 }  // namespace qinglan::testing

@@ -25,39 +25,16 @@ using testing::AllTaskRequests;
 using testing::ExpectedRequest;
 using testing::kTaskMessages;
 
-using Boxes = std::set<std::string>;
+using testing::Boxes;
+using testing::EveryBox;
+using testing::kAllBoxes;
+using testing::kTickedAtStart;
+using testing::PausesMsOf;
+using testing::RequestsOf;
 
 constexpr const char* kTabs = "高级选择夹1";
 constexpr const char* kPrefix = "辅助状态：";
 constexpr const char* kRunDone = "积分任务已经完成！";
-
-const char* const kAllBoxes[] = {"任务a1", "任务a2", "任务a3", "任务a4",  "任务a5", "任务a6",
-                                 "任务a7", "任务a8", "任务a9", "任务a10", "任务b1", "任务b2",
-                                 "任务b3", "任务b4", "任务b5", "任务b6",  "任务b7", "任务c1",
-                                 "任务c2", "任务c3", "任务c4", "任务c5",  "任务c6"};
-const Boxes kTickedAtStart = {"任务a9", "任务b1", "任务b2", "任务b3", "任务c1",
-                              "任务c2", "任务c3", "任务c4", "任务c5", "任务c6"};
-
-Boxes EveryBox() {
-  return Boxes(std::begin(kAllBoxes), std::end(kAllBoxes));
-}
-
-// The rows of the full table whose box is ticked, in table order.
-std::vector<ExpectedRequest> RequestsOf(const Boxes& ticked) {
-  std::vector<ExpectedRequest> rows;
-  for (ExpectedRequest& row : AllTaskRequests()) {
-    if (ticked.count(row.box) != 0) rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-std::vector<std::int64_t> PausesMsOf(const std::vector<ExpectedRequest>& rows) {
-  std::vector<std::int64_t> ms;
-  for (const ExpectedRequest& row : rows) {
-    if (row.pause_s > 0) ms.push_back(row.pause_s * std::int64_t{1000});
-  }
-  return ms;
-}
 
 // Status part 0 as the run must write it: each ticked task's final message, the catalogues'
 // closing messages, then the runner's own.

@@ -1,6 +1,7 @@
 // The login service. Its pages are UTF-8, like the real service's, except the error text inside the
 // error callback, which is code page 936 so the program's status line shows it as it stands.
-// Switches: "captcha" = "always" asks for a captcha on every normal login; "captcha_code" fixes
+// Switches: "captcha" = "always" asks for a captcha on every normal login, "captcha" = an account
+// name on every normal login of that account; "captcha_code" fixes
 // the code every picture shows.
 #include <string>
 
@@ -62,7 +63,9 @@ void LoginPost(const httplib::Request& req, httplib::Response& res, PracticeSite
   form.captcha_key = CookieValue(req, "captcha_key");
 
   using Kind = MemberTable::LoginOutcome::Kind;
-  MemberTable::LoginOutcome outcome = site.members().Login(form, site.Switch("captcha") == "always");
+  const std::string captcha = site.Switch("captcha");
+  MemberTable::LoginOutcome outcome =
+      site.members().Login(form, captcha == "always" || (!captcha.empty() && captcha == form.username));
   switch (outcome.kind) {
     case Kind::kError:
       SendUtf8Page(res, ErrorPage(outcome.error));

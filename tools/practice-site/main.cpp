@@ -1,7 +1,9 @@
-// qinglan-practice-site [port] [--settings-out FILE] [--switch NAME=VALUE]...: serves the practice
+// qinglan-practice-site [port] [--settings-out FILE] [--switch NAME=VALUE]... [--member ACCOUNT=PASSWORD]...:
+// serves the practice
 // site on 127.0.0.1 and prints "port N". With --settings-out it first writes the program's settings
 // file pointing every host at the site; each --switch sets one of the site's switches, its value
-// taken as bytes (texts the program parses must be code page 936). Runs until SIGINT or SIGTERM, or until its
+// taken as bytes (texts the program parses must be code page 936); each --member adds a practice
+// account with 100 points. Runs until SIGINT or SIGTERM, or until its
 // standard input, when that is a pipe, is closed.
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,9 +47,10 @@ int main(int argc, char** argv) {
   int port = 0;
   const char* settings_out = nullptr;
   std::vector<std::pair<std::string, std::string>> switches;
+  std::vector<std::pair<std::string, std::string>> members;
   for (int i = 1; i < argc; ++i) {
-    const bool takes_value =
-        std::strcmp(argv[i], "--settings-out") == 0 || std::strcmp(argv[i], "--switch") == 0;
+    const bool takes_value = std::strcmp(argv[i], "--settings-out") == 0 ||
+                             std::strcmp(argv[i], "--switch") == 0 || std::strcmp(argv[i], "--member") == 0;
     if (takes_value && i + 1 >= argc) {
       std::fprintf(stderr, "%s needs a value\n", argv[i]);
       return 2;
@@ -62,6 +65,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       switches.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+    } else if (std::strcmp(argv[i], "--member") == 0) {
+      const std::string item = argv[++i];
+      const std::size_t equals = item.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        std::fprintf(stderr, "--member wants ACCOUNT=PASSWORD\n");
+        return 2;
+      }
+      members.emplace_back(item.substr(0, equals), item.substr(equals + 1));
     } else {
       port = std::atoi(argv[i]);
     }
@@ -76,6 +87,7 @@ int main(int argc, char** argv) {
 
   qinglan::practice::PracticeSite site;
   for (auto& [name, value] : switches) site.SetSwitch(name, std::move(value));
+  for (auto& [account, password] : members) site.AddMember(account, password, account, 100);
   if (!site.Start(port)) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -1,0 +1,243 @@
+#include "cli/commands.h"
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <string>
+
+#include "account/account_store.h"
+#include "cli/daily_run.h"
+#include "cli/schedule.h"
+#include "core/settings.h"
+#include "text/codepage.h"
+
+namespace qinglan::cli {
+
+namespace {
+
+constexpr char kExitCodes[] =
+    "Exit codes:\n"
+    "  0  every account done\n"
+    "  1  some account failed (no network, the site did not answer)\n"
+    "  2  a wrong argument or setting\n"
+    "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
+    "The other accounts always run.";
+
+void Out(const QString& text) {
+  std::fputs(text.toUtf8().constData(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Err(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+Text FromUtf8(const QString& text) {
+  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size())));
+}
+
+// Progress on stderr: a line per step, and a bar under them while stderr is a terminal.
+class StderrReporter final : public Reporter {
+ public:
+  StderrReporter() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+  void Line(const std::string& utf8) override {
+    if (bar_shown_) std::fputs("\r\033[K", stderr);
+    Err(utf8);
+    if (bar_shown_) Draw();
+  }
+  void Progress(int step, int steps, int pause_left_seconds) override {
+    step_ = step;
+    steps_ = steps;
+    pause_left_ = pause_left_seconds;
+    if (!terminal_) return;
+    if (steps == 0) {
+      if (bar_shown_) std::fputs("\r\033[K", stderr);
+      bar_shown_ = false;
+      return;
+    }
+    bar_shown_ = true;
+    Draw();
+  }
+
+ private:
+  void Draw() {
+    constexpr int kWidth = 30;
+    const int filled = steps_ > 0 ? step_ * kWidth / steps_ : 0;
+    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                      std::to_string(step_) + "/" + std::to_string(steps_) + ", " +
+                      std::to_string(pause_left_ / 60) + "m" + std::to_string(pause_left_ % 60) + "s left";
+    std::fputs(bar.c_str(), stderr);
+    std::fflush(stderr);
+  }
+
+  bool terminal_;
+  bool bar_shown_ = false;
+  int step_ = 0;
+  int steps_ = 0;
+  int pause_left_ = 0;
+};
+
+// A parser with the options every subcommand has.
+void AddCommon(QCommandLineParser& parser, const QString& description) {
+  parser.setApplicationDescription(description + QStringLiteral("\n\n") + QString::fromUtf8(kExitCodes));
+  parser.addHelpOption();
+  parser.addVersionOption();
+}
+
+// Parses; on --help, --version or an error, prints and gives the exit code to end with.
+std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments) {
+  if (!parser.parse(arguments)) {
+    Err("qinglan-cli: " + parser.errorText().toStdString() + "\nTry --help.");
+    return kExitUsage;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    Out(parser.helpText());
+    return kExitDone;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    Out(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion());
+    return kExitDone;
+  }
+  return std::nullopt;
+}
+
+int RunRun(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral(
+                        "qinglan-cli run: logs in every chosen saved account with its remembered password, signs "
+                        "in, claims the task centre's rewards and logs out, one account after another."));
+  const QCommandLineOption account({QStringLiteral("a"), QStringLiteral("account")},
+                                   QStringLiteral("Only this saved account (repeatable). Default: every saved "
+                                                  "account with a remembered password."),
+                                   QStringLiteral("NAME"));
+  const QCommandLineOption tasks(
+      {QStringLiteral("t"), QStringLiteral("tasks")},
+      QStringLiteral("default (the boxes ticked at start), all, none, saved (the boxes of the account's last "
+                     "one-click run in the window, else default), or box names such as a1,b2."),
+      QStringLiteral("WHICH"), QStringLiteral("saved"));
+  const QCommandLineOption dry_run(QStringLiteral("dry-run"),
+                                   QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
+  parser.addOptions({account, tasks, dry_run});
+  if (const auto end = Parse(parser, arguments)) return *end;
+  if (!parser.positionalArguments().isEmpty()) {
+    Err("qinglan-cli run: unexpected argument " + parser.positionalArguments().first().toStdString());
+    return kExitUsage;
+  }
+
+  DailyRunOptions options;
+  for (const QString& name : parser.values(account)) options.accounts.push_back(FromUtf8(name));
+  std::string error;
+  const std::optional<TaskChoice> choice = ParseTaskChoice(parser.value(tasks).toStdString(), &error);
+  if (!choice) {
+    Err("qinglan-cli run: " + error);
+    return kExitUsage;
+  }
+  options.tasks = *choice;
+  options.dry_run = parser.isSet(dry_run);
+
+  const Settings settings = LoadSettings();
+  RealPauses pauses;
+  StderrReporter reporter;
+  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, {}, {}};
+  return RunDaily(options, env);
+}
+
+int RunAccounts(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral("qinglan-cli accounts: the saved accounts and whether a password is "
+                                   "remembered for each (never the password)."));
+  if (const auto end = Parse(parser, arguments)) return *end;
+  const std::vector<SavedAccount> accounts = SavedAccounts();
+  if (accounts.empty()) Out(QStringLiteral("no saved account; log in once in the window"));
+  for (const SavedAccount& a : accounts) {
+    const char* state = a.password == SavedAccount::Password::kRemembered   ? "password remembered"
+                        : a.password == SavedAccount::Password::kUnreadable ? "password cannot be opened"
+                                                                            : "no password remembered";
+    Out(QString::fromStdString(Utf8(a.name)) + u'\t' + QString::fromUtf8(state));
+  }
+  return kExitDone;
+}
+
+int RunSchedule(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral("qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
+                                   "a systemd user timer (a crontab line where systemd is absent)."));
+  const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("The time of day (default 08:30)."),
+                              QStringLiteral("HH:MM"));
+  parser.addOption(at);
+  parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("enable, disable or show"));
+  if (const auto end = Parse(parser, arguments)) return *end;
+  const QStringList rest = parser.positionalArguments();
+  if (rest.size() != 1) {
+    Err("qinglan-cli schedule: name one action: enable, disable or show");
+    return kExitUsage;
+  }
+  ScheduleResult result;
+  if (rest[0] == u"enable") {
+    QTime time = DefaultScheduleTime();
+    if (parser.isSet(at)) {
+      const std::optional<QTime> parsed = ParseTime(parser.value(at));
+      if (!parsed) {
+        Err("qinglan-cli schedule: --at takes HH:MM, 00:00 to 23:59");
+        return kExitUsage;
+      }
+      time = *parsed;
+    }
+    result = EnableSchedule(QCoreApplication::applicationFilePath(), time);
+  } else if (parser.isSet(at)) {
+    Err("qinglan-cli schedule: --at goes with enable");
+    return kExitUsage;
+  } else if (rest[0] == u"disable") {
+    result = DisableSchedule();
+  } else if (rest[0] == u"show") {
+    result = ShowSchedule();
+  } else {
+    Err("qinglan-cli schedule: unknown action " + rest[0].toStdString());
+    return kExitUsage;
+  }
+  for (const QString& line : result.out) Out(line);
+  for (const QString& line : result.err) Err(line.toStdString());
+  return result.exit_code;
+}
+
+int RunTop(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser,
+            QStringLiteral("qinglan-cli: the daily sign-in and task rewards for every saved account, without a "
+                           "window.\n\nCommands (each takes --help):\n"
+                           "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
+                           "  accounts\n"
+                           "  status\n"
+                           "  history [--account NAME] [--days N] [--json]\n"
+                           "  schedule enable [--at HH:MM] | disable | show"));
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, accounts, status, history or schedule"));
+  if (const auto end = Parse(parser, arguments)) return *end;
+  if (parser.positionalArguments().isEmpty()) {
+    Out(parser.helpText());
+    return kExitUsage;
+  }
+  Err("qinglan-cli: unknown command " + parser.positionalArguments().first().toStdString() + "\nTry --help.");
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunCommandLine(const QStringList& arguments) {
+  // The command is the first argument that is not an option; what follows belongs to it.
+  const QString command = arguments.size() > 1 ? arguments[1] : QString();
+  QStringList rest = arguments.mid(1);
+  if (!rest.isEmpty()) rest[0] = arguments[0] + u' ' + command;
+  if (command == u"run") return RunRun(rest);
+  if (command == u"accounts") return RunAccounts(rest);
+  if (command == u"schedule") return RunSchedule(rest);
+  return RunTop(arguments);
+}
+
+}  // namespace qinglan::cli

@@ -1,0 +1,99 @@
+// The unattended daily run: for each chosen saved account, in a session of its own, the login with
+// the remembered password, the daily sign-in, the one-click task run with the very runner and
+// catalogues of the window, the points before and after, and the logout.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/control_ids.h"
+#include "core/delay.h"
+#include "core/run_observer.h"
+#include "core/settings.h"
+#include "net/request.h"
+#include "tasks/catalogue.h"
+#include "text/text.h"
+
+namespace qinglan::cli {
+
+// The exit codes of qinglan-cli.
+enum ExitCode : int {
+  kExitDone = 0,      // every account done
+  kExitFailed = 1,    // some account failed: no network, the site did not answer
+  kExitUsage = 2,     // a wrong argument or setting
+  kExitNeedsYou = 3,  // some account needs a person: a captcha, a refused password, no usable password
+};
+
+// Which task boxes a run ticks.
+struct TaskChoice {
+  enum class Kind { kDefault, kAll, kNone, kSaved, kList };
+  Kind kind = Kind::kSaved;
+  std::vector<Ctl> boxes;  // kList: the boxes named
+};
+
+// "default", "all", "none", "saved", or box names such as "a1,b2" (the boxes 任务a1 and 任务b2).
+std::optional<TaskChoice> ParseTaskChoice(std::string_view text, std::string* error);
+
+// Every task box of the three catalogues, in the order a run walks them.
+std::vector<const TaskEntry*> TaskEntries();
+
+// A box's short name as the command line writes it ("a1" for 任务a1).
+std::string BoxName(Ctl box);
+
+// The boxes the choice ticks; kSaved takes the saved boxes when there are any, else the default.
+std::vector<Ctl> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<Ctl>>& saved);
+
+// How one account's run ended.
+struct AccountRun {
+  enum class Outcome { kDone, kFailed, kNeedsYou, kSkipped };
+  Text account;
+  Outcome outcome = Outcome::kFailed;
+  std::string detail;  // UTF-8, for the person reading it; empty when all went well
+  std::optional<long long> points_before;
+  std::optional<long long> points_after;
+  Text sign_in_reply;
+};
+
+// Where the run's words go: a line per step, and the live progress of the task run.
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+  virtual void Line(const std::string& utf8) = 0;
+  // The task run's progress; steps 0 when it ended.
+  virtual void Progress(int step, int steps, int pause_left_seconds) = 0;
+};
+
+struct DailyRunOptions {
+  std::vector<Text> accounts;  // empty: every saved account with a remembered password
+  TaskChoice tasks;
+  bool dry_run = false;
+};
+
+struct DailyRunEnvironment {
+  const Settings& settings;
+  EngineLimits limits;
+  Pauses& pauses;
+  Reporter& reporter;
+  QString account_file;
+  // The boxes ticked at the last one-click run of an account in the window; nothing when unknown.
+  std::function<std::optional<std::vector<Ctl>>(const Text& account)> saved_boxes;
+  // Told of each account's run as it starts and ends, and of its task steps (the history); may be empty.
+  std::function<void(const AccountRun& run, bool ended)> on_account;
+  std::function<void(const StepReport& report)> on_step;
+};
+
+// The whole run; its exit code.
+int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env);
+
+// One account's run in a session of its own (exposed for tests).
+AccountRun RunAccount(const Text& account, const Text& password, const std::vector<Ctl>& boxes,
+                      const std::string& label, DailyRunEnvironment& env);
+
+// Code-page-936 text as UTF-8, for the terminal.
+std::string Utf8(std::string_view text);
+
+}  // namespace qinglan::cli

@@ -1,0 +1,331 @@
+// The unattended daily run against the practice site: several saved accounts, each in a session of
+// its own, sending exactly what the window's one-click run sends for the same boxes.
+#include "cli/daily_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/account_store.h"
+#include "app/task_requests.h"
+#include "cli/headless_controls.h"
+#include "core/run_lock.h"
+#include "practice-site/site.h"
+#include "support/scaled_pauses.h"
+#include "text/codepage.h"
+
+namespace qinglan::cli {
+namespace {
+
+using practice::RecordedRequest;
+
+class QtApp : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "daily_run_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+// Everything a reporter is told.
+class RecordingReporter final : public Reporter {
+ public:
+  std::vector<std::string> lines;
+  int progress_calls = 0;
+  void Line(const std::string& utf8) override { lines.push_back(utf8); }
+  void Progress(int, int, int) override { ++progress_calls; }
+  [[nodiscard]] bool Said(std::string_view part) const {
+    for (const std::string& l : lines) {
+      if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+class DailyRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    const QByteArray h = QFile::encodeName(home_.path());
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      saved_env_.emplace_back(name, qgetenv(name));
+    }
+    qputenv("HOME", h);
+    qputenv("XDG_CONFIG_HOME", h + "/config");
+    qputenv("XDG_DATA_HOME", h + "/data");
+    qputenv("XDG_STATE_HOME", h + "/state");
+    site_.AddMember("alice", "wonder", "alice", 40);
+    ASSERT_TRUE(site_.Start());
+    const std::string ini = (home_.path() + QStringLiteral("/site.ini")).toStdString();
+    std::ofstream(ini, std::ios::binary) << site_.SettingsIni();
+    settings_ = ReadSettingsFile(ini);
+  }
+  void TearDown() override {
+    site_.Stop();
+    for (const auto& [name, value] : saved_env_) qputenv(name, value);
+  }
+
+  // The account saved as a login in the window saves it.
+  static void Save(const Text& account, const Text& password, bool remember) {
+    HeadlessControls controls;
+    controls.SetText(Ctl::登陆_账号, account);
+    controls.SetText(Ctl::登陆_密码, password);
+    controls.SetTicked(Ctl::记住密码, remember);
+    ASSERT_TRUE(SaveAccount(controls));
+  }
+
+  int Run(const DailyRunOptions& options) {
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), saved_boxes_, {}, {}};
+    return RunDaily(options, env);
+  }
+
+  static DailyRunOptions WithTasks(TaskChoice::Kind kind) {
+    DailyRunOptions options;
+    options.tasks.kind = kind;
+    return options;
+  }
+
+  // The site's HTTP requests, split at each login POST: one list per account that tried.
+  std::vector<std::vector<RecordedRequest>> PerLogin() const {
+    std::vector<std::vector<RecordedRequest>> parts;
+    for (RecordedRequest& r : site_.Requests()) {
+      if (r.listener != "http") continue;
+      if (r.method == "POST" && r.target.rfind("/ptlogin/login.do", 0) == 0) parts.emplace_back();
+      if (!parts.empty()) parts.back().push_back(std::move(r));
+    }
+    return parts;
+  }
+
+  QTemporaryDir home_;
+  std::vector<std::pair<const char*, QByteArray>> saved_env_;
+  practice::PracticeSite site_;
+  Settings settings_;
+  EngineLimits limits_;
+  testing::ScaledPauses pauses_{0};
+  RecordingReporter reporter_;
+  std::function<std::optional<std::vector<Ctl>>(const Text&)> saved_boxes_;
+};
+
+// Each account: the login, its points refresh and visit, the sign-in, the window's one-click requests
+// for the boxes (the one table the window's test checks too), the points again; the pauses likewise.
+TEST_F(DailyRunTest, EveryAccountSendsTheWindowsRunInASessionOfItsOwn) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  const int qinglan_before = site_.Points("qinglan");
+  const int alice_before = site_.Points("alice");
+  ASSERT_EQ(Run(WithTasks(TaskChoice::Kind::kDefault)), kExitDone);
+
+  const auto expected = testing::RequestsOf(testing::kTickedAtStart);
+  const auto parts = PerLogin();
+  ASSERT_EQ(parts.size(), 2u);
+  const char* const names[] = {"qinglan", "alice"};
+  std::vector<std::string> tokens;
+  for (std::size_t a = 0; a < 2; ++a) {
+    SCOPED_TRACE(names[a]);
+    const auto& part = parts[a];
+    ASSERT_EQ(part.size(), expected.size() + 5);
+    EXPECT_EQ(part[0].HeaderCount("Cookie"), 0u) << "the login sends no cookie of anyone";
+    EXPECT_EQ(part[1].method + " " + part[1].target, "GET /jifen/myProduct-scoreList");
+    EXPECT_EQ(part[2].target, "/jifen/ad-go-id-249%20");
+    EXPECT_EQ(part[3].target, "/plugins/sign/set-t-1454395570821");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const RecordedRequest& r = part[4 + i];
+      EXPECT_EQ(r.method, expected[i].method) << i;
+      EXPECT_EQ(r.target, expected[i].target) << i;
+      EXPECT_EQ(r.body, expected[i].body) << i;
+    }
+    EXPECT_EQ(part.back().target, "/jifen/myProduct-scoreList");
+    // Every request after the login carries this account's session, and only that.
+    const std::string cookie = part[1].Header("Cookie");
+    EXPECT_NE(cookie.find(std::string("Puser=") + names[a] + ";"), std::string::npos) << cookie;
+    const std::size_t at = cookie.find("Pauth=");
+    ASSERT_NE(at, std::string::npos) << cookie;
+    const std::string token = cookie.substr(at, cookie.find(';', at) - at);
+    for (std::size_t i = 1; i < part.size(); ++i) {
+      const std::string sent = part[i].Header("Cookie");
+      EXPECT_EQ(part[i].HeaderCount("Cookie"), 1u) << part[i].target;
+      EXPECT_NE(sent.find(token + ";"), std::string::npos) << part[i].target << " " << sent;
+      EXPECT_EQ(sent.find("Pauth="), sent.rfind("Pauth=")) << sent;
+      EXPECT_EQ(sent.find("Puser="), sent.rfind("Puser=")) << sent;
+    }
+    tokens.push_back(token);
+  }
+  EXPECT_NE(tokens[0], tokens[1]);
+
+  std::vector<std::int64_t> pauses = testing::PausesMsOf(expected);
+  const std::vector<std::int64_t> once = pauses;
+  pauses.insert(pauses.end(), once.begin(), once.end());
+  EXPECT_EQ(pauses_.TakeRequestedMs(), pauses);
+  EXPECT_GT(site_.Points("qinglan"), qinglan_before);
+  EXPECT_GT(site_.Points("alice"), alice_before);
+  EXPECT_TRUE(reporter_.Said("[2/2 alice] 积分 "));
+  EXPECT_GT(reporter_.progress_calls, 0);
+}
+
+// An account the site asks a captcha of needs a person; the others still run; nothing is guessed.
+TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
+  Save("alice", "wonder", true);
+  Save("qinglan", "practice", true);
+  site_.SetSwitch("captcha", "alice");
+  const int qinglan_before = site_.Points("qinglan");
+  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
+
+  const auto parts = PerLogin();
+  ASSERT_EQ(parts.size(), 2u);
+  // alice: one login, the captcha picture the login reply asks for, and nothing more.
+  ASSERT_EQ(parts[0].size(), 2u);
+  EXPECT_EQ(parts[0][1].target.rfind("/ptlogin/captcha.do", 0), 0u);
+  EXPECT_TRUE(reporter_.Said("[1/2 alice] needs you: the site asks for a captcha"));
+  EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
+}
+
+TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
+  Save("qinglan", "wrong-password", true);
+  Save("alice", "wonder", false);  // no password remembered
+  // By default only accounts with a remembered password run.
+  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
+  ASSERT_EQ(PerLogin().size(), 1u);
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] the site refused the login"));
+
+  site_.ClearRequests();
+  DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
+  named.accounts = {"alice"};
+  EXPECT_EQ(Run(named), kExitNeedsYou);
+  EXPECT_TRUE(PerLogin().empty());
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password"));
+
+  named.accounts = {"nobody"};
+  EXPECT_EQ(Run(named), kExitUsage);
+}
+
+TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  QString message;
+  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
+  ASSERT_TRUE(held) << message.toStdString();
+  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitDone);
+  const auto parts = PerLogin();
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] another Qinglan run"));
+}
+
+TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
+  Save("qinglan", "practice", true);
+  saved_boxes_ = [](const Text& account) -> std::optional<std::vector<Ctl>> {
+    if (account == "qinglan") return std::vector<Ctl>{Ctl::任务b1, Ctl::任务c6};
+    return std::nullopt;
+  };
+  DailyRunOptions options;
+  options.dry_run = true;
+  EXPECT_EQ(Run(options), kExitDone);
+  EXPECT_TRUE(site_.Requests().empty());
+  EXPECT_TRUE(pauses_.TakeRequestedMs().empty());
+  const auto rows = testing::RequestsOf({"任务b1", "任务c6"});
+  int pause = 0;
+  for (const auto& row : rows) pause += row.pause_s;
+  EXPECT_TRUE(reporter_.Said("qinglan: b1 " + Utf8("查看话题"))) << reporter_.lines.front();
+  EXPECT_TRUE(reporter_.Said(std::to_string(rows.size() + 5) + " requests")) << reporter_.lines.front();
+  ASSERT_LT(pause, 60);
+  EXPECT_TRUE(reporter_.Said(", " + std::to_string(pause) + "s of pauses")) << reporter_.lines.front();
+}
+
+TEST(TaskChoice, NamesReadAsTheirBoxes) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::vector<Ctl> boxes;  // for a list, and for "default" / "all" / "none" the boxes they tick
+  } cases[] = {
+      {"a1,b2", true, {Ctl::任务a1, Ctl::任务b2}},
+      {"c6,a10,c6", true, {Ctl::任务a10, Ctl::任务c6}},  // in run order, once
+      {"none", true, {}},
+      {"a11", false, {}},
+      {"a1,", false, {}},
+      {"", false, {}},
+      {"A1", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto choice = ParseTaskChoice(c.text, &error);
+    ASSERT_EQ(choice.has_value(), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(ChosenBoxes(*choice, std::nullopt), c.boxes) << c.text;
+  }
+  std::string error;
+  const auto saved = ParseTaskChoice("saved", &error);
+  ASSERT_TRUE(saved);
+  const auto by_default = ChosenBoxes(*ParseTaskChoice("default", &error), std::nullopt);
+  EXPECT_EQ(ChosenBoxes(*saved, std::nullopt), by_default);
+  EXPECT_EQ(by_default.size(), testing::kTickedAtStart.size());
+  EXPECT_EQ(ChosenBoxes(*saved, std::vector<Ctl>{Ctl::任务c1}), std::vector<Ctl>{Ctl::任务c1});
+  EXPECT_EQ(ChosenBoxes(*ParseTaskChoice("all", &error), std::nullopt).size(), std::size(testing::kAllBoxes));
+}
+
+// --- The program ------------------------------------------------------------------------------------
+
+struct Finished {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+Finished RunCli(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(QINGLAN_CLI), arguments);
+  process.waitForFinished(60000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+TEST(Program, HelpVersionAndUsageErrors) {
+  Finished f = RunCli({QStringLiteral("--version")});
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, "qinglan-cli 1.3.0.0\n");
+  for (const char* command : {"run", "accounts", "status", "history", "schedule"}) {
+    f = RunCli({QString::fromLatin1(command), QStringLiteral("--help")});
+    EXPECT_EQ(f.code, 0) << command;
+    EXPECT_NE(f.out.find("Exit codes:"), std::string::npos) << command << f.out;
+    f = RunCli({QString::fromLatin1(command), QStringLiteral("--version")});
+    EXPECT_EQ(f.out, "qinglan-cli 1.3.0.0\n") << command;
+  }
+  const QStringList usage_errors[] = {
+      {QStringLiteral("fly")},
+      {},
+      {QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("z9")},
+      {QStringLiteral("run"), QStringLiteral("--bogus")},
+      {QStringLiteral("schedule"), QStringLiteral("enable"), QStringLiteral("--at"), QStringLiteral("25:00")},
+      {QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
+  };
+  for (const QStringList& args : usage_errors) {
+    EXPECT_EQ(RunCli(args).code, kExitUsage) << args.join(u' ').toStdString();
+  }
+}
+
+// The program runs without a display: it links neither Qt Gui nor Qt Widgets.
+TEST(Program, LinksNoGuiLibrary) {
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {QStringLiteral(QINGLAN_CLI)});
+  ASSERT_TRUE(ldd.waitForFinished(30000));
+  const std::string libraries = ldd.readAllStandardOutput().toStdString();
+  ASSERT_NE(libraries.find("libQt6Core.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt6Gui"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+}
+
+}  // namespace
+}  // namespace qinglan::cli
