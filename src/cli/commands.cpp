@@ -110,20 +110,23 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
 
 int RunRun(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral(
-                        "qinglan-cli run: logs in every chosen saved account with its remembered password, signs "
-                        "in, claims the task centre's rewards and logs out, one account after another."));
-  const QCommandLineOption account({QStringLiteral("a"), QStringLiteral("account")},
-                                   QStringLiteral("Only this saved account (repeatable). Default: every saved "
-                                                  "account with a remembered password."),
-                                   QStringLiteral("NAME"));
+  AddCommon(parser,
+            QStringLiteral(
+                "qinglan-cli run: logs in every chosen saved account with its remembered password, signs "
+                "in, claims the task centre's rewards and logs out, one account after another."));
+  const QCommandLineOption account(
+      {QStringLiteral("a"), QStringLiteral("account")},
+      QStringLiteral("Only this saved account (repeatable). Default: every saved "
+                     "account with a remembered password."),
+      QStringLiteral("NAME"));
   const QCommandLineOption tasks(
       {QStringLiteral("t"), QStringLiteral("tasks")},
       QStringLiteral("default (the boxes ticked at start), all, none, saved (the boxes of the account's last "
                      "one-click run in the window, else default), or box names such as a1,b2."),
       QStringLiteral("WHICH"), QStringLiteral("saved"));
-  const QCommandLineOption dry_run(QStringLiteral("dry-run"),
-                                   QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
+  const QCommandLineOption dry_run(
+      QStringLiteral("dry-run"),
+      QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
   parser.addOptions({account, tasks, dry_run});
   if (const auto end = Parse(parser, arguments)) return *end;
   if (!parser.positionalArguments().isEmpty()) {
@@ -167,8 +170,9 @@ int RunAccounts(const QStringList& arguments) {
 
 int RunSchedule(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral("qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
-                                   "a systemd user timer (a crontab line where systemd is absent)."));
+  AddCommon(parser,
+            QStringLiteral("qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
+                           "a systemd user timer (a crontab line where systemd is absent)."));
   const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("The time of day (default 08:30)."),
                               QStringLiteral("HH:MM"));
   parser.addOption(at);
@@ -209,15 +213,16 @@ int RunSchedule(const QStringList& arguments) {
 
 int RunTop(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser,
-            QStringLiteral("qinglan-cli: the daily sign-in and task rewards for every saved account, without a "
-                           "window.\n\nCommands (each takes --help):\n"
-                           "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
-                           "  accounts\n"
-                           "  status\n"
-                           "  history [--account NAME] [--days N] [--json]\n"
-                           "  schedule enable [--at HH:MM] | disable | show"));
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("run, accounts, status, history or schedule"));
+  AddCommon(parser, QStringLiteral(
+                        "qinglan-cli: the daily sign-in and task rewards for every saved account, without a "
+                        "window.\n\nCommands (each takes --help):\n"
+                        "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
+                        "  accounts\n"
+                        "  status\n"
+                        "  history [--account NAME] [--days N] [--json]\n"
+                        "  schedule enable [--at HH:MM] | disable | show"));
+  parser.addPositionalArgument(QStringLiteral("command"),
+                               QStringLiteral("run, accounts, status, history or schedule"));
   if (const auto end = Parse(parser, arguments)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     Out(parser.helpText());

@@ -23,7 +23,8 @@ namespace {
 constexpr std::string_view kBoxPrefix = "任务";
 
 std::optional<long long> PointsOf(const Text& text) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != Text::npos) return std::nullopt;
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != Text::npos)
+    return std::nullopt;
   return std::stoll(text);
 }
 
@@ -35,7 +36,8 @@ QString ToQString(std::string_view text) {
 std::string Duration(int seconds) {
   const int m = seconds / 60;
   const int s = seconds % 60;
-  return m > 0 ? std::to_string(m) + "m" + (s < 10 ? "0" : "") + std::to_string(s) + "s" : std::to_string(s) + "s";
+  return m > 0 ? std::to_string(m) + "m" + (s < 10 ? "0" : "") + std::to_string(s) + "s"
+               : std::to_string(s) + "s";
 }
 
 // What a step's reply showed, as one piece of a progress line.
@@ -269,7 +271,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
         requests += static_cast<int>(entry->steps.size());
         for (const TaskStep& step : entry->steps) pause += std::max(step.pause_seconds, 0);
       }
-      if (a->password == SavedAccount::Password::kNone) line += " (no remembered password: it would need you)";
+      if (a->password == SavedAccount::Password::kNone)
+        line += " (no remembered password: it would need you)";
       if (a->password == SavedAccount::Password::kUnreadable) {
         line += " (the remembered password cannot be opened: it would need you)";
       }
@@ -288,7 +291,9 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
   {
     const WebClient web(env.limits);
     HeadlessControls controls;
-    controls.on_message = [&](const Text& text, const Text&) { env.reporter.Line("qinglan-cli: " + Utf8(text)); };
+    controls.on_message = [&](const Text& text, const Text&) {
+      env.reporter.Line("qinglan-cli: " + Utf8(text));
+    };
     switch (CheckServerInfo(controls, web, env.settings.server_info_sources)) {
       case ServerInfoOutcome::Ended:
         return kExitFailed;
@@ -304,14 +309,16 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
   const std::size_t count = chosen.size();
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
-    const std::string label = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Utf8(a.name) + "]";
+    const std::string label =
+        "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Utf8(a.name) + "]";
     AccountRun run;
     run.account = a.name;
     QString held;
     RunLockFailure why{};
     std::optional<AccountRunLock> lock = AccountRunLock::TryLock(ToQString(a.name), &held, &why);
     if (!lock) {
-      run = Ended(std::move(run), why == RunLockFailure::kHeld ? AccountRun::Outcome::kSkipped : AccountRun::Outcome::kFailed,
+      run = Ended(std::move(run),
+                  why == RunLockFailure::kHeld ? AccountRun::Outcome::kSkipped : AccountRun::Outcome::kFailed,
                   held.toStdString());
     } else if (a.password == SavedAccount::Password::kNone) {
       run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
