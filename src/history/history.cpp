@@ -1,0 +1,676 @@
+#include "history/history.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <thread>
+#include <utility>
+
+namespace qinglan {
+namespace {
+
+// PRAGMA application_id of our files ("QLHS"): tells ours from another program's database.
+constexpr qint64 kApplicationId = 0x514C4853;
+constexpr int kBusyTimeoutMs = 5000;
+
+// Step i brings a file from version i to version i + 1; all steps a file needs run in one
+// transaction. Times are UTC epoch milliseconds. Account names match without ASCII case, as in
+// the saved-account file.
+constexpr std::initializer_list<const char*> kMigrations[] = {
+    {
+        "CREATE TABLE runs ("
+        " id INTEGER PRIMARY KEY,"
+        " account TEXT NOT NULL COLLATE NOCASE,"
+        " front_end TEXT NOT NULL CHECK (front_end IN ('window', 'cli')),"
+        " start_ms INTEGER NOT NULL,"
+        " end_ms INTEGER,"
+        " outcome TEXT NOT NULL"
+        "  CHECK (outcome IN ('running', 'done', 'failed', 'needs_you', 'skipped')),"
+        " detail TEXT NOT NULL DEFAULT '',"
+        " points_before INTEGER,"
+        " points_after INTEGER,"
+        " sign_in_reply TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX runs_by_account ON runs (account, start_ms)",
+        "CREATE INDEX runs_by_start ON runs (start_ms)",
+        "CREATE TABLE steps ("
+        " id INTEGER PRIMARY KEY,"
+        " run INTEGER NOT NULL REFERENCES runs (id),"
+        " task TEXT NOT NULL,"
+        " reply TEXT NOT NULL,"
+        " time_ms INTEGER NOT NULL)",
+        "CREATE INDEX steps_by_run ON steps (run)",
+        "CREATE INDEX steps_by_time ON steps (time_ms)",
+    },
+};
+constexpr int kVersion = static_cast<int>(std::size(kMigrations));
+
+constexpr std::pair<Outcome, const char16_t*> kOutcomeNames[] = {
+    {Outcome::kRunning, u"running"},    {Outcome::kDone, u"done"},       {Outcome::kFailed, u"failed"},
+    {Outcome::kNeedsYou, u"needs_you"}, {Outcome::kSkipped, u"skipped"},
+};
+
+Outcome OutcomeFromName(const QString& name) {
+  for (const auto& [outcome, text] : kOutcomeNames) {
+    if (name == QStringView(text)) return outcome;
+  }
+  return Outcome::kRunning;
+}
+
+std::atomic<quint64> connections_made{0};
+
+QString NewConnectionName() {
+  return QStringLiteral(u"qinglan-history-%1").arg(++connections_made);
+}
+
+QSqlDatabase Connection(const QString& name) {
+  return QSqlDatabase::database(name, /*open=*/false);
+}
+
+void RemoveConnection(const QString& name) {
+  {
+    QSqlDatabase db = Connection(name);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+bool Connect(const QString& name, const QString& file, bool read_only, QString* error) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral(u"QSQLITE"), name);
+  db.setDatabaseName(file);
+  db.setConnectOptions(QStringLiteral(u"QSQLITE_BUSY_TIMEOUT=%1%2")
+                           .arg(kBusyTimeoutMs)
+                           .arg(read_only ? QStringLiteral(u";QSQLITE_OPEN_READONLY") : QString()));
+  if (db.open()) return true;
+  *error = db.lastError().text();
+  return false;
+}
+
+qint64 ToMs(const QDateTime& time) {
+  return (time.isValid() ? time : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+}
+
+QDateTime FromMs(const QVariant& ms) {
+  if (ms.isNull()) return {};
+  return QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), Qt::UTC);
+}
+
+std::optional<qint64> OptionalInt(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toLongLong();
+}
+
+QVariant Nullable(const std::optional<qint64>& value) {
+  return value ? QVariant(*value) : QVariant();
+}
+
+// Qt binds a null QString as NULL; the text columns hold empty text instead.
+QString NonNull(const QString& text) {
+  return text.isNull() ? QString::fromLatin1("") : text;
+}
+
+qint64 DayStartMs(const QDate& day) {
+  return day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+// --- The file and its folder ----------------------------------------------------------------------
+
+// Creates folder and its missing parents, each new one owner-only; existing ones stay as they are.
+bool MakeFolder(const QString& folder, QString* error) {
+  if (QFileInfo(folder).isDir()) return true;
+  QString path;
+  for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+    path += u'/' + part;
+    if (QFileInfo(path).isDir()) continue;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+      *error = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Creates the file owner-only before SQLite sees it (its -wal and -shm files take its mode), and
+// makes an existing one owner-only. Its identity, to know it again before renaming it.
+std::optional<struct stat> MakePrivateFile(const QString& file, QString* error) {
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  struct stat st {};
+  const bool made =
+      fd >= 0 && ::fstat(fd, &st) == 0 && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+  if (!made) *error = QString::fromLocal8Bit(std::strerror(errno));
+  if (fd >= 0) ::close(fd);
+  if (!made) return std::nullopt;
+  return st;
+}
+
+bool SameFile(const QString& file, const struct stat& known) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(file).constData(), &st) == 0 && st.st_dev == known.st_dev &&
+         st.st_ino == known.st_ino;
+}
+
+const QString kCompanions[] = {QStringLiteral(u"-wal"), QStringLiteral(u"-journal"), QStringLiteral(u"-shm")};
+
+// Renames file, and its companions that SQLite pairs with it, to "<file>.<kind>-<local time>";
+// the new name, or nothing when the rename failed. An existing name is never replaced.
+std::optional<QString> SetAside(const QString& file, const QString& kind) {
+  const QString base =
+      file + u'.' + kind + u'-' + QDateTime::currentDateTime().toString(QStringLiteral(u"yyyyMMdd-HHmmss"));
+  QString target = base;
+  const auto taken = [&](const QString& name) {
+    if (QFileInfo::exists(name)) return true;
+    for (const QString& companion : kCompanions) {
+      if (QFileInfo::exists(name + companion)) return true;
+    }
+    return false;
+  };
+  for (int n = 2; taken(target); ++n) target = base + u'-' + QString::number(n);
+  if (!QFile::rename(file, target)) return std::nullopt;
+  for (const QString& companion : kCompanions) {
+    const QString from = file + companion;
+    if (QFileInfo::exists(from)) QFile::rename(from, target + companion);
+  }
+  return target;
+}
+
+// A read of several queries sees one state of the file.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(QSqlDatabase db) : db_(std::move(db)), began_(db_.transaction()) {}
+  ~ReadTransaction() {
+    if (began_) db_.rollback();
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  QSqlDatabase db_;
+  bool began_;
+};
+
+// --- What the file holds ----------------------------------------------------------------------------
+
+enum class Found { kOurs, kNewer, kDamaged, kForeign, kError };
+
+struct Examined {
+  Found found = Found::kError;
+  int version = 0;
+  QString error;
+};
+
+bool IsDamage(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  return code == u"26" /* SQLITE_NOTADB */ || code == u"11" /* SQLITE_CORRUPT */;
+}
+
+std::optional<qint64> Pragma(QSqlQuery& query, const QString& text) {
+  if (!query.exec(text) || !query.next()) return std::nullopt;
+  return query.value(0).toLongLong();
+}
+
+// Reads without writing: a file that turns out not to be ours must be set aside as it was. One
+// read transaction, so that another copy making the file meanwhile is seen before or after, never
+// half-way (its layout without its mark would look like another program's).
+Examined Examine(QSqlDatabase db) {
+  const ReadTransaction snapshot(db);
+  QSqlQuery query(db);
+  const auto failed = [&]() {
+    const QSqlError error = query.lastError();
+    return Examined{IsDamage(error) ? Found::kDamaged : Found::kError, 0, error.text()};
+  };
+  const std::optional<qint64> application = Pragma(query, QStringLiteral(u"PRAGMA application_id"));
+  if (!application) return failed();
+  const std::optional<qint64> version = Pragma(query, QStringLiteral(u"PRAGMA user_version"));
+  if (!version) return failed();
+  const std::optional<qint64> objects = Pragma(query, QStringLiteral(u"SELECT count(*) FROM sqlite_master"));
+  if (!objects) return failed();
+  if (*application == 0 && *version == 0 && *objects == 0) return {Found::kOurs, 0, {}};  // empty: new
+  if (*application != kApplicationId) return {Found::kForeign, 0, {}};
+  if (*version > kVersion) return {Found::kNewer, static_cast<int>(*version), {}};
+  if (!query.exec(QStringLiteral(u"PRAGMA quick_check(1)")) || !query.next()) return failed();
+  if (query.value(0).toString() != u"ok") return {Found::kDamaged, 0, query.value(0).toString()};
+  return {Found::kOurs, static_cast<int>(*version), {}};
+}
+
+// Brings the file to kVersion in one write transaction, reading the version again under the
+// write lock: another process may have done it meanwhile. An error text, or nothing.
+std::optional<QString> Migrate(const QSqlDatabase& db) {
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) return query.lastError().text();
+  const auto undo = [&]() {
+    const QString error = query.lastError().text();
+    query.exec(QStringLiteral(u"ROLLBACK"));
+    return error;
+  };
+  const std::optional<qint64> application = Pragma(query, QStringLiteral(u"PRAGMA application_id"));
+  const std::optional<qint64> version = Pragma(query, QStringLiteral(u"PRAGMA user_version"));
+  if (!application || !version) return undo();
+  if (*version > kVersion || (*application != kApplicationId && (*application != 0 || *version != 0))) {
+    query.exec(QStringLiteral(u"ROLLBACK"));
+    return QStringLiteral(u"打开时文件被别的程序改动了");
+  }
+  for (int step = static_cast<int>(*version); step < kVersion; ++step) {
+    for (const char* statement : kMigrations[step]) {
+      if (!query.exec(QString::fromLatin1(statement))) return undo();
+    }
+  }
+  if (!query.exec(QStringLiteral(u"PRAGMA application_id = %1").arg(kApplicationId)) ||
+      !query.exec(QStringLiteral(u"PRAGMA user_version = %1").arg(kVersion)) ||
+      !query.exec(QStringLiteral(u"COMMIT"))) {
+    return undo();
+  }
+  return std::nullopt;
+}
+
+// Settings of the connection, not of the file, except journal_mode, which the file keeps. WAL
+// lets readers and one writer go on at once; a file system without shared memory keeps the
+// rollback journal, which still works, only with writers waiting on readers.
+//
+// Two copies switching a new file to WAL at once can each hold the lock the other waits for;
+// SQLite then answers one of them "busy" at once rather than wait, so that one tries again.
+std::optional<QString> Prepare(const QSqlDatabase& db) {
+  QSqlQuery query(db);
+  const QDeadlineTimer deadline(kBusyTimeoutMs);
+  while (!query.exec(QStringLiteral(u"PRAGMA journal_mode = WAL"))) {
+    if (query.lastError().nativeErrorCode() != u"5" /* SQLITE_BUSY */ || deadline.hasExpired()) {
+      return query.lastError().text();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const char16_t* pragma : {u"PRAGMA synchronous = FULL", u"PRAGMA foreign_keys = ON"}) {
+    if (!query.exec(QString::fromUtf16(pragma))) return query.lastError().text();
+  }
+  return std::nullopt;
+}
+
+// --- Reading -----------------------------------------------------------------------------------------
+
+struct Known {
+  qint64 ms;
+  qint64 points;
+  bool before;  // a run's "points before", else its "points after"
+};
+
+const QString kRunColumns = QStringLiteral(
+    u"id, account, front_end, start_ms, end_ms, outcome, detail, points_before, points_after, sign_in_reply");
+
+RunRecord ReadRun(const QSqlQuery& query) {
+  RunRecord run;
+  run.id = query.value(0).toLongLong();
+  run.account = query.value(1).toString();
+  run.front_end = query.value(2).toString() == u"cli" ? FrontEnd::kCli : FrontEnd::kWindow;
+  run.start = FromMs(query.value(3));
+  run.end = FromMs(query.value(4));
+  run.outcome = OutcomeFromName(query.value(5).toString());
+  run.detail = query.value(6).toString();
+  run.points_before = OptionalInt(query.value(7));
+  run.points_after = OptionalInt(query.value(8));
+  run.sign_in_reply = query.value(9).toString();
+  return run;
+}
+
+// Accounts with a run started before to_ms, by name; only account, when given and it has one.
+std::optional<std::vector<QString>> Accounts(const QSqlDatabase& db, const std::optional<QString>& account,
+                                             qint64 to_ms, QString* error) {
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral(u"SELECT DISTINCT account FROM runs WHERE %1 start_ms < ? ORDER BY account")
+                    .arg(account ? QStringLiteral(u"account = ? AND") : QString()));
+  if (account) query.addBindValue(*account);
+  query.addBindValue(to_ms);
+  if (!query.exec()) {
+    *error = query.lastError().text();
+    return std::nullopt;
+  }
+  std::vector<QString> accounts;
+  while (query.next()) accounts.push_back(query.value(0).toString());
+  return accounts;
+}
+
+// The account's points known before to_ms, in time order: the last one known before from_ms (its
+// time moved before from_ms), then each one the runs started from from_ms on saw. "Points before"
+// is seen at a run's start, "points after" at its end.
+std::optional<std::vector<Known>> KnownPoints(const QSqlDatabase& db, const QString& account, qint64 from_ms,
+                                              qint64 to_ms, QString* error) {
+  std::vector<Known> known;
+  QSqlQuery query(db);
+  const auto read = [&](qint64 limit) {
+    std::vector<Known> seen;
+    while (query.next()) {
+      const qint64 start = query.value(0).toLongLong();
+      const qint64 end = query.value(1).isNull() ? start : query.value(1).toLongLong();
+      if (!query.value(2).isNull()) seen.push_back({start, query.value(2).toLongLong(), true});
+      if (!query.value(3).isNull() && end < limit) seen.push_back({end, query.value(3).toLongLong(), false});
+    }
+    std::stable_sort(seen.begin(), seen.end(), [](const Known& a, const Known& b) { return a.ms < b.ms; });
+    return seen;
+  };
+
+  query.prepare(QStringLiteral(
+      u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms < ?"
+      u" AND (points_before IS NOT NULL OR points_after IS NOT NULL)"
+      u" ORDER BY start_ms DESC, id DESC LIMIT 1"));
+  query.addBindValue(account);
+  query.addBindValue(from_ms);
+  if (!query.exec()) {
+    *error = query.lastError().text();
+    return std::nullopt;
+  }
+  if (const std::vector<Known> earlier = read(std::numeric_limits<qint64>::max()); !earlier.empty()) {
+    known.push_back({std::min(earlier.back().ms, from_ms - 1), earlier.back().points, earlier.back().before});
+  }
+
+  query.prepare(QStringLiteral(
+      u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms >= ?"
+      u" AND start_ms < ? ORDER BY start_ms, id"));
+  query.addBindValue(account);
+  query.addBindValue(from_ms);
+  query.addBindValue(to_ms);
+  if (!query.exec()) {
+    *error = query.lastError().text();
+    return std::nullopt;
+  }
+  const std::vector<Known> during = read(to_ms);
+  known.insert(known.end(), during.begin(), during.end());
+  return known;
+}
+
+}  // namespace
+
+QString OutcomeName(Outcome outcome) {
+  for (const auto& [known, text] : kOutcomeNames) {
+    if (known == outcome) return QString::fromUtf16(text);
+  }
+  return {};
+}
+
+QString FrontEndName(FrontEnd front_end) {
+  return front_end == FrontEnd::kCli ? QStringLiteral(u"cli") : QStringLiteral(u"window");
+}
+
+QString HistoryFilePath() {
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  if (base.isEmpty() || QDir::isRelativePath(base))
+    base = QDir::homePath() + QStringLiteral(u"/.local/share");
+  return base + QStringLiteral(u"/qinglan/history.sqlite");
+}
+
+std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) {
+  QString unused;
+  QString& said = message != nullptr ? *message : unused;
+  said.clear();
+  const QString file = QFileInfo(path).absoluteFilePath();
+  const auto cannot = [&](const QString& why) {
+    said = QStringLiteral(u"无法打开历史记录文件 %1：%2。本次不记录历史。").arg(file, why);
+    return std::nullopt;
+  };
+
+  QString error;
+  if (!MakeFolder(QFileInfo(file).absolutePath(), &error)) return cannot(error);
+  // A file set aside is replaced by a new one; a new one that is set aside again (another copy
+  // wrote rubbish meanwhile) ends the attempt.
+  for (int round = 0; round < 3; ++round) {
+    const std::optional<struct stat> identity = MakePrivateFile(file, &error);
+    if (!identity) return cannot(error);
+
+    // Looked at read-only: SQLite, closing a file it may write, folds a -wal beside it into it
+    // and deletes it, which must not happen to a file that is to be set aside as it is.
+    Examined examined;
+    {
+      const QString probe = NewConnectionName();
+      examined = Connect(probe, file, /*read_only=*/true, &error) ? Examine(Connection(probe))
+                                                                  : Examined{Found::kError, 0, error};
+      RemoveConnection(probe);
+    }
+    switch (examined.found) {
+      case Found::kOurs: {
+        HistoryDb history(NewConnectionName());
+        if (!Connect(history.connection_, file, /*read_only=*/false, &error)) return cannot(error);
+        const QSqlDatabase db = Connection(history.connection_);
+        std::optional<QString> failed = Prepare(db);
+        if (!failed) failed = Migrate(db);
+        if (failed) return cannot(*failed);
+        return history;
+      }
+      case Found::kNewer:
+        said = QStringLiteral(
+                   u"历史记录文件 %1 由较新版本的青岚助手写成（格式 %2，本版本只认识到 "
+                   u"%3），未作改动。本次不记录历史。")
+                   .arg(file)
+                   .arg(examined.version)
+                   .arg(kVersion);
+        return std::nullopt;
+      case Found::kError:
+        return cannot(examined.error);
+      case Found::kDamaged:
+      case Found::kForeign:
+        break;
+    }
+
+    if (round == 2) return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+    if (!SameFile(file, *identity)) continue;  // another copy has set it aside already
+    const bool damaged = examined.found == Found::kDamaged;
+    const std::optional<QString> renamed =
+        SetAside(file, damaged ? QStringLiteral(u"damaged") : QStringLiteral(u"foreign"));
+    if (!renamed) return cannot(QStringLiteral(u"文件已损坏或属于别的程序，又无法改名"));
+    said = (damaged ? QStringLiteral(u"历史记录文件 %1 已损坏，已改名为 %2 保留，另建了新的历史记录。")
+                    : QStringLiteral(
+                          u"历史记录位置上的 %1 是别的程序的数据库，已改名为 %2 保留，另建了新的历史记录。"))
+               .arg(file, *renamed);
+  }
+  return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+}
+
+HistoryDb::HistoryDb(HistoryDb&& other) noexcept
+    : connection_(std::exchange(other.connection_, QString())), error_(std::move(other.error_)) {}
+
+HistoryDb& HistoryDb::operator=(HistoryDb&& other) noexcept {
+  if (this != &other) {
+    Close();
+    connection_ = std::exchange(other.connection_, QString());
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+HistoryDb::~HistoryDb() {
+  Close();
+}
+
+void HistoryDb::Close() {
+  if (connection_.isEmpty()) return;
+  RemoveConnection(connection_);
+  connection_.clear();
+}
+
+qint64 HistoryDb::BeginRun(const QString& account, FrontEnd front_end, const QDateTime& start) {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(
+      u"INSERT INTO runs (account, front_end, start_ms, outcome) VALUES (?, ?, ?, 'running')"));
+  query.addBindValue(NonNull(account));
+  query.addBindValue(FrontEndName(front_end));
+  query.addBindValue(ToMs(start));
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return 0;
+  }
+  return query.lastInsertId().toLongLong();
+}
+
+bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, const QDateTime& time) {
+  if (run <= 0) return false;
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(u"INSERT INTO steps (run, task, reply, time_ms) VALUES (?, ?, ?, ?)"));
+  query.addBindValue(run);
+  query.addBindValue(NonNull(task));
+  query.addBindValue(NonNull(reply));
+  query.addBindValue(ToMs(time));
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+bool HistoryDb::EndRun(qint64 run, const RunEnd& end) {
+  if (run <= 0) return false;
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(
+      u"UPDATE runs SET end_ms = ?, outcome = ?, detail = ?, points_before = ?, points_after = ?,"
+      u" sign_in_reply = ? WHERE id = ?"));
+  query.addBindValue(ToMs(end.end));
+  query.addBindValue(OutcomeName(end.outcome));
+  query.addBindValue(NonNull(end.detail));
+  query.addBindValue(Nullable(end.points_before));
+  query.addBindValue(Nullable(end.points_after));
+  query.addBindValue(NonNull(end.sign_in_reply));
+  query.addBindValue(run);
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  if (query.numRowsAffected() != 1) {
+    error_ = QStringLiteral(u"no run %1").arg(run);
+    return false;
+  }
+  return true;
+}
+
+std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, const QDateTime& since) const {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(u"SELECT %1 FROM runs WHERE %2 start_ms >= ? ORDER BY start_ms DESC, id DESC")
+                    .arg(kRunColumns, account ? QStringLiteral(u"account = ? AND") : QString()));
+  if (account) query.addBindValue(*account);
+  query.addBindValue(since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+  std::vector<RunRecord> runs;
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return runs;
+  }
+  while (query.next()) runs.push_back(ReadRun(query));
+  return runs;
+}
+
+std::vector<StepRecord> HistoryDb::Steps(qint64 run) const {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(u"SELECT run, task, reply, time_ms FROM steps WHERE run = ? ORDER BY id"));
+  query.addBindValue(run);
+  std::vector<StepRecord> steps;
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return steps;
+  }
+  while (query.next()) {
+    steps.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                     FromMs(query.value(3))});
+  }
+  return steps;
+}
+
+std::vector<AccountDay> HistoryDb::Today(const QDate& day) const {
+  if (!day.isValid()) return {};
+  const QSqlDatabase db = Connection(connection_);
+  const ReadTransaction snapshot(db);
+  const qint64 from = DayStartMs(day);
+  const qint64 to = DayStartMs(day.addDays(1));
+  const std::optional<std::vector<QString>> accounts = Accounts(db, std::nullopt, to, &error_);
+  if (!accounts) return {};
+  QSqlQuery query(db);
+  const auto failed = [&]() {
+    error_ = query.lastError().text();
+    return std::vector<AccountDay>();
+  };
+  std::vector<AccountDay> result;
+  for (const QString& account : *accounts) {
+    AccountDay today;
+    today.account = account;
+    const std::optional<std::vector<Known>> known = KnownPoints(db, account, from, to, &error_);
+    if (!known) return {};
+    std::optional<qint64> first_before;
+    for (const Known& k : *known) {
+      if (k.ms < from) continue;
+      if (!first_before && k.before) first_before = k.points;
+      if (first_before) today.gain = k.points - *first_before;
+    }
+    if (!known->empty()) today.points = known->back().points;
+
+    query.prepare(
+        QStringLiteral(u"SELECT sign_in_reply FROM runs WHERE account = ? AND start_ms >= ? AND start_ms < ?"
+                       u" AND sign_in_reply <> '' ORDER BY start_ms DESC, id DESC LIMIT 1"));
+    query.addBindValue(account);
+    query.addBindValue(from);
+    query.addBindValue(to);
+    if (!query.exec()) return failed();
+    if (query.next()) {
+      today.signed_in = true;
+      today.sign_in_reply = query.value(0).toString();
+    }
+
+    query.prepare(
+        QStringLiteral(u"SELECT count(DISTINCT steps.task) FROM steps JOIN runs ON runs.id = steps.run"
+                       u" WHERE runs.account = ? AND steps.time_ms >= ? AND steps.time_ms < ?"));
+    query.addBindValue(account);
+    query.addBindValue(from);
+    query.addBindValue(to);
+    if (!query.exec() || !query.next()) return failed();
+    today.tasks_claimed = query.value(0).toInt();
+
+    query.prepare(
+        QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ?"
+                       u" ORDER BY outcome = 'skipped', start_ms DESC, id DESC LIMIT 1"));
+    query.addBindValue(account);
+    query.addBindValue(to);
+    if (!query.exec()) return failed();
+    if (query.next()) {
+      today.last_outcome = OutcomeFromName(query.value(0).toString());
+      today.last_detail = query.value(1).toString();
+      today.needs_attention = today.last_outcome == Outcome::kNeedsYou;
+    }
+    result.push_back(std::move(today));
+  }
+  return result;
+}
+
+std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>& account,
+                                                   const QDate& last_day, int days) const {
+  if (days <= 0 || !last_day.isValid()) return {};
+  const QSqlDatabase db = Connection(connection_);
+  const ReadTransaction snapshot(db);
+  const QDate first_day = last_day.addDays(1 - days);
+  const qint64 from = DayStartMs(first_day);
+  const qint64 to = DayStartMs(last_day.addDays(1));
+  const std::optional<std::vector<QString>> accounts = Accounts(db, account, to, &error_);
+  if (!accounts) return {};
+  std::vector<AccountPoints> result;
+  for (const QString& name : *accounts) {
+    const std::optional<std::vector<Known>> known = KnownPoints(db, name, from, to, &error_);
+    if (!known) return {};
+    AccountPoints series{name, {}};
+    std::optional<qint64> points;
+    auto next = known->begin();
+    for (QDate day = first_day; day <= last_day; day = day.addDays(1)) {
+      const qint64 day_end = DayStartMs(day.addDays(1));
+      for (; next != known->end() && next->ms < day_end; ++next) points = next->points;
+      if (points) series.days.push_back({day, *points});
+    }
+    if (!series.days.empty()) result.push_back(std::move(series));
+  }
+  return result;
+}
+
+}  // namespace qinglan

@@ -1,0 +1,118 @@
+// Writers at the same time: a window and a scheduled run (two processes), and objects on threads of
+// one process. Every row each of them was told was written must be in the file.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "history/history.h"
+#include "history/raw_database.h"
+
+extern char** environ;
+
+namespace qinglan {
+namespace {
+
+using test_support::RawDatabase;
+
+constexpr int kRuns = 200;
+
+// Runs of account prefix*, their steps, and the runs ended as done with the points the writer gave.
+void ExpectEveryRow(const QString& file, const QString& prefix, int runs) {
+  const RawDatabase raw(file);
+  const QString where = QStringLiteral(u"account LIKE '%1%'").arg(prefix);
+  EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM runs WHERE %1").arg(where)), runs)
+      << prefix.toStdString();
+  EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(DISTINCT account) FROM runs WHERE %1").arg(where)), runs);
+  EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM runs WHERE %1 AND outcome = 'done'"
+                                   u" AND points_after = points_before + 1")
+                        .arg(where)),
+            runs);
+  EXPECT_EQ(
+      raw.Int(
+          QStringLiteral(u"SELECT count(*) FROM steps JOIN runs ON runs.id = steps.run WHERE %1").arg(where)),
+      3 * runs);
+}
+
+TEST(HistoryConcurrency, TwoProcessesWritingAtOnceLoseNoRow) {
+  const char* writer = std::getenv("QINGLAN_HISTORY_WRITER");
+  ASSERT_NE(writer, nullptr) << "QINGLAN_HISTORY_WRITER names no program";
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Not there yet: both also make it, and its layout, at once.
+  const QString file = dir.filePath(QStringLiteral(u"data/qinglan/history.sqlite"));
+  const std::string prefixes[] = {"window-", "scheduled-"};
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const std::string& prefix : prefixes) {
+    std::string name = writer;
+    std::string file_arg = QFile::encodeName(file).toStdString();
+    std::string prefix_arg = prefix;
+    std::string count = std::to_string(kRuns);
+    char* argv[] = {name.data(), file_arg.data(), prefix_arg.data(), count.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, start[1]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, writer, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    writers.push_back(pid);
+  }
+  // Both are up and waiting: closing the pipe starts them together.
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed; its output is above";
+  }
+  for (const std::string& prefix : prefixes) ExpectEveryRow(file, QString::fromStdString(prefix), kRuns);
+}
+
+TEST(HistoryConcurrency, ObjectsOnThreadsOfOneProcessWriteAtOnce) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral(u"history.sqlite"));
+  const QString prefixes[] = {QStringLiteral(u"thread-a-"), QStringLiteral(u"thread-b-")};
+  std::vector<std::thread> threads;
+  std::vector<std::string> failures(std::size(prefixes));
+  for (std::size_t t = 0; t < std::size(prefixes); ++t) {
+    threads.emplace_back([&, t]() {
+      QString message;
+      std::optional<HistoryDb> history = HistoryDb::Open(file, &message);
+      if (!history) {
+        failures[t] = message.toStdString();
+        return;
+      }
+      for (int i = 0; i < kRuns / 2; ++i) {
+        const qint64 run = history->BeginRun(prefixes[t] + QString::number(i), FrontEnd::kWindow);
+        bool written = run > 0;
+        for (int step = 0; written && step < 3; ++step) {
+          written = history->AddStep(run, QStringLiteral(u"任务"), QStringLiteral(u"成功"));
+        }
+        written = written && history->EndRun(run, RunEnd{Outcome::kDone, {}, i, i + 1, {}, {}});
+        if (!written) {
+          failures[t] = history->LastError().toStdString();
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  for (const QString& prefix : prefixes) ExpectEveryRow(file, prefix, kRuns / 2);
+}
+
+}  // namespace
+}  // namespace qinglan

@@ -1,0 +1,339 @@
+// The history file itself: where it lives, its modes, its layout and versions, and what happens to
+// a file that is not ours to write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <optional>
+#include <string>
+
+#include "account/private_home.h"
+#include "history/history.h"
+#include "history/raw_database.h"
+
+namespace qinglan {
+namespace {
+
+using test_support::ModeOf;
+using test_support::PrivateHome;
+using test_support::RawDatabase;
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
+
+std::string Str(const QString& text) {
+  return text.toStdString();
+}
+
+// The first layout exactly as the first release writes it; a later layout must still read it.
+void WriteVersion1(const QString& file) {
+  const RawDatabase raw(file);
+  raw.Exec({
+      u"CREATE TABLE runs (id INTEGER PRIMARY KEY, account TEXT NOT NULL COLLATE NOCASE,"
+      " front_end TEXT NOT NULL CHECK (front_end IN ('window', 'cli')), start_ms INTEGER NOT NULL,"
+      " end_ms INTEGER, outcome TEXT NOT NULL"
+      " CHECK (outcome IN ('running', 'done', 'failed', 'needs_you', 'skipped')),"
+      " detail TEXT NOT NULL DEFAULT '', points_before INTEGER, points_after INTEGER,"
+      " sign_in_reply TEXT NOT NULL DEFAULT '')",
+      u"CREATE INDEX runs_by_account ON runs (account, start_ms)",
+      u"CREATE INDEX runs_by_start ON runs (start_ms)",
+      u"CREATE TABLE steps (id INTEGER PRIMARY KEY, run INTEGER NOT NULL REFERENCES runs (id),"
+      " task TEXT NOT NULL, reply TEXT NOT NULL, time_ms INTEGER NOT NULL)",
+      u"CREATE INDEX steps_by_run ON steps (run)",
+      u"CREATE INDEX steps_by_time ON steps (time_ms)",
+      u"INSERT INTO runs VALUES (7, '旧账号', 'window', 1700000000000, 1700000060000, 'done', '', 3, 4, "
+      u"'签到成功')",
+      u"INSERT INTO steps VALUES (1, 7, '浏览主页', '成功', 1700000030000)",
+      u"PRAGMA application_id = 1363953747",
+      u"PRAGMA user_version = 1",
+  });
+}
+
+class HistoryFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(home_.valid()); }
+  [[nodiscard]] QString Folder() const { return home_.root() + QStringLiteral(u"/data/qinglan"); }
+  [[nodiscard]] QString File() const { return Folder() + QStringLiteral(u"/history.sqlite"); }
+  // Files in the folder beside the history file and its companions; a -shm (SQLite's index of a
+  // -wal, rebuilt from it) aside.
+  [[nodiscard]] QStringList Others() const {
+    QStringList names = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString& name) {
+      return name == u"history.sqlite" || name == u"history.sqlite-wal" || name.endsWith(u"-shm");
+    });
+    return names;
+  }
+  void MakeFolder() const { ASSERT_TRUE(QDir().mkpath(Folder())); }
+
+  PrivateHome home_;
+};
+
+TEST_F(HistoryFile, LivesInTheDataFolderAnAbsoluteXdgDataHomeNames) {
+  const QByteArray old_home = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home_.root()));
+  EXPECT_EQ(HistoryFilePath(), File());
+  qputenv("XDG_DATA_HOME", "relative/data");
+  EXPECT_EQ(HistoryFilePath(), home_.root() + QStringLiteral(u"/.local/share/qinglan/history.sqlite"));
+  qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(HistoryFilePath(), home_.root() + QStringLiteral(u"/.local/share/qinglan/history.sqlite"));
+  qputenv("HOME", old_home);
+}
+
+TEST_F(HistoryFile, IsOwnerOnlyInOwnerOnlyFoldersWhateverTheUmask) {
+  const mode_t old_umask = ::umask(0);
+  QString message;
+  {
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
+    ASSERT_TRUE(history.has_value()) << Str(message);
+    ASSERT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0);
+    EXPECT_EQ(ModeOf(File()), 0600);
+    EXPECT_EQ(ModeOf(File() + QStringLiteral(u"-wal")), 0600) << "the WAL holds the newest rows";
+    EXPECT_EQ(ModeOf(File() + QStringLiteral(u"-shm")), 0600);
+    EXPECT_EQ(ModeOf(Folder()), 0700);
+    EXPECT_EQ(ModeOf(home_.data_home()), 0700) << "missing parents are made owner-only too";
+    const RawDatabase raw(File());
+    EXPECT_EQ(raw.Value(QStringLiteral(u"PRAGMA journal_mode")).toString(), QStringLiteral(u"wal"));
+  }
+  ::umask(old_umask);
+
+  // One found open to others (an older copy, a restored backup) is closed to them, rows kept.
+  ASSERT_EQ(::chmod(QFile::encodeName(File()).constData(), 0644), 0);
+  std::optional<HistoryDb> again = HistoryDb::Open(File(), &message);
+  ASSERT_TRUE(again.has_value()) << Str(message);
+  EXPECT_EQ(ModeOf(File()), 0600);
+  EXPECT_EQ(again->Runs(std::nullopt, {}).size(), 1u);
+}
+
+// The layout is the whole of what a run leaves: its columns hold what the calls were given, and
+// none is there for a password or a cookie.
+TEST_F(HistoryFile, LayoutHasColumnsForRunsAndStepsAndNoneForSecrets) {
+  ASSERT_TRUE(HistoryDb::Open(File(), nullptr).has_value());
+  const RawDatabase raw(File());
+  EXPECT_EQ(
+      raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('runs')")).join(u' ').toStdString(),
+      "id account front_end start_ms end_ms outcome detail points_before points_after sign_in_reply");
+  EXPECT_EQ(
+      raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('steps')")).join(u' ').toStdString(),
+      "id run task reply time_ms");
+  EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
+                .join(u' ')
+                .toStdString(),
+            "runs steps");
+}
+
+TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
+  struct Case {
+    const char* what;
+    void (*make)(const QString& file);
+    std::size_t runs;
+  };
+  const Case cases[] = {
+      {"an empty file", [](const QString& file) { ASSERT_TRUE(WriteFileBytes(file, "")); }, 0},
+      {"a database with nothing in it (version 0)",
+       [](const QString& file) {
+         const RawDatabase raw(file);
+         raw.Exec({u"CREATE TABLE t (x)", u"DROP TABLE t"});
+       },
+       0},
+      {"version 1, written by hand", WriteVersion1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Folder()).removeRecursively();
+    MakeFolder();
+    c.make(File());
+    QString message = QStringLiteral(u"stale");
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
+    ASSERT_TRUE(history.has_value()) << Str(message);
+    EXPECT_TRUE(message.isEmpty()) << Str(message);
+    const std::vector<RunRecord> runs = history->Runs(std::nullopt, {});
+    ASSERT_EQ(runs.size(), c.runs);
+    if (c.runs == 1) {
+      EXPECT_EQ(runs[0].account, QStringLiteral(u"旧账号"));
+      EXPECT_EQ(runs[0].points_after, std::optional<qint64>(4));
+      EXPECT_EQ(history->Steps(runs[0].id).size(), 1u);
+    }
+    const qint64 run = history->BeginRun(QStringLiteral(u"新账号"), FrontEnd::kWindow);
+    EXPECT_TRUE(history->AddStep(run, QStringLiteral(u"t"), QStringLiteral(u"r")))
+        << Str(history->LastError());
+    history.reset();
+    const RawDatabase raw(File());
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 1);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA application_id")), 0x514C4853);
+    EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
+  }
+}
+
+TEST_F(HistoryFile, AFileOfANewerVersionIsLeftAsItIsAndNotOpened) {
+  MakeFolder();
+  {
+    const RawDatabase raw(File());
+    raw.Exec({u"CREATE TABLE runs (id INTEGER PRIMARY KEY, account TEXT, wholly_new TEXT)",
+              u"INSERT INTO runs VALUES (1, 'a', 'b')", u"PRAGMA application_id = 1363953747",
+              u"PRAGMA user_version = 2"});
+  }
+  const std::optional<std::string> before = ReadFileBytes(File());
+  ASSERT_TRUE(before.has_value());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QString message;
+    EXPECT_FALSE(HistoryDb::Open(File(), &message).has_value());
+    EXPECT_TRUE(message.contains(File())) << Str(message);
+  }
+  EXPECT_EQ(ReadFileBytes(File()), before);
+  EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
+}
+
+// Files that cannot be ours to write: each is renamed with its bytes whole, the caller is told,
+// and a new history takes its place.
+TEST_F(HistoryFile, ADamagedFileOrAnotherProgramsDatabaseIsSetAsideAndANewOneMade) {
+  struct Case {
+    const char* what;
+    void (*make)(const QString& file);
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"text, not a database",
+       [](const QString& file) { ASSERT_TRUE(WriteFileBytes(file, std::string(5000, 'x') + "\n")); },
+       "damaged"},
+      {"a database header over rubbish",
+       [](const QString& file) {
+         std::string bytes("SQLite format 3\0", 16);
+         for (int i = 0; i < 8000; ++i) bytes.push_back(static_cast<char>(i * 7919 % 251));
+         ASSERT_TRUE(WriteFileBytes(file, bytes));
+       },
+       "damaged"},
+      {"our file with a page overwritten",
+       [](const QString& file) {
+         {
+           std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
+           ASSERT_TRUE(history.has_value());
+           for (int i = 0; i < 200; ++i) {
+             const qint64 run = history->BeginRun(QStringLiteral(u"account %1").arg(i), FrontEnd::kCli);
+             history->AddStep(run, QString(200, u'任'), QString(200, u'务'));
+           }
+         }
+         std::optional<std::string> bytes = ReadFileBytes(file);
+         ASSERT_TRUE(bytes.has_value());
+         ASSERT_GT(bytes->size(), 8u * 4096);
+         bytes->replace(3 * 4096, 4096, std::string(4096, '\x5a'));
+         ASSERT_TRUE(WriteFileBytes(file, *bytes));
+       },
+       "damaged"},
+      {"another program's database without a version",
+       [](const QString& file) {
+         const RawDatabase raw(file);
+         raw.Exec({u"CREATE TABLE notes (body TEXT)", u"INSERT INTO notes VALUES ('mine')"});
+       },
+       "foreign"},
+      {"another program's database with a version of its own",
+       [](const QString& file) {
+         const RawDatabase raw(file);
+         raw.Exec({u"CREATE TABLE runs (id INTEGER PRIMARY KEY, laps INTEGER)", u"PRAGMA user_version = 1"});
+       },
+       "foreign"},
+      {"another program's database, marked as its own",
+       [](const QString& file) {
+         const RawDatabase raw(file);
+         raw.Exec({u"PRAGMA application_id = 42", u"PRAGMA user_version = 9"});
+       },
+       "foreign"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Folder()).removeRecursively();
+    MakeFolder();
+    c.make(File());
+    const std::optional<std::string> bytes = ReadFileBytes(File());
+    ASSERT_TRUE(bytes.has_value());
+
+    QString message;
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
+    ASSERT_TRUE(history.has_value()) << Str(message);
+    // Our damaged file goes with its -wal.
+    const QStringList set_aside = Others().filter(QRegularExpression(QStringLiteral(u"\\d$")));
+    ASSERT_EQ(set_aside.size(), 1u) << Str(Others().join(u' '));
+    const QString aside = set_aside[0];
+    EXPECT_TRUE(Others().size() == 1 || Others() == QStringList({aside, aside + QStringLiteral(u"-wal")}))
+        << Str(Others().join(u' '));
+    EXPECT_TRUE(aside.startsWith(QStringLiteral(u"history.sqlite.%1-").arg(QString::fromLatin1(c.kind))))
+        << Str(aside);
+    EXPECT_EQ(ReadFileBytes(Folder() + u'/' + aside), bytes) << "set aside as it was";
+    EXPECT_TRUE(message.contains(Folder() + u'/' + aside)) << Str(message);
+    EXPECT_EQ(ModeOf(File()), 0600);
+
+    EXPECT_TRUE(history->Runs(std::nullopt, {}).empty());
+    EXPECT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0) << Str(history->LastError());
+    history.reset();
+    ASSERT_TRUE(HistoryDb::Open(File(), &message).has_value());
+    EXPECT_TRUE(message.isEmpty()) << "the new file is ours: " << Str(message);
+  }
+}
+
+// SQLite pairs a database with the -wal beside it; one left by the set-aside file must go with
+// it, or the new file would be paired with it (SQLite drops a -wal beside an empty database).
+TEST_F(HistoryFile, TheWalBesideASetAsideFileGoesWithIt) {
+  MakeFolder();
+  const std::string wal = "the newest pages of a lost database " + std::string(4000, '\x01');
+  ASSERT_TRUE(WriteFileBytes(File(), std::string(4096, '#')));
+  ASSERT_TRUE(WriteFileBytes(File() + QStringLiteral(u"-wal"), wal));
+  QString message;
+  std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
+  ASSERT_TRUE(history.has_value()) << Str(message);
+  EXPECT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0);
+  QStringList others = Others();
+  ASSERT_EQ(others.size(), 2u) << Str(others.join(u' '));
+  others.sort();
+  EXPECT_EQ(others[0] + QStringLiteral(u"-wal"), others[1]);
+  EXPECT_EQ(ReadFileBytes(Folder() + u'/' + others[1]), wal);
+  EXPECT_NE(ReadFileBytes(File() + QStringLiteral(u"-wal")), wal);
+}
+
+TEST_F(HistoryFile, AFileSetAsideTwiceInOneSecondKeepsBothCopies) {
+  MakeFolder();
+  for (const char* junk : {"first junk", "second junk"}) {
+    ASSERT_TRUE(WriteFileBytes(File(), std::string(4096, '#') + junk));
+    QString message;
+    ASSERT_TRUE(HistoryDb::Open(File(), &message).has_value());
+    EXPECT_FALSE(message.isEmpty());
+  }
+  const QStringList others = Others();
+  ASSERT_EQ(others.size(), 2u) << Str(others.join(u' '));
+  QStringList contents;
+  for (const QString& name : others)
+    contents << QString::fromStdString(*ReadFileBytes(Folder() + u'/' + name)).right(11);
+  contents.sort();
+  EXPECT_EQ(contents.join(u','), QStringLiteral(u"#first junk,second junk"));
+}
+
+TEST_F(HistoryFile, APathThatCannotBeAFileIsRefusedWithAMessage) {
+  ASSERT_TRUE(QDir().mkpath(File()));  // a folder where the file should be
+  QString message;
+  EXPECT_FALSE(HistoryDb::Open(File(), &message).has_value());
+  EXPECT_TRUE(message.contains(File())) << Str(message);
+  EXPECT_TRUE(QFileInfo(File()).isDir());
+}
+
+// Each object has its own connection: closing or moving one leaves the others working.
+TEST_F(HistoryFile, ManyObjectsOnOneFileInOneProcessEachWork) {
+  std::optional<HistoryDb> first = HistoryDb::Open(File(), nullptr);
+  std::optional<HistoryDb> second = HistoryDb::Open(File(), nullptr);
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  const qint64 a = first->BeginRun(QStringLiteral(u"a"), FrontEnd::kWindow);
+  const qint64 b = second->BeginRun(QStringLiteral(u"b"), FrontEnd::kCli);
+  EXPECT_NE(a, b);
+  first.reset();
+  EXPECT_TRUE(second->EndRun(b, RunEnd{})) << Str(second->LastError());
+  HistoryDb moved = std::move(*second);
+  second.reset();
+  EXPECT_TRUE(moved.AddStep(b, QStringLiteral(u"t"), QStringLiteral(u"r"))) << Str(moved.LastError());
+  std::optional<HistoryDb> third = HistoryDb::Open(File(), nullptr);
+  ASSERT_TRUE(third.has_value());
+  moved = std::move(*third);
+  EXPECT_EQ(moved.Runs(std::nullopt, {}).size(), 2u);
+  EXPECT_EQ(moved.Steps(b).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qinglan
