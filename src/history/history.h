@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qinglan {
@@ -98,12 +99,13 @@ class HistoryDb {
   // Opens the file at path, creating it and its missing folders (0700) when needed; an existing
   // file is made owner-only. A file that is not a database, a damaged one, or another program's
   // database is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" or "<path>.foreign-YYYYMMDD-HHMMSS"
-  // (its -wal, -journal and -shm files with it), never emptied or deleted, and a new file takes its
-  // place; *message (in the program's language, for the user) then says so. An older file of ours is brought
-  // to the current layout in one transaction. A file written by a newer version is left as it is and not
-  // opened, since this version can neither read its layout with certainty nor write it without harm; nothing,
-  // with *message saying why, then, and also when the file cannot be opened at all (the caller runs on
-  // without history). message may be null; it is cleared when there is nothing to say.
+  // (its -wal, -journal and -shm files with it), never emptied or deleted, and a new file takes
+  // its place; *message (for the user, in the program's language) then says so. An older file of
+  // ours is brought to the current layout in one transaction. A file written by a newer version
+  // is left as it is and not opened, since this version can neither read its layout with
+  // certainty nor write it without harm. Nothing, with *message saying why, then, and also when
+  // the file cannot be opened at all (the caller runs on without history). message may be null;
+  // it is cleared when there is nothing to say.
   static std::optional<HistoryDb> Open(const QString& path, QString* message);
 
   HistoryDb(HistoryDb&& other) noexcept;
