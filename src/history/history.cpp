@@ -23,6 +23,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/folders.h"
+
 namespace qinglan {
 namespace {
 
@@ -404,10 +406,7 @@ QString FrontEndName(FrontEnd front_end) {
 }
 
 QString HistoryFilePath() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base))
-    base = QDir::homePath() + QStringLiteral(u"/.local/share");
-  return base + QStringLiteral(u"/qinglan/history.sqlite");
+  return DataFolder() + QStringLiteral(u"/history.sqlite");
 }
 
 std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) {
