@@ -69,7 +69,8 @@ void BM_DailyRun(benchmark::State& state) {
   for (auto _ : state) {
     qinglan::testing::ScaledPauses pauses(0);
     QuietReporter reporter;
-    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(), {}, {}, {}};
+    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(),
+                                          {},          {}, {}};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
     if (qinglan::cli::RunDaily(options, env) != qinglan::cli::kExitDone) {
@@ -77,7 +78,8 @@ void BM_DailyRun(benchmark::State& state) {
       return;
     }
     const auto asked = pauses.TakeRequestedMs();
-    g_pause_seconds = static_cast<double>(std::accumulate(asked.begin(), asked.end(), std::int64_t{0})) / 1000;
+    g_pause_seconds =
+        static_cast<double>(std::accumulate(asked.begin(), asked.end(), std::int64_t{0})) / 1000;
   }
 }
 
@@ -138,15 +140,21 @@ int main(int argc, char** argv) {
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("DailyRun", BM_DailyRun)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PausesAsked", BM_PausesAsked)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("DailyRun", BM_DailyRun)
+      ->UseRealTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PausesAsked", BM_PausesAsked)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   qinglan::bench::RatioReporter reporter(
       {
           {"qinglan-cli --version start-up vs the window's start-up", "CliVersion/*", "Window/*", 0.3},
-          {"qinglan-cli --version peak memory vs the window's", "CliVersion/*:maxrss_KiB", "Window/*:maxrss_KiB",
-           0.5},
-          {"A daily run's own time (one account, boxes at start) vs the pauses it asks", "DailyRun/*", "PausesAsked/*",
-           0.01},
+          {"qinglan-cli --version peak memory vs the window's", "CliVersion/*:maxrss_KiB",
+           "Window/*:maxrss_KiB", 0.5},
+          {"A daily run's own time (one account, boxes at start) vs the pauses it asks", "DailyRun/*",
+           "PausesAsked/*", 0.01},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);
