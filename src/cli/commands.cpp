@@ -270,8 +270,10 @@ int RunHistory(const QStringList& arguments) {
     if (!run.sign_in_reply.isEmpty()) line += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
     if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
     Out(line);
-    for (const StepRecord& step : history->Steps(run.id))
-      Out(QStringLiteral("    ") + step.task + QStringLiteral(" … ") + step.reply);
+    for (const StepRecord& step : history->Steps(run.id)) {
+      Out(QStringLiteral("    ") + step.task +
+          (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply));
+    }
   }
   return kExitDone;
 }

@@ -186,12 +186,12 @@ AccountRun RunAccount(const Text& account, const Text& password, const std::vect
       env.reporter.Line(label + Utf8(" 登陆 … ") + status);
       return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
                    "the site refused the login (" + Utf8(controls.StatusPart(1)) +
-                       "): log in once in the window to check the password");
+                       "): open the window and log in once to check the password");
     case LoginOutcome::kCaptcha:
       env.reporter.Line(label + Utf8(" 登陆 … ") + status);
       Logout(controls, session);
       return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                   "needs you: the site asks for a captcha; open the window and log in once");
+                   "the site asks for a captcha: open the window and log in once");
     case LoginOutcome::kLoggedIn:
       break;
   }
@@ -202,7 +202,10 @@ AccountRun RunAccount(const Text& account, const Text& password, const std::vect
   controls.SetStatusPart(0, {});
   controls.SetStatusPart(1, {});
   SignIn(controls, session, services);
+  // What the site said, without the status line's own "辅助状态：" in front.
+  constexpr std::string_view kStatusPrefix = "辅助状态：";
   run.sign_in_reply = controls.StatusPart(0).empty() ? controls.StatusPart(1) : controls.StatusPart(0);
+  if (run.sign_in_reply.starts_with(kStatusPrefix)) run.sign_in_reply.erase(0, kStatusPrefix.size());
   env.reporter.Line(label + Utf8(" 签到 … ") + ShownText(controls.StatusPart(0), controls.StatusPart(1)));
 
   if (!boxes.empty()) RunAllTasks(controls, session, services);
@@ -320,14 +323,14 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
                   why == RunLockFailure::kHeld ? AccountRun::Outcome::kSkipped : AccountRun::Outcome::kFailed,
                   held.toStdString());
     } else if (a.password == SavedAccount::Password::kNone) {
-      run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                  "needs you: no remembered password; log in once in the window with " + Utf8("记住密码") +
-                      " ticked");
+      run = Ended(
+          std::move(run), AccountRun::Outcome::kNeedsYou,
+          "no remembered password: open the window and log in once with " + Utf8("记住密码") + " ticked");
     } else {
       const Text password = ReadPassword(a.name, env.account_file);
       if (password.empty()) {
         run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                    "needs you: the remembered password cannot be opened; log in once in the window");
+                    "the remembered password cannot be opened: open the window and log in once");
       } else {
         if (env.on_account) env.on_account(run, false);
         const std::vector<Ctl> boxes =
@@ -347,7 +350,12 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       case AccountRun::Outcome::kSkipped:
         break;
     }
-    if (!run.detail.empty()) env.reporter.Line(label + " " + run.detail);
+    if (!run.detail.empty()) {
+      const char* what = run.outcome == AccountRun::Outcome::kNeedsYou  ? " needs you: "
+                         : run.outcome == AccountRun::Outcome::kSkipped ? " skipped: "
+                                                                        : " failed: ";
+      env.reporter.Line(label + what + run.detail);
+    }
     if (env.on_account) env.on_account(run, true);
   }
   if (needs_you) return kExitNeedsYou;

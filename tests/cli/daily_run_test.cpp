@@ -197,7 +197,7 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   // By default only accounts with a remembered password run.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] the site refused the login"));
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the login"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
@@ -220,7 +220,7 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
-  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] another Qinglan run"));
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another Qinglan run"));
 }
 
 TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
