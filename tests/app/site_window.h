@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/window_runs.h"
 #include "app_test_support.h"
 #include "core/services.h"
 #include "practice-site/site.h"
@@ -79,7 +80,7 @@ class SiteWindowTest : public ::testing::Test {
         if (on_message) on_message(text, title);
       });
       window_->SetLinkOpener([](const QUrl&) {});
-      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc()));
+      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc(), runs_));
     }
     return *window_;
   }
@@ -129,7 +130,8 @@ class SiteWindowTest : public ::testing::Test {
   practice::PracticeSite site_;
   Settings settings_;
   EngineLimits engine_limits_;
-  ScaledPauses pauses_{1};  // real time unless a test scales it
+  WindowRuns* runs_ = nullptr;  // the history and run-lock wrapper of the handlers, when a test sets one
+  ScaledPauses pauses_{1};      // real time unless a test scales it
   Session session_;
   std::vector<std::pair<Text, Text>> messages_;
   std::function<void(const Text&, const Text&)> on_message;
