@@ -4,9 +4,11 @@
 // the practice site on loopback (served from this process), lists no saved account, shows its
 // window, saves its picture 100 ms later, prints the picture's path and ends. The time is from the
 // spawn to that printed line, less the 100 ms both wait; the memory is the child's ru_maxrss.
-// Two more baselines, informative: the bare window showing one line of Chinese text, and the
-// program's own window with none of its start-up work (bench/controls_window.cpp). Rounds of all
-// four alternate so drift hits each.
+// More baselines: the bare window showing one line of Chinese text, the program's own window with
+// none of its start-up work (bench/controls_window.cpp), against which the start-up's work is
+// measured, and that window with libcurl loaded and set up as the start-up does but nothing sent
+// (controls_window --curl), which splits what libcurl costs from the rest of that work. Rounds of
+// all five alternate so drift hits each.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
 
   // One launch of each first, so each finds the libraries and fonts in the page cache.
   if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
-      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0) {
+      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0 ||
+      Run(QINGLAN_CONTROLS_WINDOW, "--curl").seconds < 0) {
     std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
                  QINGLAN_BARE_WINDOW, QINGLAN_CONTROLS_WINDOW);
     return 1;
@@ -151,6 +154,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("CurlWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
+                                 "--curl")
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
   }
   qinglan::bench::RatioReporter reporter(
       {
@@ -166,9 +174,18 @@ int main(int argc, char** argv) {
           {"Start-up, the program's window alone vs bare Qt window", "ControlsWindow/*", "BareWindow/*"},
           {"Peak resident memory, the program's window alone vs bare Qt window",
            "ControlsWindow/*:maxrss_KiB", "BareWindow/*:maxrss_KiB"},
-          {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*"},
+          {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*", 1.1},
           {"Peak resident memory, program vs its window alone", "Program/*:maxrss_KiB",
-           "ControlsWindow/*:maxrss_KiB"},
+           "ControlsWindow/*:maxrss_KiB", 1.1},
+          // Not aims: that cost split into libcurl's loading and set-up, and the rest (the settings
+          // file, the server-info request, the account file, the announcement).
+          {"Start-up, its window with libcurl loaded vs its window alone", "CurlWindow/*",
+           "ControlsWindow/*"},
+          {"Peak resident memory, its window with libcurl loaded vs its window alone",
+           "CurlWindow/*:maxrss_KiB", "ControlsWindow/*:maxrss_KiB"},
+          {"Start-up, program vs its window with libcurl loaded", "Program/*", "CurlWindow/*"},
+          {"Peak resident memory, program vs its window with libcurl loaded", "Program/*:maxrss_KiB",
+           "CurlWindow/*:maxrss_KiB"},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);
