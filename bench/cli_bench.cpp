@@ -23,8 +23,6 @@
 #include "ratio_reporter.h"
 #include "support/scaled_pauses.h"
 
-extern char** environ;
-
 namespace {
 
 using qinglan::bench::Launch;
@@ -100,21 +98,11 @@ int main(int argc, char** argv) {
   }
   g_folder = folder;
   std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("XDG_")) {
-      continue;
-    }
-    g_environment.emplace_back(entry);
+  g_environment = qinglan::bench::LaunchEnvironment(g_folder);
+  // This process's own runs use the same folders.
+  for (const std::string& entry : g_environment) {
+    if (entry.starts_with("XDG_") || entry.starts_with("QINGLAN_")) putenv(strdup(entry.c_str()));
   }
-  for (std::string entry :
-       {std::string("QT_QPA_PLATFORM=offscreen"), "QINGLAN_SETTINGS=" + g_folder + "/settings.ini",
-        "XDG_DATA_HOME=" + g_folder + "/data", "XDG_CONFIG_HOME=" + g_folder + "/config",
-        "XDG_STATE_HOME=" + g_folder + "/state", "XDG_RUNTIME_DIR=" + g_folder + "/runtime"}) {
-    g_environment.push_back(entry);
-    putenv(strdup(entry.c_str()));  // this process's own run uses the same folders
-  }
-  mkdir((g_folder + "/runtime").c_str(), 0700);
 
   qinglan::Settings settings = qinglan::LoadSettings();
   g_settings = &settings;

@@ -24,10 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
 #include "practice-site/site.h"
 #include "ratio_reporter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,50 +37,17 @@ constexpr int kLaunchesPerRound = 5;
 std::vector<std::string> g_environment;  // what every launch runs with
 std::string g_folder;
 
-struct Launch {
-  double seconds = -1;  // to the printed line, less the wait; -1 when the launch failed
-  long maxrss_kib = 0;
-};
+using qinglan::bench::Launch;
 
+// To the printed line, less the wait.
 Launch Run(const char* program, const char* argument = nullptr) {
-  Launch launch;
-  std::vector<std::string> env_text = g_environment;
-  env_text.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::string name = program;
-  std::string arg = argument != nullptr ? argument : "";
-  char* argv[] = {name.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
-
-  int out[2];
-  if (pipe(out) != 0) return launch;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  bool line = false;
-  std::chrono::steady_clock::time_point shown;
-  char buffer[512];
-  for (ssize_t n; spawned && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    if (!line && std::string_view(buffer, static_cast<std::size_t>(n)).find('\n') != std::string_view::npos) {
-      shown = std::chrono::steady_clock::now();
-      line = true;
-    }
-  }
-  close(out[0]);
-  if (!spawned) return launch;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!line || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return launch;
-  launch.seconds = std::chrono::duration<double>(shown - start).count() - kShownWaitSeconds;
-  launch.maxrss_kib = usage.ru_maxrss;
+  std::vector<std::string> env = g_environment;
+  env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
+  std::vector<std::string> arguments;
+  if (argument != nullptr) arguments.emplace_back(argument);
+  Launch launch =
+      qinglan::bench::RunProcess(program, arguments, std::move(env), qinglan::bench::Until::kFirstLine);
+  if (launch.seconds >= 0) launch.seconds -= kShownWaitSeconds;
   return launch;
 }
 
@@ -110,22 +76,7 @@ int main(int argc, char** argv) {
   }
   g_folder = folder;
   std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") ||
-        entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
-        entry.starts_with("XDG_RUNTIME_DIR=")) {
-      continue;
-    }
-    g_environment.emplace_back(entry);
-  }
-  g_environment.push_back("QT_QPA_PLATFORM=offscreen");
-  g_environment.push_back("QINGLAN_SETTINGS=" + g_folder + "/settings.ini");
-  g_environment.push_back("XDG_DATA_HOME=" + g_folder + "/data");  // no saved accounts
-  g_environment.push_back("XDG_CONFIG_HOME=" + g_folder + "/config");
-  const std::string runtime = g_folder + "/runtime";  // Qt wants an owner-only one
-  mkdir(runtime.c_str(), 0700);
-  g_environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+  g_environment = qinglan::bench::LaunchEnvironment(g_folder);
 
   // One launch of each first, so each finds the libraries and fonts in the page cache.
   if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||

@@ -37,32 +37,16 @@ std::optional<qint64> Points(const Controls& controls) {
 
 // The status line's latest word, part 0 when the reply gave one; the controls keep no record, so
 // the handlers' writes are watched.
-class StatusWatch final : public Controls {
+class StatusWatch final : public ForwardingControls {
  public:
-  explicit StatusWatch(Controls& inner) : inner_(inner) {}
+  using ForwardingControls::ForwardingControls;
   Text part0;
   Text part1;
 
-  void SetText(Ctl c, const Text& t) override { inner_.SetText(c, t); }
-  [[nodiscard]] Text ReadText(Ctl c) const override { return inner_.ReadText(c); }
-  [[nodiscard]] bool IsTicked(Ctl c) const override { return inner_.IsTicked(c); }
-  void SetTicked(Ctl c, bool t) override { inner_.SetTicked(c, t); }
-  void SetEnabled(Ctl c, bool e) override { inner_.SetEnabled(c, e); }
-  [[nodiscard]] bool IsShown(Ctl c) const override { return inner_.IsShown(c); }
-  void SetShown(Ctl c, bool s) override { inner_.SetShown(c, s); }
-  void SetPicture(Ctl c, const Bytes& b) override { inner_.SetPicture(c, b); }
-  void SelectPage(Ctl c, int i) override { inner_.SelectPage(c, i); }
-  void AddItem(Ctl c, const Text& t) override { inner_.AddItem(c, t); }
-  void SelectItem(Ctl c, int i) override { inner_.SelectItem(c, i); }
   void SetStatusPart(int part, const Text& text) override {
     (part == 0 ? part0 : part1) = text;
-    inner_.SetStatusPart(part, text);
+    ForwardingControls::SetStatusPart(part, text);
   }
-  void ShowMessage(const Text& t, const Text& title) override { inner_.ShowMessage(t, title); }
-  using Controls::ShowMessage;
-
- private:
-  Controls& inner_;
 };
 
 }  // namespace
@@ -170,7 +154,8 @@ void WindowRuns::RunStarted(int steps, int pause_seconds) {
 
 void WindowRuns::StepDone(const StepReport& report) {
   if (history_ && run_ != 0) {
-    history_->AddStep(run_, ToQString(report.task), ToQString(report.message.empty() ? report.result : report.message));
+    history_->AddStep(run_, ToQString(report.task),
+                      ToQString(report.message.empty() ? report.result : report.message));
   }
   if (progress_ != nullptr) progress_->StepDone(report);
 }

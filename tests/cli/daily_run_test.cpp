@@ -18,6 +18,7 @@
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
+#include "support/qt_core_app.h"
 #include "support/scaled_pauses.h"
 #include "text/codepage.h"
 
@@ -26,18 +27,7 @@ namespace {
 
 using practice::RecordedRequest;
 
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "daily_run_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+QINGLAN_QT_CORE_APP_FOR_TESTS;
 
 // Everything a reporter is told.
 class RecordingReporter final : public Reporter {
