@@ -32,10 +32,17 @@ void ShowPassword(Controls& controls, const QString& account_file) {
   if (!password.empty()) controls.SetTicked(kRemember, true);
 }
 
+bool OlderThanASecond(const QString& path) {
+  const QDateTime made = QFileInfo(path).lastModified();
+  return made.isValid() && made.msecsTo(QDateTime::currentDateTime()) > 1000;
+}
+
 // Waits up to kLockWaitMs for the lock. QLockFile clears a lock whose owner has gone, but not one
 // whose taker died before it could write its name into it: that one would stand for the whole stale
 // time. It is cleared here once it is a second old (a taker names itself at once); the removal
-// fails while anyone still holds the file.
+// fails while anyone still holds the file. The same goes for the ".rmlock" files QLockFile takes
+// while it clears a stale lock: a copy killed between making one and naming itself in it would
+// otherwise keep every later save from clearing the stale lock.
 bool TakeLock(QLockFile& lock, const QString& path) {
   const QDeadlineTimer deadline(kLockWaitMs);
   for (;;) {
@@ -44,10 +51,10 @@ bool TakeLock(QLockFile& lock, const QString& path) {
     qint64 pid = 0;
     QString host;
     QString program;
-    const QDateTime made = QFileInfo(path).lastModified();
-    if (!lock.getLockInfo(&pid, &host, &program) && made.isValid() &&
-        made.msecsTo(QDateTime::currentDateTime()) > 1000) {
-      lock.removeStaleLockFile();
+    if (!lock.getLockInfo(&pid, &host, &program) && OlderThanASecond(path)) lock.removeStaleLockFile();
+    for (QString rmlock = path + QStringLiteral(u".rmlock"); QFileInfo::exists(rmlock);
+         rmlock += QStringLiteral(u".rmlock")) {
+      if (QFileInfo(rmlock).size() == 0 && OlderThanASecond(rmlock)) QFile::remove(rmlock);
     }
   }
 }

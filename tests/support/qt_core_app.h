@@ -23,6 +23,6 @@ class QtCoreApp : public ::testing::Environment {
 }  // namespace qinglan::test_support
 
 // One per test program: the application lives from before the first test to after the last.
-#define QINGLAN_QT_CORE_APP_FOR_TESTS \
+#define QINGLAN_QT_CORE_APP_FOR_TESTS             \
   [[maybe_unused]] const auto* const kQtCoreApp = \
       ::testing::AddGlobalTestEnvironment(new ::qinglan::test_support::QtCoreApp)
