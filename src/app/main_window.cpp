@@ -78,12 +78,8 @@ QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
       label->setText(caption);
       return label;
     }
-    case ControlKind::kComboBox: {
-      auto* combo = new QComboBox(parent);
-      combo->setEditable(true);
-      combo->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
-      return combo;
-    }
+    case ControlKind::kComboBox:
+      return new TypedComboBox(parent);
     case ControlKind::kLineEdit:
     case ControlKind::kPasswordEdit: {
       auto* edit = new QLineEdit(caption, parent);

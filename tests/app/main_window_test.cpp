@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -435,6 +436,56 @@ TEST_F(MainWindowTest, SelectingAnAccountByProgramRaisesNoUserEvent) {
   accounts->lineEdit()->setText(QStringLiteral("bob"));
   QTest::keyClick(accounts->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(accounts->count(), 3);
+}
+
+// What the user types stays as typed: no completion from the list, no item taken for a typed name
+// on Enter or when the box loses focus; only a pick from the list runs the handler.
+TEST_F(MainWindowTest, AccountBoxKeepsTypedTextAndOnlyAPickFromTheListRunsTheHandler) {
+  ShowAsAtStart();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  auto* accounts = dynamic_cast<QComboBox*>(Widget(Ctl::登陆_账号));
+  for (const char* saved : {"bobby", "alice", "carol"}) window_.AddItem(Ctl::登陆_账号, saved);
+
+  const struct {
+    const char* typed;
+    std::vector<Qt::Key> then;
+  } cases[] = {
+      {"bob", {}},                  // a prefix of "bobby"
+      {"bob", {Qt::Key_Return}},    // and Enter
+      {"ALICE", {Qt::Key_Return}},  // "alice" but for the case
+      {"ALICE", {Qt::Key_Enter}},   // the keypad's Enter
+      {"alice", {Qt::Key_Return}},  // an item exactly
+      {"carol", {Qt::Key_Tab}},     // an item, then focus moves on
+      {"Carol", {Qt::Key_End, Qt::Key_Tab}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " +" + std::to_string(c.then.size()) + " keys");
+    seen_ = {};
+    window_.SelectItem(Ctl::登陆_账号, 0);  // "bobby" current: typed text differs from the current item
+    accounts->setFocus();
+    accounts->lineEdit()->selectAll();
+    QTest::keyClick(accounts, Qt::Key_Backspace);
+    QTest::keyClicks(accounts, QString::fromLatin1(c.typed));
+    for (Qt::Key key : c.then) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), c.typed);
+    EXPECT_TRUE(seen_.events.empty());
+    EXPECT_EQ(accounts->count(), 3);
+  }
+
+  // A pick from the open list: the handler runs once, with the item's text in the box.
+  seen_ = {};
+  accounts->setFocus();
+  accounts->showPopup();
+  QAbstractItemView* list = accounts->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const QRect item = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "alice");
+  // Enter on a picked item's text picks nothing more.
+  QTest::keyClick(accounts, Qt::Key_Return);
+  EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
 }
 
 TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
