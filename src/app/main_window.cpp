@@ -181,6 +181,16 @@ void MainWindow::ConnectEvents(const Settings& settings) {
   on_press(Ctl::超级链接框3, &WindowHandlers::refresh_points_pressed);
   on_press(Ctl::超级链接框4, &WindowHandlers::task_notes_pressed);
 
+  // Enter in the password or the captcha box is a click on 登陆, when 登陆 can be clicked.
+  for (const Ctl box : {Ctl::登陆_密码, Ctl::验证码}) {
+    if (auto* edit = FindAs<QLineEdit>(box)) {
+      connect(edit, &QLineEdit::returnPressed, this, [this] {
+        auto* login = FindAs<QAbstractButton>(Ctl::登陆);
+        if (login != nullptr && login->isEnabled()) login->click();
+      });
+    }
+  }
+
   // Only the user's pick: a selection made by the program must not run the handler.
   if (auto* accounts = FindAs<QComboBox>(Ctl::登陆_账号)) {
     connect(accounts, &QComboBox::activated, this, [this](int) { Call(handlers_.account_picked); });

@@ -488,6 +488,47 @@ TEST_F(MainWindowTest, AccountBoxKeepsTypedTextAndOnlyAPickFromTheListRunsTheHan
   EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
 }
 
+// Enter (the main key and the keypad's) in the password or captcha box is a click on 登陆 while it
+// is enabled; Esc anywhere closes nothing and clears nothing.
+TEST_F(MainWindowTest, EnterInPasswordOrCaptchaLogsInAndEscDoesNothing) {
+  ShowAsAtStart();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  window_.SetEnabled(Ctl::验证码, true);
+  window_.SetText(Ctl::登陆_账号, "alice");
+  window_.SetText(Ctl::登陆_密码, "secret");
+  window_.SetText(Ctl::验证码, "1234");
+  const struct {
+    Ctl box;
+    Qt::Key key;
+    bool login_enabled;
+    std::vector<std::string> events;
+  } cases[] = {
+      {Ctl::登陆_密码, Qt::Key_Return, true, {"login"}}, {Ctl::登陆_密码, Qt::Key_Enter, true, {"login"}},
+      {Ctl::验证码, Qt::Key_Return, true, {"login"}},    {Ctl::验证码, Qt::Key_Enter, true, {"login"}},
+      {Ctl::登陆_密码, Qt::Key_Return, false, {}},       {Ctl::验证码, Qt::Key_Enter, false, {}},
+      {Ctl::登陆_账号, Qt::Key_Return, true, {}},        {Ctl::登陆_密码, Qt::Key_Escape, true, {}},
+      {Ctl::验证码, Qt::Key_Escape, true, {}},           {Ctl::登陆_账号, Qt::Key_Escape, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Unicode(c.box).toStdString() + " key " + std::to_string(c.key) +
+                 (c.login_enabled ? "" : ", 登陆 disabled"));
+    seen_ = {};
+    window_.SetEnabled(Ctl::登陆, c.login_enabled);
+    Widget(c.box)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_EQ(seen_.events, c.events);
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "alice");
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_密码), "secret");
+    EXPECT_EQ(window_.ReadText(Ctl::验证码), "1234");
+  }
+  seen_ = {};
+  QTest::keyClick(&window_, Qt::Key_Escape);
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_TRUE(seen_.events.empty());
+}
+
 TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {
   ShowAsAtStart();
   const struct {
