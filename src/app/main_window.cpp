@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <unordered_map>
 
+#include "app/appearance.h"
 #include "app/layout.h"
 #include "app/widgets.h"
 #include "text/codepage.h"
@@ -160,6 +161,7 @@ void MainWindow::Build(const Settings& settings) {
     if (row.kind == ControlKind::kTabControl) tabs_ = dynamic_cast<TabControl*>(control);
     if (row.kind == ControlKind::kStatusLine) status_ = dynamic_cast<StatusLine*>(control);
   }
+  setWindowIcon(ProgramIcon());
 }
 
 void MainWindow::ConnectEvents(const Settings& settings) {

@@ -269,6 +269,17 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseOnlyAndTitleFromTheMakerSite
                 u"4399小游戏青岚刷积分助手V0.3 最新版   【青岚—墨川】制作 ☆永久免费 官网【qinglan.test】"));
 }
 
+// The program's own icon, drawn from its SVG (the SVG icon engine plugin must be there).
+TEST_F(MainWindowTest, WindowCarriesTheProgramsIcon) {
+  ASSERT_FALSE(window_.windowIcon().isNull());
+  const QImage icon = window_.windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(icon.isNull());
+  // Blue-green: the middle of the lower half is the near range.
+  const QColor near = icon.pixelColor(16, 26);
+  EXPECT_GT(near.green(), near.red() + 40);
+  EXPECT_GT(near.blue(), near.red() + 40);
+}
+
 TEST_F(MainWindowTest, FirstShownState) {
   ShowAsAtStart();
   EXPECT_EQ(window_.CurrentPage(), 0);
