@@ -17,10 +17,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <unordered_map>
+#include <utility>
 
 #include "app/appearance.h"
 #include "app/layout.h"
+#include "app/status_line_end.h"
 #include "app/widgets.h"
 #include "text/codepage.h"
 
@@ -131,10 +134,40 @@ QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Settings& settings) : QWidget(nullptr) {
+// The one-click run as the window shows it: the free end of the status line follows the steps. The
+// end is told once the handler that ran the run is through, so what the end of the run does after
+// the runner (a points refresh) is in what the window shows.
+class MainWindow::RunWatch final : public RunObserver {
+ public:
+  explicit RunWatch(MainWindow& window) : window_(window) {}
+
+  void RunStarted(int steps, int pause_seconds) override {
+    account_ = window_.ReadText(Ctl::信息_账号);
+    points_before_ = window_.PointsShown();
+    window_.status_end_->RunStarted(steps, pause_seconds);
+  }
+  void StepDone(const StepReport& report) override {
+    window_.status_end_->StepDone(ToQt(report.task), report.step, report.steps, report.pause_left_seconds);
+  }
+  void RunEnded() override {
+    window_.status_end_->RunEnded();
+    window_.run_ended_ = RunEnd{account_, points_before_};
+    if (window_.running_handlers_ == 0) window_.TellRunEnded();
+  }
+
+ private:
+  MainWindow& window_;
+  Text account_;
+  std::optional<long long> points_before_;
+};
+
+MainWindow::MainWindow(const Settings& settings)
+    : QWidget(nullptr), run_watch_(std::make_unique<RunWatch>(*this)) {
   Build(settings);
   ConnectEvents(settings);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::Build(const Settings& settings) {
   setWindowTitle(Qs(kTitlePrefix) + ToQt(settings.maker_site) + u'】');
@@ -161,6 +194,10 @@ void MainWindow::Build(const Settings& settings) {
     if (row.kind == ControlKind::kTabControl) tabs_ = dynamic_cast<TabControl*>(control);
     if (row.kind == ControlKind::kStatusLine) status_ = dynamic_cast<StatusLine*>(control);
   }
+  // The strip right of the status line's two parts.
+  const int free_left = StatusLine::kPartRight[1];
+  status_end_ = new StatusLineEnd(status_);
+  status_end_->setGeometry(free_left, 0, status_->width() - free_left, status_->height());
   setWindowIcon(ProgramIcon());
 }
 
@@ -211,11 +248,62 @@ void MainWindow::Call(const std::function<void()>& handler) {
   ++running_handlers_;
   handler();
   --running_handlers_;
+  if (running_handlers_ == 0 && run_ended_) TellRunEnded();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (running_handlers_ > 0 && handlers_.closed_during_handler) handlers_.closed_during_handler();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  // Back in front: the notification has been seen or is stale.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && tray_ != nullptr) tray_->hide();
+  QWidget::changeEvent(event);
+}
+
+RunObserver& MainWindow::RunProgress() {
+  return *run_watch_;
+}
+
+std::optional<long long> MainWindow::PointsShown() const {
+  bool number = false;
+  const long long points = ToQt(ReadText(Ctl::信息_积分)).toLongLong(&number);
+  return number ? std::optional<long long>(points) : std::nullopt;
+}
+
+void MainWindow::TellRunEnded() {
+  const RunEnd run = *std::exchange(run_ended_, std::nullopt);
+  if (isActiveWindow()) return;
+  QString text = QStringLiteral(u"积分任务已经完成");
+  // The gain only when the window shows the same account's points after the run as well; unchanged
+  // points say nothing (the run itself does not refresh them).
+  const std::optional<long long> after = PointsShown();
+  if (run.points_before && after && *after > *run.points_before && ReadText(Ctl::信息_账号) == run.account) {
+    text += QStringLiteral(u"：+%1").arg(*after - *run.points_before);
+  }
+  Notify(text);
+}
+
+void MainWindow::Notify(const QString& text) {
+  if (notify_) {
+    notify_(text);
+    return;
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (tray_ == nullptr) {
+    tray_ = new QSystemTrayIcon(windowIcon(), this);
+    tray_->setToolTip(QStringLiteral(u"青岚助手"));
+    const auto bring_back = [this] {
+      showNormal();
+      raise();
+      activateWindow();
+    };
+    connect(tray_, &QSystemTrayIcon::activated, this, bring_back);
+    connect(tray_, &QSystemTrayIcon::messageClicked, this, bring_back);
+  }
+  tray_->show();
+  tray_->showMessage(QStringLiteral(u"青岚助手"), text, windowIcon());
 }
 
 void MainWindow::OpenLink(const Text& address) const {
