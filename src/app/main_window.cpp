@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "app/appearance.h"
+#include "app/history_dialog.h"
 #include "app/layout.h"
 #include "app/status_line_end.h"
 #include "app/widgets.h"
@@ -235,6 +236,8 @@ void MainWindow::ConnectEvents(const Settings& settings) {
     connect(accounts, &QComboBox::activated, this, [this](int) { Call(handlers_.account_picked); });
   }
 
+  connect(status_end_->HistoryLink(), &QAbstractButton::clicked, this, [this] { OpenHistory(); });
+
   const auto opens = [this](Ctl name, const Text& address) {
     if (auto* link = FindAs<PressableLabel>(name)) link->on_click = [this, address] { OpenLink(address); };
   };
@@ -264,6 +267,26 @@ void MainWindow::changeEvent(QEvent* event) {
 
 RunObserver& MainWindow::RunProgress() {
   return *run_watch_;
+}
+
+void MainWindow::HistoryChanged() {
+  if (history_ != nullptr && history_->isVisible()) history_->Reload(SavedAccounts());
+}
+
+void MainWindow::OpenHistory() {
+  if (history_ == nullptr) history_ = new HistoryDialog(this);
+  history_->Reload(SavedAccounts());
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
+}
+
+QStringList MainWindow::SavedAccounts() const {
+  QStringList accounts;
+  if (const auto* combo = FindAs<QComboBox>(Ctl::登陆_账号)) {
+    for (int i = 0; i < combo->count(); ++i) accounts.push_back(combo->itemText(i));
+  }
+  return accounts;
 }
 
 std::optional<long long> MainWindow::PointsShown() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <array>
@@ -20,6 +21,7 @@ class QSystemTrayIcon;
 
 namespace qinglan {
 
+class HistoryDialog;
 class StatusLine;
 class StatusLineEnd;
 class TabControl;
@@ -64,7 +66,11 @@ class MainWindow : public QWidget, public Controls {
   // run returns and the window is not active, a notification says the run is done (with the points
   // gained when 信息_积分 shows more than at the start). The services' observer tells it.
   RunObserver& RunProgress();
+  // The history file has changed (a run's end was written): an open history dialog reads it again.
+  void HistoryChanged();
   [[nodiscard]] StatusLineEnd* StatusEnd() const { return status_end_; }
+  // The history dialog once the link opened it, else null.
+  [[nodiscard]] HistoryDialog* History() const { return history_; }
 
   // Moves the window so that it is centred on its screen.
   void CentreOnScreen();
@@ -100,6 +106,8 @@ class MainWindow : public QWidget, public Controls {
   void Call(const std::function<void()>& handler);
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void OpenHistory();
+  [[nodiscard]] QStringList SavedAccounts() const;
   [[nodiscard]] std::optional<long long> PointsShown() const;
   void TellRunEnded();
   void Notify(const QString& text);
@@ -115,6 +123,7 @@ class MainWindow : public QWidget, public Controls {
   LinkOpenerFn open_link_;
   NotifierFn notify_;
   StatusLineEnd* status_end_ = nullptr;
+  HistoryDialog* history_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<RunWatch> run_watch_;
   struct RunEnd {
