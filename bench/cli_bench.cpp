@@ -23,8 +23,6 @@
 #include "ratio_reporter.h"
 #include "support/scaled_pauses.h"
 
-extern char** environ;
-
 namespace {
 
 using qinglan::bench::Launch;
@@ -69,7 +67,8 @@ void BM_DailyRun(benchmark::State& state) {
   for (auto _ : state) {
     qinglan::testing::ScaledPauses pauses(0);
     QuietReporter reporter;
-    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(), {}, {}, {}};
+    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(),
+                                          {},          {}, {}};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
     if (qinglan::cli::RunDaily(options, env) != qinglan::cli::kExitDone) {
@@ -77,7 +76,8 @@ void BM_DailyRun(benchmark::State& state) {
       return;
     }
     const auto asked = pauses.TakeRequestedMs();
-    g_pause_seconds = static_cast<double>(std::accumulate(asked.begin(), asked.end(), std::int64_t{0})) / 1000;
+    g_pause_seconds =
+        static_cast<double>(std::accumulate(asked.begin(), asked.end(), std::int64_t{0})) / 1000;
   }
 }
 
@@ -98,21 +98,11 @@ int main(int argc, char** argv) {
   }
   g_folder = folder;
   std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("XDG_")) {
-      continue;
-    }
-    g_environment.emplace_back(entry);
+  g_environment = qinglan::bench::LaunchEnvironment(g_folder);
+  // This process's own runs use the same folders.
+  for (const std::string& entry : g_environment) {
+    if (entry.starts_with("XDG_") || entry.starts_with("QINGLAN_")) putenv(strdup(entry.c_str()));
   }
-  for (std::string entry :
-       {std::string("QT_QPA_PLATFORM=offscreen"), "QINGLAN_SETTINGS=" + g_folder + "/settings.ini",
-        "XDG_DATA_HOME=" + g_folder + "/data", "XDG_CONFIG_HOME=" + g_folder + "/config",
-        "XDG_STATE_HOME=" + g_folder + "/state", "XDG_RUNTIME_DIR=" + g_folder + "/runtime"}) {
-    g_environment.push_back(entry);
-    putenv(strdup(entry.c_str()));  // this process's own run uses the same folders
-  }
-  mkdir((g_folder + "/runtime").c_str(), 0700);
 
   qinglan::Settings settings = qinglan::LoadSettings();
   g_settings = &settings;
@@ -138,15 +128,21 @@ int main(int argc, char** argv) {
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("DailyRun", BM_DailyRun)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PausesAsked", BM_PausesAsked)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("DailyRun", BM_DailyRun)
+      ->UseRealTime()
+      ->Iterations(5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PausesAsked", BM_PausesAsked)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   qinglan::bench::RatioReporter reporter(
       {
           {"qinglan-cli --version start-up vs the window's start-up", "CliVersion/*", "Window/*", 0.3},
-          {"qinglan-cli --version peak memory vs the window's", "CliVersion/*:maxrss_KiB", "Window/*:maxrss_KiB",
-           0.5},
-          {"A daily run's own time (one account, boxes at start) vs the pauses it asks", "DailyRun/*", "PausesAsked/*",
-           0.01},
+          {"qinglan-cli --version peak memory vs the window's", "CliVersion/*:maxrss_KiB",
+           "Window/*:maxrss_KiB", 0.5},
+          {"A daily run's own time (one account, boxes at start) vs the pauses it asks", "DailyRun/*",
+           "PausesAsked/*", 0.01},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);

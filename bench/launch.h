@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace qinglan::bench {
 
@@ -63,6 +66,29 @@ inline Launch RunProcess(const std::string& program, const std::vector<std::stri
   launch.seconds = std::chrono::duration<double>((until == Until::kExit ? ended : seen) - start).count();
   launch.maxrss_kib = usage.ru_maxrss;
   return launch;
+}
+
+// This process's environment for a launched program: offscreen, the settings file in folder, and the
+// per-user folders there too (no saved accounts; an owner-only runtime folder, as Qt wants).
+inline std::vector<std::string> LaunchEnvironment(const std::string& folder) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") || entry.starts_with("XDG_")) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  for (const char* name : {"DATA", "CONFIG", "STATE", "RUNTIME"}) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    env.push_back("XDG_" + std::string(name) + (std::string(name) == "RUNTIME" ? "_DIR=" : "_HOME=") +
+                  folder + "/" + lower);
+  }
+  mkdir((folder + "/runtime").c_str(), 0700);
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("QINGLAN_SETTINGS=" + folder + "/settings.ini");
+  return env;
 }
 
 }  // namespace qinglan::bench

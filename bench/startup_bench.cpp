@@ -4,9 +4,11 @@
 // the practice site on loopback (served from this process), lists no saved account, shows its
 // window, saves its picture 100 ms later, prints the picture's path and ends. The time is from the
 // spawn to that printed line, less the 100 ms both wait; the memory is the child's ru_maxrss.
-// Two more baselines, informative: the bare window showing one line of Chinese text, and the
-// program's own window with none of its start-up work (bench/controls_window.cpp). Rounds of all
-// four alternate so drift hits each.
+// More baselines: the bare window showing one line of Chinese text, the program's own window with
+// none of its start-up work (bench/controls_window.cpp), against which the start-up's work is
+// measured, and that window with libcurl loaded and set up as the start-up does but nothing sent
+// (controls_window --curl), which splits what libcurl costs from the rest of that work. Rounds of
+// all five alternate so drift hits each.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,10 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
 #include "practice-site/site.h"
 #include "ratio_reporter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,50 +37,17 @@ constexpr int kLaunchesPerRound = 5;
 std::vector<std::string> g_environment;  // what every launch runs with
 std::string g_folder;
 
-struct Launch {
-  double seconds = -1;  // to the printed line, less the wait; -1 when the launch failed
-  long maxrss_kib = 0;
-};
+using qinglan::bench::Launch;
 
+// To the printed line, less the wait.
 Launch Run(const char* program, const char* argument = nullptr) {
-  Launch launch;
-  std::vector<std::string> env_text = g_environment;
-  env_text.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::string name = program;
-  std::string arg = argument != nullptr ? argument : "";
-  char* argv[] = {name.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
-
-  int out[2];
-  if (pipe(out) != 0) return launch;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  bool line = false;
-  std::chrono::steady_clock::time_point shown;
-  char buffer[512];
-  for (ssize_t n; spawned && (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    if (!line && std::string_view(buffer, static_cast<std::size_t>(n)).find('\n') != std::string_view::npos) {
-      shown = std::chrono::steady_clock::now();
-      line = true;
-    }
-  }
-  close(out[0]);
-  if (!spawned) return launch;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!line || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return launch;
-  launch.seconds = std::chrono::duration<double>(shown - start).count() - kShownWaitSeconds;
-  launch.maxrss_kib = usage.ru_maxrss;
+  std::vector<std::string> env = g_environment;
+  env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
+  std::vector<std::string> arguments;
+  if (argument != nullptr) arguments.emplace_back(argument);
+  Launch launch =
+      qinglan::bench::RunProcess(program, arguments, std::move(env), qinglan::bench::Until::kFirstLine);
+  if (launch.seconds >= 0) launch.seconds -= kShownWaitSeconds;
   return launch;
 }
 
@@ -108,26 +76,12 @@ int main(int argc, char** argv) {
   }
   g_folder = folder;
   std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    if (entry.starts_with("QINGLAN_") || entry.starts_with("QT_QPA_PLATFORM=") ||
-        entry.starts_with("XDG_DATA_HOME=") || entry.starts_with("XDG_CONFIG_HOME=") ||
-        entry.starts_with("XDG_RUNTIME_DIR=")) {
-      continue;
-    }
-    g_environment.emplace_back(entry);
-  }
-  g_environment.push_back("QT_QPA_PLATFORM=offscreen");
-  g_environment.push_back("QINGLAN_SETTINGS=" + g_folder + "/settings.ini");
-  g_environment.push_back("XDG_DATA_HOME=" + g_folder + "/data");  // no saved accounts
-  g_environment.push_back("XDG_CONFIG_HOME=" + g_folder + "/config");
-  const std::string runtime = g_folder + "/runtime";  // Qt wants an owner-only one
-  mkdir(runtime.c_str(), 0700);
-  g_environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+  g_environment = qinglan::bench::LaunchEnvironment(g_folder);
 
   // One launch of each first, so each finds the libraries and fonts in the page cache.
   if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
-      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0) {
+      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0 ||
+      Run(QINGLAN_CONTROLS_WINDOW, "--curl").seconds < 0) {
     std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
                  QINGLAN_BARE_WINDOW, QINGLAN_CONTROLS_WINDOW);
     return 1;
@@ -151,6 +105,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("CurlWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
+                                 "--curl")
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
   }
   qinglan::bench::RatioReporter reporter(
       {
@@ -166,9 +125,18 @@ int main(int argc, char** argv) {
           {"Start-up, the program's window alone vs bare Qt window", "ControlsWindow/*", "BareWindow/*"},
           {"Peak resident memory, the program's window alone vs bare Qt window",
            "ControlsWindow/*:maxrss_KiB", "BareWindow/*:maxrss_KiB"},
-          {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*"},
+          {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*", 1.1},
           {"Peak resident memory, program vs its window alone", "Program/*:maxrss_KiB",
-           "ControlsWindow/*:maxrss_KiB"},
+           "ControlsWindow/*:maxrss_KiB", 1.1},
+          // Not aims: that cost split into libcurl's loading and set-up, and the rest (the settings
+          // file, the server-info request, the account file, the announcement).
+          {"Start-up, its window with libcurl loaded vs its window alone", "CurlWindow/*",
+           "ControlsWindow/*"},
+          {"Peak resident memory, its window with libcurl loaded vs its window alone",
+           "CurlWindow/*:maxrss_KiB", "ControlsWindow/*:maxrss_KiB"},
+          {"Start-up, program vs its window with libcurl loaded", "Program/*", "CurlWindow/*"},
+          {"Peak resident memory, program vs its window with libcurl loaded", "Program/*:maxrss_KiB",
+           "CurlWindow/*:maxrss_KiB"},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);

@@ -58,16 +58,21 @@ QString AccountFilePath() {
   return DataFolder() + QStringLiteral(u"/4399加密.ini");
 }
 
+namespace {
+
+// The file's account names as the box lists them; nothing when it cannot be read.
+AccountList ReadAccountList(const QString& account_file) {
+  QFile file(account_file);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return ListAccountNames(text.substr(0, text.find('\0')));
+}
+
+}  // namespace
+
 void LoadAccounts(Controls& controls, const QString& account_file) {
-  AccountList list;
-  {
-    QFile file(account_file);
-    if (file.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = file.readAll();
-      const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      list = ListAccountNames(text.substr(0, text.find('\0')));
-    }
-  }
+  const AccountList list = ReadAccountList(account_file);
   for (const Text& name : list.names) controls.AddItem(kAccountBox, name);
   if (!list.names.empty()) controls.SelectItem(kAccountBox, 0);
   if (list.cut) {
@@ -86,13 +91,7 @@ Text ReadPassword(std::string_view account, const QString& account_file) {
 }
 
 std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
-  AccountList list;
-  QFile file(account_file);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    list = ListAccountNames(text.substr(0, text.find('\0')));
-  }
+  AccountList list = ReadAccountList(account_file);
   std::vector<SavedAccount> accounts;
   accounts.reserve(list.names.size());
   for (Text& name : list.names) {

@@ -10,6 +10,7 @@
 #include "account/account_store.h"
 #include "account/login.h"
 #include "app/layout.h"
+#include "app/window_runs.h"
 #include "core/server_info.h"
 #include "net/curl_library.h"
 #include "tasks/points.h"
@@ -68,7 +69,8 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
   return StartupOutcome::kShowWindow;
 }
 
-WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services) {
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services,
+                            WindowRuns* runs) {
   WindowHandlers h;
   h.login_clicked = [&] { Login(controls, session, services); };
   h.logout_clicked = [&] { Logout(controls, session); };
@@ -77,6 +79,11 @@ WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services
   h.sign_in_clicked = [&] { SignIn(controls, session, services); };
   h.refresh_points_pressed = [&] { RefreshPoints(controls, session, services); };
   h.run_tasks_clicked = [&] { RunAllTasks(controls, session, services); };
+  if (runs != nullptr) {
+    h.login_clicked = [&, runs] { runs->Login(controls, session, services); };
+    h.sign_in_clicked = [&, runs] { runs->SignIn(controls, session, services); };
+    h.run_tasks_clicked = [&, runs] { runs->RunAllTasks(controls, session, services); };
+  }
   h.task_notes_pressed = [&] { ShowTaskNotes(controls); };
   h.closed_during_handler = [&session] {
     // Closing the window ends the program, even inside a task run's pause.
@@ -99,8 +106,10 @@ int RunProgram() {
   RealPauses pauses;
   const Services services{settings, web, pauses};
 
+  WindowRuns runs(HistoryFilePath(), nullptr);
+
   MainWindow window(settings);
-  window.SetHandlers(MakeHandlers(window, session, services));
+  window.SetHandlers(MakeHandlers(window, session, services, &runs));
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {

@@ -14,8 +14,12 @@ enum class StartupOutcome { kShowWindow, kEndProgram };
 // the program (exit code 0) without ever showing the window.
 StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Services& services);
 
-// What the window's user events run.
-WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services);
+class WindowRuns;
+
+// What the window's user events run. With runs, the logins, sign-ins and one-click runs go through
+// it (the history, the run lock).
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services,
+                            WindowRuns* runs = nullptr);
 
 // Releases the session; writes nothing.
 void CleanUpAtExit(Session& session);

@@ -5,13 +5,19 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "account/account_store.h"
 #include "cli/daily_run.h"
+#include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
+#include "history/history.h"
 #include "text/codepage.h"
 
 namespace qinglan::cli {
@@ -39,6 +45,15 @@ void Err(const std::string& text) {
 Text FromUtf8(const QString& text) {
   return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                          static_cast<std::size_t>(text.size())));
+}
+
+// The history file, opened; what Open had to say goes to stderr, and the run goes on without it
+// when it cannot be opened.
+std::optional<HistoryDb> OpenHistory() {
+  QString message;
+  std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
+  if (!message.isEmpty()) Err("qinglan-cli: " + message.toStdString());
+  return history;
 }
 
 // Progress on stderr: a line per step, and a bar under them while stderr is a terminal.
@@ -149,6 +164,8 @@ int RunRun(const QStringList& arguments) {
   RealPauses pauses;
   StderrReporter reporter;
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, {}, {}};
+  std::optional<HistoryDb> history = OpenHistory();
+  if (history) RecordInto(*history, env);
   return RunDaily(options, env);
 }
 
@@ -164,6 +181,99 @@ int RunAccounts(const QStringList& arguments) {
                         : a.password == SavedAccount::Password::kUnreadable ? "password cannot be opened"
                                                                             : "no password remembered";
     Out(QString::fromStdString(Utf8(a.name)) + u'\t' + QString::fromUtf8(state));
+  }
+  return kExitDone;
+}
+
+QString Points(const std::optional<qint64>& points) {
+  return points ? QString::number(*points) : QStringLiteral(u"?");
+}
+
+int RunStatus(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser,
+            QStringLiteral("qinglan-cli status: today's state of each account from the history: signed "
+                           "in, tasks claimed, points and today's gain, and whether it needs you."));
+  if (const auto end = Parse(parser, arguments)) return *end;
+  std::optional<HistoryDb> history = OpenHistory();
+  if (!history) return kExitFailed;
+  const std::vector<AccountDay> today = history->Today(QDate::currentDate());
+  if (today.empty()) {
+    Out(QStringLiteral("no history yet: run `qinglan-cli run`, or a one-click run in the window"));
+    return kExitDone;
+  }
+  for (const AccountDay& day : today) {
+    QString line = day.account + u'\t' +
+                   (day.signed_in ? QStringLiteral("signed in") : QStringLiteral("not signed in")) +
+                   QStringLiteral("\ttasks %1\tpoints %2").arg(day.tasks_claimed).arg(Points(day.points));
+    if (day.gain) line += QStringLiteral(" (%1%2 today)").arg(*day.gain >= 0 ? u"+" : u"").arg(*day.gain);
+    if (day.needs_attention) line += QStringLiteral("\tneeds you: ") + day.last_detail;
+    Out(line);
+  }
+  return kExitDone;
+}
+
+int RunHistory(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral("qinglan-cli history: past runs, newest first, with their steps."));
+  const QCommandLineOption account({QStringLiteral("a"), QStringLiteral("account")},
+                                   QStringLiteral("Only this account."), QStringLiteral("NAME"));
+  const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("The last N days (default 7)."),
+                                QStringLiteral("N"), QStringLiteral("7"));
+  const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("As JSON."));
+  parser.addOptions({account, days, json});
+  if (const auto end = Parse(parser, arguments)) return *end;
+  bool ok = false;
+  const int n = parser.value(days).toInt(&ok);
+  if (!ok || n < 1 || n > 36500) {
+    Err("qinglan-cli history: --days takes a whole number of days, 1 or more");
+    return kExitUsage;
+  }
+  std::optional<HistoryDb> history = OpenHistory();
+  if (!history) return kExitFailed;
+  const QDateTime since = QDateTime(QDate::currentDate().addDays(1 - n), QTime(0, 0));
+  const std::optional<QString> who =
+      parser.isSet(account) ? std::optional<QString>(parser.value(account)) : std::nullopt;
+  const std::vector<RunRecord> runs = history->Runs(who, since);
+  if (parser.isSet(json)) {
+    QJsonArray all;
+    for (const RunRecord& run : runs) {
+      QJsonObject o;
+      o[QStringLiteral("account")] = run.account;
+      o[QStringLiteral("front_end")] = FrontEndName(run.front_end);
+      o[QStringLiteral("start")] = run.start.toString(Qt::ISODateWithMs);
+      o[QStringLiteral("end")] =
+          run.end.isValid() ? QJsonValue(run.end.toString(Qt::ISODateWithMs)) : QJsonValue();
+      o[QStringLiteral("outcome")] = OutcomeName(run.outcome);
+      o[QStringLiteral("detail")] = run.detail;
+      o[QStringLiteral("points_before")] = run.points_before ? QJsonValue(*run.points_before) : QJsonValue();
+      o[QStringLiteral("points_after")] = run.points_after ? QJsonValue(*run.points_after) : QJsonValue();
+      o[QStringLiteral("sign_in_reply")] = run.sign_in_reply;
+      QJsonArray steps;
+      for (const StepRecord& step : history->Steps(run.id)) {
+        steps.append(QJsonObject{{QStringLiteral("task"), step.task},
+                                 {QStringLiteral("reply"), step.reply},
+                                 {QStringLiteral("time"), step.time.toString(Qt::ISODateWithMs)}});
+      }
+      o[QStringLiteral("steps")] = steps;
+      all.append(o);
+    }
+    Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+    return kExitDone;
+  }
+  if (runs.empty()) Out(QStringLiteral("no runs in the last %1 day(s)").arg(n));
+  for (const RunRecord& run : runs) {
+    QString line =
+        run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' + run.account + u'\t' +
+        FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
+        QStringLiteral("\tpoints %1 -> %2").arg(Points(run.points_before), Points(run.points_after));
+    if (!run.sign_in_reply.isEmpty()) line += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
+    if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
+    Out(line);
+    for (const StepRecord& step : history->Steps(run.id)) {
+      Out(QStringLiteral("    ") + step.task +
+          (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply));
+    }
   }
   return kExitDone;
 }
@@ -241,6 +351,8 @@ int RunCommandLine(const QStringList& arguments) {
   if (!rest.isEmpty()) rest[0] = arguments[0] + u' ' + command;
   if (command == u"run") return RunRun(rest);
   if (command == u"accounts") return RunAccounts(rest);
+  if (command == u"status") return RunStatus(rest);
+  if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);
   return RunTop(arguments);
 }

@@ -20,8 +20,6 @@ namespace qinglan::cli {
 
 namespace {
 
-constexpr std::string_view kBoxPrefix = "任务";
-
 std::optional<long long> PointsOf(const Text& text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != Text::npos)
     return std::nullopt;
@@ -52,15 +50,15 @@ class StepLines final : public RunObserver {
   StepLines(const std::string& label, DailyRunEnvironment& env) : label_(label), env_(env) {}
 
   void RunStarted(int steps, int pause_seconds) override {
-    env_.reporter.Line(label_ + " 一键完成: " + std::to_string(steps) + " steps, " + Duration(pause_seconds) +
-                       " of pauses");
+    env_.reporter.Line(label_ + Utf8(" 一键完成: ") + std::to_string(steps) + " steps, " +
+                       Duration(pause_seconds) + " of pauses");
     env_.reporter.Progress(0, steps, pause_seconds);
   }
   void StepDone(const StepReport& report) override {
     std::string line = label_ + " " + Utf8(report.task) + " " + std::to_string(report.step) + "/" +
                        std::to_string(report.steps);
     const std::string shown = ShownText(report.message, report.result);
-    if (!shown.empty()) line += " … " + shown;
+    if (!shown.empty()) line += Utf8(" … ") + shown;
     env_.reporter.Line(line);
     env_.reporter.Progress(report.step, report.steps, report.pause_left_seconds);
     if (env_.on_step) env_.on_step(report);
@@ -182,30 +180,33 @@ AccountRun RunAccount(const Text& account, const Text& password, const std::vect
   const std::string status = Utf8(controls.StatusPart(0)) + " " + Utf8(controls.StatusPart(1));
   switch (login) {
     case LoginOutcome::kNoReply:
-      env.reporter.Line(label + " 登陆 … " + status);
+      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
       return Ended(std::move(run), AccountRun::Outcome::kFailed, "no reply from the login service");
     case LoginOutcome::kRefused:
-      env.reporter.Line(label + " 登陆 … " + status);
+      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
       return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
                    "the site refused the login (" + Utf8(controls.StatusPart(1)) +
-                       "): log in once in the window to check the password");
+                       "): open the window and log in once to check the password");
     case LoginOutcome::kCaptcha:
-      env.reporter.Line(label + " 登陆 … " + status);
+      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
       Logout(controls, session);
       return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                   "needs you: the site asks for a captcha; open the window and log in once");
+                   "the site asks for a captcha: open the window and log in once");
     case LoginOutcome::kLoggedIn:
       break;
   }
   run.points_before = PointsOf(controls.ReadText(Ctl::信息_积分));
-  env.reporter.Line(label + " 登陆 … " + Utf8(controls.StatusPart(0)) + " (积分 " +
+  env.reporter.Line(label + Utf8(" 登陆 … ") + Utf8(controls.StatusPart(0)) + Utf8(" (积分 ") +
                     Utf8(controls.ReadText(Ctl::信息_积分)) + ")");
 
   controls.SetStatusPart(0, {});
   controls.SetStatusPart(1, {});
   SignIn(controls, session, services);
+  // What the site said, without the status line's own "辅助状态：" in front.
+  constexpr std::string_view kStatusPrefix = "辅助状态：";
   run.sign_in_reply = controls.StatusPart(0).empty() ? controls.StatusPart(1) : controls.StatusPart(0);
-  env.reporter.Line(label + " 签到 … " + ShownText(controls.StatusPart(0), controls.StatusPart(1)));
+  if (run.sign_in_reply.starts_with(kStatusPrefix)) run.sign_in_reply.erase(0, kStatusPrefix.size());
+  env.reporter.Line(label + Utf8(" 签到 … ") + ShownText(controls.StatusPart(0), controls.StatusPart(1)));
 
   if (!boxes.empty()) RunAllTasks(controls, session, services);
 
@@ -214,8 +215,9 @@ AccountRun RunAccount(const Text& account, const Text& password, const std::vect
   run.points_after = PointsOf(controls.ReadText(Ctl::信息_积分));
   Logout(controls, session);
 
-  std::string points = "积分 " + (run.points_before ? std::to_string(*run.points_before) : std::string("?")) +
-                       " → " + (run.points_after ? std::to_string(*run.points_after) : std::string("?"));
+  std::string points =
+      Utf8("积分 ") + (run.points_before ? std::to_string(*run.points_before) : std::string("?")) +
+      Utf8(" → ") + (run.points_after ? std::to_string(*run.points_after) : std::string("?"));
   if (run.points_before && run.points_after) {
     const long long gain = *run.points_after - *run.points_before;
     points += " (" + std::string(gain >= 0 ? "+" : "") + std::to_string(gain) + ")";
@@ -234,8 +236,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
     }
     if (chosen.empty()) {
       env.reporter.Line(
-          "qinglan-cli: no saved account has a remembered password; log in once in the window with "
-          "记住密码 ticked");
+          "qinglan-cli: no saved account has a remembered password; log in once in the window with " +
+          Utf8("记住密码") + " ticked");
       return kExitNeedsYou;
     }
   } else {
@@ -321,13 +323,14 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
                   why == RunLockFailure::kHeld ? AccountRun::Outcome::kSkipped : AccountRun::Outcome::kFailed,
                   held.toStdString());
     } else if (a.password == SavedAccount::Password::kNone) {
-      run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                  "needs you: no remembered password; log in once in the window with 记住密码 ticked");
+      run = Ended(
+          std::move(run), AccountRun::Outcome::kNeedsYou,
+          "no remembered password: open the window and log in once with " + Utf8("记住密码") + " ticked");
     } else {
       const Text password = ReadPassword(a.name, env.account_file);
       if (password.empty()) {
         run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                    "needs you: the remembered password cannot be opened; log in once in the window");
+                    "the remembered password cannot be opened: open the window and log in once");
       } else {
         if (env.on_account) env.on_account(run, false);
         const std::vector<Ctl> boxes =
@@ -347,7 +350,12 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       case AccountRun::Outcome::kSkipped:
         break;
     }
-    if (!run.detail.empty()) env.reporter.Line(label + " " + run.detail);
+    if (!run.detail.empty()) {
+      const char* what = run.outcome == AccountRun::Outcome::kNeedsYou  ? " needs you: "
+                         : run.outcome == AccountRun::Outcome::kSkipped ? " skipped: "
+                                                                        : " failed: ";
+      env.reporter.Line(label + what + run.detail);
+    }
     if (env.on_account) env.on_account(run, true);
   }
   if (needs_you) return kExitNeedsYou;

@@ -44,6 +44,30 @@ class Controls {
   void ShowMessage(const Text& text) { ShowMessage(text, "信息："); }
 };
 
+// Controls that pass every operation on to others; a subclass watches what it overrides.
+class ForwardingControls : public Controls {
+ public:
+  explicit ForwardingControls(Controls& inner) : inner_(inner) {}
+
+  void SetText(Ctl c, const Text& t) override { inner_.SetText(c, t); }
+  [[nodiscard]] Text ReadText(Ctl c) const override { return inner_.ReadText(c); }
+  [[nodiscard]] bool IsTicked(Ctl c) const override { return inner_.IsTicked(c); }
+  void SetTicked(Ctl c, bool t) override { inner_.SetTicked(c, t); }
+  void SetEnabled(Ctl c, bool e) override { inner_.SetEnabled(c, e); }
+  [[nodiscard]] bool IsShown(Ctl c) const override { return inner_.IsShown(c); }
+  void SetShown(Ctl c, bool s) override { inner_.SetShown(c, s); }
+  void SetPicture(Ctl c, const Bytes& b) override { inner_.SetPicture(c, b); }
+  void SelectPage(Ctl c, int i) override { inner_.SelectPage(c, i); }
+  void AddItem(Ctl c, const Text& t) override { inner_.AddItem(c, t); }
+  void SelectItem(Ctl c, int i) override { inner_.SelectItem(c, i); }
+  void SetStatusPart(int part, const Text& text) override { inner_.SetStatusPart(part, text); }
+  void ShowMessage(const Text& t, const Text& title) override { inner_.ShowMessage(t, title); }
+  using Controls::ShowMessage;
+
+ private:
+  Controls& inner_;
+};
+
 // Writes "辅助状态：" + message into status part 0.
 inline void SetStatus(Controls& controls, std::string_view message) {
   Text text = "辅助状态：";

@@ -60,6 +60,13 @@ constexpr std::initializer_list<const char*> kMigrations[] = {
         "CREATE INDEX steps_by_run ON steps (run)",
         "CREATE INDEX steps_by_time ON steps (time_ms)",
     },
+    {
+        // The boxes of each account's latest one-click run in the window, for unattended runs.
+        "CREATE TABLE task_boxes ("
+        " account TEXT PRIMARY KEY COLLATE NOCASE,"
+        " boxes TEXT NOT NULL,"
+        " time_ms INTEGER NOT NULL)",
+    },
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
@@ -548,6 +555,33 @@ bool HistoryDb::EndRun(qint64 run, const RunEnd& end) {
     return false;
   }
   return true;
+}
+
+bool HistoryDb::SaveTaskBoxes(const QString& account, const QStringList& boxes, const QDateTime& time) {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(
+      QStringLiteral(u"INSERT OR REPLACE INTO task_boxes (account, boxes, time_ms) VALUES (?, ?, ?)"));
+  query.addBindValue(account);
+  query.addBindValue(NonNull(boxes.join(u',')));
+  query.addBindValue(ToMs(time));
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+std::optional<QStringList> HistoryDb::TaskBoxes(const QString& account) const {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(u"SELECT boxes FROM task_boxes WHERE account = ?"));
+  query.addBindValue(account);
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return std::nullopt;
+  }
+  if (!query.next()) return std::nullopt;
+  const QString boxes = query.value(0).toString();
+  return boxes.isEmpty() ? QStringList() : boxes.split(u',');
 }
 
 std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, const QDateTime& since) const {

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -121,6 +122,11 @@ class HistoryDb {
   // many steps. False when nothing was written.
   bool AddStep(qint64 run, const QString& task, const QString& reply, const QDateTime& time = {});
   bool EndRun(qint64 run, const RunEnd& end);
+
+  // The task boxes ticked at the account's latest one-click run in the window (names such as "a9"),
+  // which unattended runs may take again; nothing when the account never ran one here.
+  bool SaveTaskBoxes(const QString& account, const QStringList& boxes, const QDateTime& time = {});
+  [[nodiscard]] std::optional<QStringList> TaskBoxes(const QString& account) const;
 
   // Runs started at or after since (invalid: all), of one account or of all, newest first.
   [[nodiscard]] std::vector<RunRecord> Runs(const std::optional<QString>& account,

@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/window_runs.h"
 #include "app_test_support.h"
 #include "core/services.h"
 #include "practice-site/site.h"
@@ -24,35 +25,19 @@
 namespace qinglan::testing {
 
 // Forwards every operation to the window and records each status write, in order.
-class RecordingControls : public Controls {
+class RecordingControls : public ForwardingControls {
  public:
-  explicit RecordingControls(MainWindow& window) : window_(window) {}
+  explicit RecordingControls(MainWindow& window) : ForwardingControls(window) {}
 
   std::vector<std::pair<int, Text>> status_writes;
 
-  void SetText(Ctl c, const Text& t) override { window_.SetText(c, t); }
-  [[nodiscard]] Text ReadText(Ctl c) const override { return window_.ReadText(c); }
-  [[nodiscard]] bool IsTicked(Ctl c) const override { return window_.IsTicked(c); }
-  void SetTicked(Ctl c, bool t) override { window_.SetTicked(c, t); }
-  void SetEnabled(Ctl c, bool e) override { window_.SetEnabled(c, e); }
-  [[nodiscard]] bool IsShown(Ctl c) const override { return window_.IsShown(c); }
-  void SetShown(Ctl c, bool s) override { window_.SetShown(c, s); }
-  void SetPicture(Ctl c, const Bytes& b) override { window_.SetPicture(c, b); }
-  void SelectPage(Ctl c, int i) override { window_.SelectPage(c, i); }
-  void AddItem(Ctl c, const Text& t) override { window_.AddItem(c, t); }
-  void SelectItem(Ctl c, int i) override { window_.SelectItem(c, i); }
   void SetStatusPart(int part, const Text& text) override {
     status_writes.emplace_back(part, text);
     if (on_status_write) on_status_write(part, text);
-    window_.SetStatusPart(part, text);
+    ForwardingControls::SetStatusPart(part, text);
   }
-  void ShowMessage(const Text& t, const Text& title) override { window_.ShowMessage(t, title); }
-  using Controls::ShowMessage;
 
   std::function<void(int, const Text&)> on_status_write;
-
- private:
-  MainWindow& window_;
 };
 
 class SiteWindowTest : public ::testing::Test {
@@ -79,7 +64,7 @@ class SiteWindowTest : public ::testing::Test {
         if (on_message) on_message(text, title);
       });
       window_->SetLinkOpener([](const QUrl&) {});
-      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc()));
+      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc(), runs_));
     }
     return *window_;
   }
@@ -129,7 +114,8 @@ class SiteWindowTest : public ::testing::Test {
   practice::PracticeSite site_;
   Settings settings_;
   EngineLimits engine_limits_;
-  ScaledPauses pauses_{1};  // real time unless a test scales it
+  WindowRuns* runs_ = nullptr;  // the history and run-lock wrapper of the handlers, when a test sets one
+  ScaledPauses pauses_{1};      // real time unless a test scales it
   Session session_;
   std::vector<std::pair<Text, Text>> messages_;
   std::function<void(const Text&, const Text&)> on_message;

@@ -15,8 +15,10 @@
 #include "account/account_store.h"
 #include "app/task_requests.h"
 #include "cli/headless_controls.h"
+#include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
+#include "support/qt_core_app.h"
 #include "support/scaled_pauses.h"
 #include "text/codepage.h"
 
@@ -25,18 +27,7 @@ namespace {
 
 using practice::RecordedRequest;
 
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "daily_run_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+QINGLAN_QT_CORE_APP_FOR_TESTS;
 
 // Everything a reporter is told.
 class RecordingReporter final : public Reporter {
@@ -169,7 +160,7 @@ TEST_F(DailyRunTest, EveryAccountSendsTheWindowsRunInASessionOfItsOwn) {
   EXPECT_EQ(pauses_.TakeRequestedMs(), pauses);
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);
   EXPECT_GT(site_.Points("alice"), alice_before);
-  EXPECT_TRUE(reporter_.Said("[2/2 alice] 积分 "));
+  EXPECT_TRUE(reporter_.Said("[2/2 alice] " + Utf8("积分 ")));
   EXPECT_GT(reporter_.progress_calls, 0);
 }
 
@@ -196,7 +187,7 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   // By default only accounts with a remembered password run.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] the site refused the login"));
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the login"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
@@ -219,7 +210,7 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
-  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] another Qinglan run"));
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another Qinglan run"));
 }
 
 TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
@@ -240,6 +231,47 @@ TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
   EXPECT_TRUE(reporter_.Said(std::to_string(rows.size() + 5) + " requests")) << reporter_.lines.front();
   ASSERT_LT(pause, 60);
   EXPECT_TRUE(reporter_.Said(", " + std::to_string(pause) + "s of pauses")) << reporter_.lines.front();
+}
+
+// A run leaves a row per account and one per task step, with no password or cookie in any of them;
+// --tasks saved takes the boxes the window saved for the account.
+TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  site_.SetSwitch("captcha", "alice");
+  std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), nullptr);
+  ASSERT_TRUE(history);
+  ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral("qinglan"), {QStringLiteral("b1")}));
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, {}, {}};
+  RecordInto(*history, env);
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kSaved), env), kExitNeedsYou);
+
+  const auto expected = testing::RequestsOf({"任务b1"});
+  const std::vector<RunRecord> runs = history->Runs(std::nullopt, {});
+  ASSERT_EQ(runs.size(), 2u);
+  const RunRecord& alice = runs[0];  // newest first
+  const RunRecord& qinglan = runs[1];
+  EXPECT_EQ(qinglan.account, QStringLiteral("qinglan"));
+  EXPECT_EQ(qinglan.front_end, FrontEnd::kCli);
+  EXPECT_EQ(qinglan.outcome, Outcome::kDone);
+  EXPECT_EQ(qinglan.points_before, std::optional<qint64>(100));
+  EXPECT_EQ(qinglan.points_after, std::optional<qint64>(site_.Points("qinglan")));
+  EXPECT_FALSE(qinglan.sign_in_reply.isEmpty());
+  EXPECT_TRUE(qinglan.end.isValid());
+  const std::vector<StepRecord> steps = history->Steps(qinglan.id);
+  ASSERT_EQ(steps.size(), expected.size());
+  for (const StepRecord& step : steps) EXPECT_EQ(step.task, QString::fromStdString(Utf8("查看话题")));
+  EXPECT_EQ(alice.outcome, Outcome::kNeedsYou);
+  EXPECT_TRUE(alice.detail.contains(QStringLiteral("captcha"))) << alice.detail.toStdString();
+  EXPECT_TRUE(history->Steps(alice.id).empty());
+  // Nothing secret in any text the history holds.
+  for (const RunRecord& run : runs) {
+    for (const QString& text : {run.detail, run.sign_in_reply}) {
+      EXPECT_FALSE(text.contains(QStringLiteral("practice")) || text.contains(QStringLiteral("wonder")) ||
+                   text.contains(QStringLiteral("Pauth")))
+          << text.toStdString();
+    }
+  }
 }
 
 TEST(TaskChoice, NamesReadAsTheirBoxes) {

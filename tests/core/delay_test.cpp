@@ -8,24 +8,13 @@
 #include <QTimer>
 #include <memory>
 
+#include "support/qt_core_app.h"
 #include "support/scaled_pauses.h"
 
 namespace qinglan {
 namespace {
 
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "delay_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+QINGLAN_QT_CORE_APP_FOR_TESTS;
 
 RealPauses g_pauses;
 

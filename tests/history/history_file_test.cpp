@@ -120,7 +120,11 @@ TEST_F(HistoryFile, LayoutHasColumnsForRunsAndStepsAndNoneForSecrets) {
   EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
                 .join(u' ')
                 .toStdString(),
-            "runs steps");
+            "runs steps task_boxes");
+  EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('task_boxes')"))
+                .join(u' ')
+                .toStdString(),
+            "account boxes time_ms");
 }
 
 TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
@@ -155,12 +159,21 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
       EXPECT_EQ(runs[0].points_after, std::optional<qint64>(4));
       EXPECT_EQ(history->Steps(runs[0].id).size(), 1u);
     }
+    // Version 2's table: the boxes of a window run, by account without ASCII case.
+    EXPECT_FALSE(history->TaskBoxes(QStringLiteral(u"Qinglan")).has_value());
+    ASSERT_TRUE(
+        history->SaveTaskBoxes(QStringLiteral(u"qinglan"), {QStringLiteral(u"a9"), QStringLiteral(u"b1")}));
+    ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral(u"QINGLAN"), {QStringLiteral(u"c6")}));
+    EXPECT_EQ(history->TaskBoxes(QStringLiteral(u"Qinglan")),
+              std::optional<QStringList>(QStringList{QStringLiteral(u"c6")}));
+    ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral(u"none"), {}));
+    EXPECT_EQ(history->TaskBoxes(QStringLiteral(u"none")), std::optional<QStringList>(QStringList()));
     const qint64 run = history->BeginRun(QStringLiteral(u"新账号"), FrontEnd::kWindow);
     EXPECT_TRUE(history->AddStep(run, QStringLiteral(u"t"), QStringLiteral(u"r")))
         << Str(history->LastError());
     history.reset();
     const RawDatabase raw(File());
-    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 1);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 2);
     EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA application_id")), 0x514C4853);
     EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
   }
@@ -172,7 +185,7 @@ TEST_F(HistoryFile, AFileOfANewerVersionIsLeftAsItIsAndNotOpened) {
     const RawDatabase raw(File());
     raw.Exec({u"CREATE TABLE runs (id INTEGER PRIMARY KEY, account TEXT, wholly_new TEXT)",
               u"INSERT INTO runs VALUES (1, 'a', 'b')", u"PRAGMA application_id = 1363953747",
-              u"PRAGMA user_version = 2"});
+              u"PRAGMA user_version = 99"});
   }
   const std::optional<std::string> before = ReadFileBytes(File());
   ASSERT_TRUE(before.has_value());

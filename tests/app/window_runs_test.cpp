@@ -1,0 +1,107 @@
+// The window's logins, sign-ins and one-click runs in the history, and the run lock a one-click run
+// holds: through the real window against the practice site.
+#include "app/window_runs.h"
+
+#include <gtest/gtest.h>
+
+#include "core/run_lock.h"
+#include "site_window.h"
+#include "task_requests.h"
+#include "text/codepage.h"
+
+namespace qinglan {
+namespace {
+
+class WindowRunsTest : public testing::SiteWindowTest {
+ protected:
+  void SetUp() override {
+    SiteWindowTest::SetUp();
+    path_ = home_dir_.filePath(QStringLiteral("history.sqlite"));
+    runs_owner_ = std::make_unique<WindowRuns>(path_, nullptr);
+    runs_owner_->history_changed = [this] { ++changes_; };
+    runs_ = runs_owner_.get();
+    pauses_.set_scale(0);
+    Window().show();
+  }
+  void LogIn(const char* account, const char* password) {
+    Window().SetText(Ctl::登陆_账号, account);
+    Window().SetText(Ctl::登陆_密码, password);
+    Click(Ctl::登陆);
+  }
+  HistoryDb Db() {
+    std::optional<HistoryDb> db = HistoryDb::Open(path_, nullptr);
+    EXPECT_TRUE(db);
+    return std::move(*db);
+  }
+
+  QString path_;
+  std::unique_ptr<WindowRuns> runs_owner_;
+  int changes_ = 0;
+};
+
+TEST_F(WindowRunsTest, LoginSignInAndOneClickRunAreWritten) {
+  LogIn("qinglan", "practice");
+  ASSERT_TRUE(Enabled(Ctl::退出));
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  Window().SelectPage(Ctl::高级选择夹1, 2);
+  Click(Ctl::签到);
+
+  HistoryDb db = Db();
+  const std::vector<RunRecord> runs = db.Runs(std::nullopt, {});
+  ASSERT_EQ(runs.size(), 3u);
+  const RunRecord& sign_in = runs[0];
+  const RunRecord& one_click = runs[1];
+  const RunRecord& login = runs[2];
+  for (const RunRecord& r : runs) {
+    EXPECT_EQ(r.account, QStringLiteral("qinglan"));
+    EXPECT_EQ(r.front_end, FrontEnd::kWindow);
+    EXPECT_EQ(r.outcome, Outcome::kDone);
+  }
+  EXPECT_EQ(login.points_after, std::optional<qint64>(100));
+  EXPECT_EQ(one_click.points_before, std::optional<qint64>(100));
+  EXPECT_EQ(db.Steps(one_click.id).size(), testing::RequestsOf(testing::kTickedAtStart).size());
+  EXPECT_FALSE(sign_in.sign_in_reply.isEmpty());
+  EXPECT_FALSE(sign_in.sign_in_reply.startsWith(QStringLiteral(u"辅助状态")));
+  EXPECT_EQ(changes_, 3);
+  // The boxes the run ticked, for an unattended run's --tasks saved.
+  QStringList expected;
+  for (const char* box : testing::kAllBoxes) {
+    if (testing::kTickedAtStart.count(box) != 0) {
+      expected.append(QString::fromStdU16String(AnsiToUtf16(std::string_view(box).substr(4))));
+    }
+  }
+  EXPECT_EQ(db.TaskBoxes(QStringLiteral("qinglan")), std::optional<QStringList>(expected));
+}
+
+TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
+  LogIn("qinglan", "wrong");
+  site_.SetSwitch("captcha", "always");
+  LogIn("qinglan", "practice");
+  const std::vector<RunRecord> runs = Db().Runs(std::nullopt, {});
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].outcome, Outcome::kNeedsYou);
+  EXPECT_FALSE(runs[1].detail.isEmpty());
+  EXPECT_EQ(runs[0].outcome, Outcome::kNeedsYou);
+  EXPECT_TRUE(runs[0].detail.contains(QStringLiteral(u"验证码"))) << runs[0].detail.toStdString();
+}
+
+// A scheduled run holding the account: the window's one-click run says so and sends nothing.
+TEST_F(WindowRunsTest, OneClickRunWaitsForNoOtherRunOfTheAccount) {
+  LogIn("qinglan", "practice");
+  QString message;
+  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
+  ASSERT_TRUE(held) << message.toStdString();
+  site_.ClearRequests();
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  EXPECT_TRUE(RequestLines().empty());
+  EXPECT_TRUE(pauses_.TakeRequestedMs().empty());
+  EXPECT_EQ(Window().StatusPart(1), "另一个青岚正在为这个账号做任务，请稍后再试");
+  const std::vector<RunRecord> runs = Db().Runs(std::nullopt, {});
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].outcome, Outcome::kSkipped);
+}
+
+}  // namespace
+}  // namespace qinglan
