@@ -14,17 +14,23 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/status_line_end.h"
+#include "app/window_runs.h"
 #include "history/history.h"
 #include "site_window.h"
+#include "task_requests.h"
 
 namespace qinglan {
 namespace {
+
+using testing::kTickedAtStart;
+using testing::RequestsOf;
 
 QString U(const char16_t* text) {
   return QString::fromUtf16(text);
@@ -231,6 +237,62 @@ TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
   WriteRun(*db, QStringLiteral("carol"), 0, 11, {Outcome::kDone, {}, 1, 2, {}, {}});
   Window().HistoryChanged();
   EXPECT_EQ(dialog->TodayTable()->rowCount(), 2);
+}
+
+// Wired as start-up wires the window: the history recorder of the handlers tells the window's
+// progress of each step and the window of each end it writes. Two accounts' real runs against the
+// practice site show in the dialog left open meanwhile.
+TEST_F(HistoryDialogTest, TwoRealRunsShowInTheOpenDialog) {
+  today_ = QDate::currentDate();
+  site_.AddMember("bob", "bobpw", "bob", 100);
+  pauses_.set_scale(0);
+  WindowRuns runs(HistoryFilePath(), &Window().RunProgress());
+  runs.history_changed = [this] { Window().HistoryChanged(); };
+  runs_ = &runs;
+  Window().SetHandlers(MakeHandlers(Recorder(), session_, Svc(), runs_));
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+
+  std::vector<QString> counts_seen;
+  Recorder().on_status_write = [&](int, const Text&) {
+    counts_seen.push_back(Window().StatusEnd()->StepCount());
+  };
+  for (const auto& [account, password] : {std::pair{"qinglan", "practice"}, std::pair{"bob", "bobpw"}}) {
+    SCOPED_TRACE(account);
+    if (Enabled(Ctl::退出)) Click(Ctl::退出);
+    Window().SetText(Ctl::登陆_账号, account);
+    Window().SetText(Ctl::登陆_密码, password);
+    Click(Ctl::登陆);
+    ASSERT_TRUE(Enabled(Ctl::退出));
+    Window().SelectPage(Ctl::高级选择夹1, 1);
+    Click(Ctl::任务完成);
+    EXPECT_FALSE(Window().StatusEnd()->RunShown());
+  }
+  // The progress was told through the recorder: the count ran up to the last step.
+  const QString last_count = QStringLiteral(u"%1/%1").arg(RequestsOf(kTickedAtStart).size());
+  EXPECT_NE(std::find(counts_seen.begin(), counts_seen.end(), last_count), counts_seen.end());
+
+  EXPECT_EQ(dialog->Notice(), QString());
+  std::map<QString, std::vector<QString>> rows;
+  for (const std::vector<QString>& row : Rows(dialog->TodayTable())) rows[row[0]] = row;
+  ASSERT_EQ(rows.size(), 2u);
+  for (const char* account : {"qinglan", "bob"}) {
+    SCOPED_TRACE(account);
+    const std::vector<QString>& row = rows[QString::fromLatin1(account)];
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[2], QString::number(kTickedAtStart.size()));  // the tasks claimed today
+    EXPECT_EQ(row[3], QStringLiteral("100"));                   // the points the login showed
+    EXPECT_EQ(row[5], QString());
+  }
+  using Line = std::vector<std::pair<QDate, qint64>>;
+  const std::map<QString, Line> lines = {{QStringLiteral("bob"), {{today_, 100}}},
+                                         {QStringLiteral("qinglan"), {{today_, 100}}}};
+  EXPECT_EQ(Lines(dialog->Chart()), lines);
+  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"bob，窗口，"))) << dialog->LastRunTitle().toStdString();
+  EXPECT_EQ(dialog->StepsTable()->rowCount(), static_cast<int>(RequestsOf(kTickedAtStart).size()));
+  Recorder().on_status_write = nullptr;
+  runs_ = nullptr;
 }
 
 // What opening the file said reaches the dialog: a damaged file is set aside and a new one begun.
