@@ -30,6 +30,9 @@ const QString kEmptyHint = QStringLiteral(
     u"还没有运行记录。登陆后在“4399积分功能”页点一次“一键完成”，或者在终端运行 qinglan-cli run，"
     u"这里就会有各账号今天的签到、任务和积分，积分的走势，以及上次运行的每一步回复。");
 
+// How many of the latest runs are searched for the last one with task steps.
+constexpr std::size_t kRunsLookedAt = 200;
+
 enum TodayColumn { kAccount, kSignedIn, kTasks, kPoints, kGain, kNeedsYou, kTodayColumns };
 
 // Account names match without ASCII case, as in the saved-account file.
@@ -276,10 +279,20 @@ void HistoryDialog::Fill() {
   chart_->setChart(chart);
   delete old;
 
-  // The last run that did something (a skipped one only when there is no other).
-  const auto last = std::find_if(runs.begin(), runs.end(),
-                                 [](const RunRecord& r) { return r.outcome != Outcome::kSkipped; });
-  const RunRecord& run = last != runs.end() ? *last : runs.front();
+  // The last run with task steps (a login or a sign-in alone has none); else the last that did
+  // something, a skipped one only when there is no other.
+  const RunRecord* shown = nullptr;
+  std::vector<StepRecord> steps;
+  for (std::size_t i = 0; i < runs.size() && i < kRunsLookedAt && steps.empty(); ++i) {
+    steps = db->Steps(runs[i].id);
+    if (!steps.empty()) shown = &runs[i];
+  }
+  if (shown == nullptr) {
+    const auto last = std::find_if(runs.begin(), runs.end(),
+                                   [](const RunRecord& r) { return r.outcome != Outcome::kSkipped; });
+    shown = last != runs.end() ? &*last : &runs.front();
+  }
+  const RunRecord& run = *shown;
   QString title = run.account + QStringLiteral(u"，") + FrontEndText(run.front_end) + QStringLiteral(u"，") +
                   run.start.toLocalTime().toString(QStringLiteral(u"M月d日 HH:mm"));
   if (run.end.isValid())
@@ -290,7 +303,6 @@ void HistoryDialog::Fill() {
     title += QStringLiteral(u"，积分 %1 → %2").arg(*run.points_before).arg(*run.points_after);
   }
   last_run_->setText(title);
-  const std::vector<StepRecord> steps = db->Steps(run.id);
   steps_->setRowCount(static_cast<int>(steps.size()));
   for (int r = 0; r < static_cast<int>(steps.size()); ++r) {
     const StepRecord& s = steps[static_cast<std::size_t>(r)];

@@ -229,8 +229,11 @@ TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
   EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("117"));
   EXPECT_EQ(dialog->TodayTable()->item(0, 4)->text(), QStringLiteral("+17"));
   EXPECT_EQ(dialog->TodayTable()->item(1, 5)->text(), U(u"密码错误"));
-  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"bob，qinglan-cli，")))
-      << dialog->LastRunTitle().toStdString();
+  // bob's run is the latest, but a login alone: the last steps are alice's.
+  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"alice，窗口，"))) << dialog->LastRunTitle().toStdString();
+  EXPECT_EQ(
+      Rows(dialog->StepsTable()),
+      (std::vector<std::vector<QString>>{{QStringLiteral("09:01:00"), U(u"查看话题"), U(u"领取成功")}}));
 
   // A closed dialog is left alone until it is opened again.
   dialog->close();
