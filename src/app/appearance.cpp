@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QFont>
 
+// The resource lives in this static library: nothing would pull it into the program otherwise.
+static void InitResources() {
+  Q_INIT_RESOURCE(qinglan);
+}
+
 namespace qinglan {
 
 namespace {
@@ -20,6 +25,12 @@ void SetUpApplication() {
                     QStringLiteral("Droid Sans Fallback")});
   font.setPixelSize(kFontPixelSize);
   QApplication::setFont(font);
+}
+
+QIcon ProgramIcon() {
+  static const bool loaded = (InitResources(), true);
+  static_cast<void>(loaded);
+  return QIcon(QStringLiteral(":/icons/io.github.qinglan.Qinglan.svg"));
 }
 
 void SwitchThemedLookOn() {

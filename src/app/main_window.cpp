@@ -17,9 +17,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <unordered_map>
+#include <utility>
 
+#include "app/appearance.h"
+#include "app/history_dialog.h"
 #include "app/layout.h"
+#include "app/status_line_end.h"
 #include "app/widgets.h"
 #include "text/codepage.h"
 
@@ -78,12 +83,8 @@ QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
       label->setText(caption);
       return label;
     }
-    case ControlKind::kComboBox: {
-      auto* combo = new QComboBox(parent);
-      combo->setEditable(true);
-      combo->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
-      return combo;
-    }
+    case ControlKind::kComboBox:
+      return new TypedComboBox(parent);
     case ControlKind::kLineEdit:
     case ControlKind::kPasswordEdit: {
       auto* edit = new QLineEdit(caption, parent);
@@ -134,10 +135,40 @@ QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Settings& settings) : QWidget(nullptr) {
+// The one-click run as the window shows it: the free end of the status line follows the steps. The
+// end is told once the handler that ran the run is through, so what the end of the run does after
+// the runner (a points refresh) is in what the window shows.
+class MainWindow::RunWatch final : public RunObserver {
+ public:
+  explicit RunWatch(MainWindow& window) : window_(window) {}
+
+  void RunStarted(int steps, int pause_seconds) override {
+    account_ = window_.ReadText(Ctl::信息_账号);
+    points_before_ = window_.PointsShown();
+    window_.status_end_->RunStarted(steps, pause_seconds);
+  }
+  void StepDone(const StepReport& report) override {
+    window_.status_end_->StepDone(ToQt(report.task), report.step, report.steps, report.pause_left_seconds);
+  }
+  void RunEnded() override {
+    window_.status_end_->RunEnded();
+    window_.run_ended_ = RunEnd{account_, points_before_};
+    if (window_.running_handlers_ == 0) window_.TellRunEnded();
+  }
+
+ private:
+  MainWindow& window_;
+  Text account_;
+  std::optional<long long> points_before_;
+};
+
+MainWindow::MainWindow(const Settings& settings)
+    : QWidget(nullptr), run_watch_(std::make_unique<RunWatch>(*this)) {
   Build(settings);
   ConnectEvents(settings);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::Build(const Settings& settings) {
   setWindowTitle(Qs(kTitlePrefix) + ToQt(settings.maker_site) + u'】');
@@ -164,6 +195,11 @@ void MainWindow::Build(const Settings& settings) {
     if (row.kind == ControlKind::kTabControl) tabs_ = dynamic_cast<TabControl*>(control);
     if (row.kind == ControlKind::kStatusLine) status_ = dynamic_cast<StatusLine*>(control);
   }
+  // The strip right of the status line's two parts.
+  const int free_left = StatusLine::kPartRight[1];
+  status_end_ = new StatusLineEnd(status_);
+  status_end_->setGeometry(free_left, 0, status_->width() - free_left, status_->height());
+  setWindowIcon(ProgramIcon());
 }
 
 void MainWindow::ConnectEvents(const Settings& settings) {
@@ -185,10 +221,22 @@ void MainWindow::ConnectEvents(const Settings& settings) {
   on_press(Ctl::超级链接框3, &WindowHandlers::refresh_points_pressed);
   on_press(Ctl::超级链接框4, &WindowHandlers::task_notes_pressed);
 
+  // Enter in the password or the captcha box is a click on 登陆, when 登陆 can be clicked.
+  for (const Ctl box : {Ctl::登陆_密码, Ctl::验证码}) {
+    if (auto* edit = FindAs<QLineEdit>(box)) {
+      connect(edit, &QLineEdit::returnPressed, this, [this] {
+        auto* login = FindAs<QAbstractButton>(Ctl::登陆);
+        if (login != nullptr && login->isEnabled()) login->click();
+      });
+    }
+  }
+
   // Only the user's pick: a selection made by the program must not run the handler.
   if (auto* accounts = FindAs<QComboBox>(Ctl::登陆_账号)) {
     connect(accounts, &QComboBox::activated, this, [this](int) { Call(handlers_.account_picked); });
   }
+
+  connect(status_end_->HistoryLink(), &QAbstractButton::clicked, this, [this] { OpenHistory(); });
 
   const auto opens = [this](Ctl name, const Text& address) {
     if (auto* link = FindAs<PressableLabel>(name)) link->on_click = [this, address] { OpenLink(address); };
@@ -203,11 +251,82 @@ void MainWindow::Call(const std::function<void()>& handler) {
   ++running_handlers_;
   handler();
   --running_handlers_;
+  if (running_handlers_ == 0 && run_ended_) TellRunEnded();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (running_handlers_ > 0 && handlers_.closed_during_handler) handlers_.closed_during_handler();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  // Back in front: the notification has been seen or is stale.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && tray_ != nullptr) tray_->hide();
+  QWidget::changeEvent(event);
+}
+
+RunObserver& MainWindow::RunProgress() {
+  return *run_watch_;
+}
+
+void MainWindow::HistoryChanged() {
+  if (history_ != nullptr && history_->isVisible()) history_->Reload(SavedAccounts());
+}
+
+void MainWindow::OpenHistory() {
+  if (history_ == nullptr) history_ = new HistoryDialog(this);
+  history_->Reload(SavedAccounts());
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
+}
+
+QStringList MainWindow::SavedAccounts() const {
+  QStringList accounts;
+  if (const auto* combo = FindAs<QComboBox>(Ctl::登陆_账号)) {
+    for (int i = 0; i < combo->count(); ++i) accounts.push_back(combo->itemText(i));
+  }
+  return accounts;
+}
+
+std::optional<long long> MainWindow::PointsShown() const {
+  bool number = false;
+  const long long points = ToQt(ReadText(Ctl::信息_积分)).toLongLong(&number);
+  return number ? std::optional<long long>(points) : std::nullopt;
+}
+
+void MainWindow::TellRunEnded() {
+  const RunEnd run = *std::exchange(run_ended_, std::nullopt);
+  if (isActiveWindow()) return;
+  QString text = QStringLiteral(u"积分任务已经完成");
+  // The gain only when the window shows the same account's points after the run as well; unchanged
+  // points say nothing (the run itself does not refresh them).
+  const std::optional<long long> after = PointsShown();
+  if (run.points_before && after && *after > *run.points_before && ReadText(Ctl::信息_账号) == run.account) {
+    text += QStringLiteral(u"：+%1").arg(*after - *run.points_before);
+  }
+  Notify(text);
+}
+
+void MainWindow::Notify(const QString& text) {
+  if (notify_) {
+    notify_(text);
+    return;
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (tray_ == nullptr) {
+    tray_ = new QSystemTrayIcon(windowIcon(), this);
+    tray_->setToolTip(QStringLiteral(u"青岚助手"));
+    const auto bring_back = [this] {
+      showNormal();
+      raise();
+      activateWindow();
+    };
+    connect(tray_, &QSystemTrayIcon::activated, this, bring_back);
+    connect(tray_, &QSystemTrayIcon::messageClicked, this, bring_back);
+  }
+  tray_->show();
+  tray_->showMessage(QStringLiteral(u"青岚助手"), text, windowIcon());
 }
 
 void MainWindow::OpenLink(const Text& address) const {

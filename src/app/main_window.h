@@ -2,19 +2,28 @@
 // operations the login and task logic use, by control identifier.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/controls.h"
+#include "core/run_observer.h"
 #include "core/settings.h"
+
+class QSystemTrayIcon;
 
 namespace qinglan {
 
+class HistoryDialog;
 class StatusLine;
+class StatusLineEnd;
 class TabControl;
 
 // What the window's user events run. An empty function does nothing.
@@ -36,15 +45,32 @@ struct WindowHandlers {
 using MessageBoxFn = std::function<void(const Text& text, const Text& title)>;
 // Hands an address to the default web browser.
 using LinkOpenerFn = std::function<void(const QUrl& url)>;
+// Tells the user something while the window is not in front: a desktop notification.
+using NotifierFn = std::function<void(const QString& text)>;
 
 class MainWindow : public QWidget, public Controls {
  public:
   explicit MainWindow(const Settings& settings);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   void SetHandlers(WindowHandlers handlers) { handlers_ = std::move(handlers); }
-  // Seams: tests answer message boxes and record opened links instead of the real ones.
+  // Seams: tests answer message boxes, record opened links and notifications instead of the real
+  // ones. Without a notifier, a notification goes to the desktop's tray where there is one.
   void SetMessageBox(MessageBoxFn show) { show_message_ = std::move(show); }
   void SetLinkOpener(LinkOpenerFn open) { open_link_ = std::move(open); }
+  void SetNotifier(NotifierFn notify) { notify_ = std::move(notify); }
+
+  // The one-click run's progress in the free end of the status line. When the handler that ran the
+  // run returns and the window is not active, a notification says the run is done (with the points
+  // gained when 信息_积分 shows more than at the start). The services' observer tells it.
+  RunObserver& RunProgress();
+  // The history file has changed (a run's end was written): an open history dialog reads it again.
+  void HistoryChanged();
+  [[nodiscard]] StatusLineEnd* StatusEnd() const { return status_end_; }
+  // The history dialog once the link opened it, else null.
+  [[nodiscard]] HistoryDialog* History() const { return history_; }
 
   // Moves the window so that it is centred on its screen.
   void CentreOnScreen();
@@ -79,6 +105,15 @@ class MainWindow : public QWidget, public Controls {
   void OpenLink(const Text& address) const;
   void Call(const std::function<void()>& handler);
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void OpenHistory();
+  [[nodiscard]] QStringList SavedAccounts() const;
+  [[nodiscard]] std::optional<long long> PointsShown() const;
+  void TellRunEnded();
+  void Notify(const QString& text);
+
+  class RunWatch;
+  friend class RunWatch;
 
   std::array<QWidget*, kControlCount> controls_{};
   TabControl* tabs_ = nullptr;
@@ -86,7 +121,17 @@ class MainWindow : public QWidget, public Controls {
   WindowHandlers handlers_;
   MessageBoxFn show_message_;
   LinkOpenerFn open_link_;
-  int running_handlers_ = 0;  // more than one while a handler runs inside another's pause
+  NotifierFn notify_;
+  StatusLineEnd* status_end_ = nullptr;
+  HistoryDialog* history_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  std::unique_ptr<RunWatch> run_watch_;
+  struct RunEnd {
+    Text account;  // 信息_账号 as the run started
+    std::optional<long long> points_before;
+  };
+  std::optional<RunEnd> run_ended_;  // to be told once the handler that ran it returns
+  int running_handlers_ = 0;         // more than one while a handler runs inside another's pause
 };
 
 }  // namespace qinglan

@@ -1,5 +1,6 @@
 #include "app/widgets.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -42,6 +43,18 @@ void PressableLabel::mouseReleaseEvent(QMouseEvent* event) {
   const bool clicked = pressed_ && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (clicked && on_click) on_click();
+}
+
+TypedComboBox::TypedComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
+  setCompleter(nullptr);
+  // The box reacts to its line edit's Enter and end of editing by taking an item whose text matches
+  // what was typed (without case, while a completer is set) and raising activated as for a pick.
+  // What was typed is the account name, exactly as it stands.
+  QLineEdit* edit = lineEdit();
+  QObject::disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
+  QObject::disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
 }
 
 LinkLabel::LinkLabel(QWidget* parent) : PressableLabel(parent) {

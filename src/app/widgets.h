@@ -3,6 +3,7 @@
 // control with absolutely placed pages, the two-part status line.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -27,6 +28,14 @@ class PressableLabel : public QLabel {
 
  private:
   bool pressed_ = false;
+};
+
+// An editable drop-down whose text is what the user typed: nothing completes it from the list, and
+// neither Enter nor leaving the box looks the typed name up in the list. The user picks an item only
+// from the list itself (the open list, the arrow keys, the wheel), and only that raises activated.
+class TypedComboBox : public QComboBox {
+ public:
+  explicit TypedComboBox(QWidget* parent);
 };
 
 // A hyperlink label: underlined link colour, pointing hand.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QTest>
+#include <algorithm>
 
 #include "account/account_store.h"
 #include "account/profile_file.h"
@@ -152,6 +154,41 @@ TEST_F(LoginTest, CaptchaRoundShowsThePictureAndSendsTheAnswerWithThePicturesCoo
       "&mainDivId=embed_login_div&includeFcmInfo=false&username=qinglan&password=practice&inputCaptcha=1234");
   // The client's own cookie store carried the picture's cookie into the captcha login.
   EXPECT_NE(requests[0].Header("Cookie").find("captcha_key="), std::string::npos);
+}
+
+// Typed as a person types: the account, the password, Enter; then the captcha's answer and Enter.
+TEST_F(LoginTest, EnterInThePasswordAndTheCaptchaBoxLogsInOnce) {
+  site_.SetSwitch("captcha", "always");
+  site_.SetSwitch("captcha_code", "1234");
+  Window().show();
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  const auto type_into = [this](Ctl box, const char* typed) {
+    QWidget* widget = Window().findChild<QWidget*>(testing::Unicode(box));
+    widget->setFocus();
+    QTest::keyClicks(widget, QString::fromLatin1(typed));
+    QTest::keyClick(widget, Qt::Key_Return);
+  };
+  QWidget* accounts = Window().findChild<QWidget*>(testing::Unicode(Ctl::登陆_账号));
+  accounts->setFocus();
+  QTest::keyClicks(accounts, QStringLiteral("qinglan"));
+  type_into(Ctl::登陆_密码, "practice");
+  EXPECT_EQ(Part(0), "辅助状态：登陆失败,请输入验证码");
+  EXPECT_EQ(Requests().size(), 2u);  // one login, one picture
+
+  site_.ClearRequests();
+  type_into(Ctl::验证码, "1234");
+  EXPECT_EQ(Part(0), "辅助状态：登陆成功");
+  EXPECT_EQ(Label(Ctl::信息_账号), "qinglan");
+  const auto requests = Requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const auto& r) { return r.target.starts_with("/ptlogin/login.do"); }),
+            1);
+  // 登陆 is disabled now: Enter again sends nothing.
+  site_.ClearRequests();
+  type_into(Ctl::登陆_密码, "x");
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(LoginTest, PressingThePictureFetchesANewOneAndClearsTheAnswer) {

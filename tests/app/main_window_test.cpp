@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -268,6 +269,17 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseOnlyAndTitleFromTheMakerSite
                 u"4399小游戏青岚刷积分助手V0.3 最新版   【青岚—墨川】制作 ☆永久免费 官网【qinglan.test】"));
 }
 
+// The program's own icon, drawn from its SVG (the SVG icon engine plugin must be there).
+TEST_F(MainWindowTest, WindowCarriesTheProgramsIcon) {
+  ASSERT_FALSE(window_.windowIcon().isNull());
+  const QImage icon = window_.windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(icon.isNull());
+  // Blue-green: the middle of the lower half is the near range.
+  const QColor near = icon.pixelColor(16, 26);
+  EXPECT_GT(near.green(), near.red() + 40);
+  EXPECT_GT(near.blue(), near.red() + 40);
+}
+
 TEST_F(MainWindowTest, FirstShownState) {
   ShowAsAtStart();
   EXPECT_EQ(window_.CurrentPage(), 0);
@@ -435,6 +447,97 @@ TEST_F(MainWindowTest, SelectingAnAccountByProgramRaisesNoUserEvent) {
   accounts->lineEdit()->setText(QStringLiteral("bob"));
   QTest::keyClick(accounts->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(accounts->count(), 3);
+}
+
+// What the user types stays as typed: no completion from the list, no item taken for a typed name
+// on Enter or when the box loses focus; only a pick from the list runs the handler.
+TEST_F(MainWindowTest, AccountBoxKeepsTypedTextAndOnlyAPickFromTheListRunsTheHandler) {
+  ShowAsAtStart();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  auto* accounts = dynamic_cast<QComboBox*>(Widget(Ctl::登陆_账号));
+  for (const char* saved : {"bobby", "alice", "carol"}) window_.AddItem(Ctl::登陆_账号, saved);
+
+  const struct {
+    const char* typed;
+    std::vector<Qt::Key> then;
+  } cases[] = {
+      {"bob", {}},                  // a prefix of "bobby"
+      {"bob", {Qt::Key_Return}},    // and Enter
+      {"ALICE", {Qt::Key_Return}},  // "alice" but for the case
+      {"ALICE", {Qt::Key_Enter}},   // the keypad's Enter
+      {"alice", {Qt::Key_Return}},  // an item exactly
+      {"carol", {Qt::Key_Tab}},     // an item, then focus moves on
+      {"Carol", {Qt::Key_End, Qt::Key_Tab}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " +" + std::to_string(c.then.size()) + " keys");
+    seen_ = {};
+    window_.SelectItem(Ctl::登陆_账号, 0);  // "bobby" current: typed text differs from the current item
+    accounts->setFocus();
+    accounts->lineEdit()->selectAll();
+    QTest::keyClick(accounts, Qt::Key_Backspace);
+    QTest::keyClicks(accounts, QString::fromLatin1(c.typed));
+    for (Qt::Key key : c.then) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), c.typed);
+    EXPECT_TRUE(seen_.events.empty());
+    EXPECT_EQ(accounts->count(), 3);
+  }
+
+  // A pick from the open list: the handler runs once, with the item's text in the box.
+  seen_ = {};
+  accounts->setFocus();
+  accounts->showPopup();
+  QAbstractItemView* list = accounts->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const QRect item = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
+  EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "alice");
+  // Enter on a picked item's text picks nothing more.
+  QTest::keyClick(accounts, Qt::Key_Return);
+  EXPECT_EQ(seen_.events, std::vector<std::string>{"account"});
+}
+
+// Enter (the main key and the keypad's) in the password or captcha box is a click on 登陆 while it
+// is enabled; Esc anywhere closes nothing and clears nothing.
+TEST_F(MainWindowTest, EnterInPasswordOrCaptchaLogsInAndEscDoesNothing) {
+  ShowAsAtStart();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  window_.SetEnabled(Ctl::验证码, true);
+  window_.SetText(Ctl::登陆_账号, "alice");
+  window_.SetText(Ctl::登陆_密码, "secret");
+  window_.SetText(Ctl::验证码, "1234");
+  const struct {
+    Ctl box;
+    Qt::Key key;
+    bool login_enabled;
+    std::vector<std::string> events;
+  } cases[] = {
+      {Ctl::登陆_密码, Qt::Key_Return, true, {"login"}}, {Ctl::登陆_密码, Qt::Key_Enter, true, {"login"}},
+      {Ctl::验证码, Qt::Key_Return, true, {"login"}},    {Ctl::验证码, Qt::Key_Enter, true, {"login"}},
+      {Ctl::登陆_密码, Qt::Key_Return, false, {}},       {Ctl::验证码, Qt::Key_Enter, false, {}},
+      {Ctl::登陆_账号, Qt::Key_Return, true, {}},        {Ctl::登陆_密码, Qt::Key_Escape, true, {}},
+      {Ctl::验证码, Qt::Key_Escape, true, {}},           {Ctl::登陆_账号, Qt::Key_Escape, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Unicode(c.box).toStdString() + " key " + std::to_string(c.key) +
+                 (c.login_enabled ? "" : ", 登陆 disabled"));
+    seen_ = {};
+    window_.SetEnabled(Ctl::登陆, c.login_enabled);
+    Widget(c.box)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_EQ(seen_.events, c.events);
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_账号), "alice");
+    EXPECT_EQ(window_.ReadText(Ctl::登陆_密码), "secret");
+    EXPECT_EQ(window_.ReadText(Ctl::验证码), "1234");
+  }
+  seen_ = {};
+  QTest::keyClick(&window_, Qt::Key_Escape);
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_TRUE(seen_.events.empty());
 }
 
 TEST_F(MainWindowTest, ClicksRunTheirHandlersAndLinksOpenTheirTargets) {

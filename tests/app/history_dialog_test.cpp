@@ -1,0 +1,324 @@
+// "今日 / 历史": opened through the status line's link on the real window, reading a history file
+// written with the history module into the test's own data folder, every row's time given.
+#include "app/history_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/status_line_end.h"
+#include "app/window_runs.h"
+#include "history/history.h"
+#include "site_window.h"
+#include "task_requests.h"
+
+namespace qinglan {
+namespace {
+
+using testing::kTickedAtStart;
+using testing::RequestsOf;
+
+QString U(const char16_t* text) {
+  return QString::fromUtf16(text);
+}
+
+class HistoryDialogTest : public testing::SiteWindowTest {
+ protected:
+  void SetUp() override {
+    SiteWindowTest::SetUp();
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+  }
+
+  // A run of account that started at hour:00 local time days_ago days before today, with its steps.
+  void WriteRun(HistoryDb& db, const QString& account, int days_ago, int hour, RunEnd end,
+                const std::vector<std::pair<QString, QString>>& steps = {},
+                FrontEnd front_end = FrontEnd::kCli) {
+    const QDateTime start(today_.addDays(-days_ago), QTime(hour, 0));
+    const qint64 run = db.BeginRun(account, front_end, start);
+    ASSERT_GT(run, 0) << db.LastError().toStdString();
+    int minute = 0;
+    for (const auto& [task, reply] : steps) {
+      ASSERT_TRUE(db.AddStep(run, task, reply, start.addSecs(60 * ++minute))) << db.LastError().toStdString();
+    }
+    end.end = start.addSecs(60 * (minute + 1));
+    ASSERT_TRUE(db.EndRun(run, end)) << db.LastError().toStdString();
+  }
+
+  HistoryDialog* OpenThroughTheLink() {
+    QAbstractButton* link = Window().StatusEnd()->HistoryLink();
+    EXPECT_TRUE(link->isVisible());
+    QTest::mouseClick(link, Qt::LeftButton);
+    HistoryDialog* dialog = Window().History();
+    EXPECT_NE(dialog, nullptr);
+    if (dialog != nullptr) {
+      dialog->today = [this] { return today_; };
+      dialog->Reload(saved_);
+    }
+    return dialog;
+  }
+
+  // The today table as text, row by row.
+  static std::vector<std::vector<QString>> Rows(const QTableWidget* table) {
+    std::vector<std::vector<QString>> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      std::vector<QString> row;
+      for (int c = 0; c < table->columnCount(); ++c) row.push_back(table->item(r, c)->text());
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // Each line of the chart: account -> (day, points) in order.
+  static std::map<QString, std::vector<std::pair<QDate, qint64>>> Lines(const QChartView* view) {
+    std::map<QString, std::vector<std::pair<QDate, qint64>>> lines;
+    for (QAbstractSeries* series : view->chart()->series()) {
+      auto* line = dynamic_cast<QLineSeries*>(series);
+      if (line == nullptr) continue;
+      auto& points = lines[line->name()];
+      for (const QPointF& p : line->points()) {
+        points.emplace_back(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x())).date(),
+                            static_cast<qint64>(p.y()));
+      }
+    }
+    return lines;
+  }
+
+  // A fixed "today" a little in the past, so every row written for it lies before now.
+  QDate today_ = QDate::currentDate().addDays(-1);
+  QStringList saved_;
+};
+
+TEST_F(HistoryDialogTest, WithoutHistorySaysHowToGetSome) {
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(dialog->Notice().contains(U(u"一键完成"))) << dialog->Notice().toStdString();
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+  EXPECT_FALSE(dialog->TodayTable()->isVisible());
+  // Only looking makes no file.
+  EXPECT_FALSE(QFile::exists(HistoryFilePath()));
+
+  // A file with no run in it says the same.
+  ASSERT_TRUE(HistoryDb::Open(HistoryFilePath(), nullptr).has_value());
+  dialog->Reload({});
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+}
+
+TEST_F(HistoryDialogTest, ShowsTodayPerAccountALineOfPointsPerAccountAndTheLastRunsSteps) {
+  {
+    QString message;
+    std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), &message);
+    ASSERT_TRUE(db.has_value()) << message.toStdString();
+    // alice: a run a day for three days, the last one today with two tasks.
+    WriteRun(*db, QStringLiteral("alice"), 2, 8, {Outcome::kDone, {}, 100, 104, U(u"签到成功"), {}});
+    WriteRun(*db, QStringLiteral("alice"), 1, 8, {Outcome::kDone, {}, 104, 109, U(u"签到成功"), {}});
+    WriteRun(*db, QStringLiteral("alice"), 0, 8, {Outcome::kDone, {}, 109, 121, U(u"签到成功"), {}},
+             {{U(u"查看话题"), U(u"领取成功")},
+              {U(u"浏览小说"), U(u"领取成功")},
+              {U(u"浏览小说"), U(u"奖励已发放")}});
+    // bob: points known two days ago; today a captcha stopped the run.
+    WriteRun(*db, QStringLiteral("bob"), 2, 9, {Outcome::kDone, {}, 50, 55, U(u"签到成功"), {}});
+    WriteRun(
+        *db, QStringLiteral("bob"), 0, 9,
+        {Outcome::kNeedsYou, U(u"登录要输入验证码：请在窗口里登陆一次"), std::nullopt, std::nullopt, {}, {}});
+    // The latest run with steps: carol in the window, an hour later.
+    WriteRun(*db, QStringLiteral("carol"), 0, 10, {Outcome::kDone, {}, 7, 9, {}, {}},
+             {{U(u"逛盒币商城"), U(u"任务：逛盒币商城")}, {U(u"逛盒币商城"), U(u"领取成功")}},
+             FrontEnd::kWindow);
+  }
+  saved_ = {QStringLiteral("Alice"), QStringLiteral("dave")};  // as the account box lists them
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->Notice(), QString());
+
+  // Saved accounts first (alice matched without case), then the others with a run, by name.
+  const std::vector<std::vector<QString>> today = {
+      {QStringLiteral("Alice"),
+       U(u"已签到"),
+       QStringLiteral("2"),
+       QStringLiteral("121"),
+       QStringLiteral("+12"),
+       {}},
+      {QStringLiteral("dave"), U(u"未签到"), QStringLiteral("0"), U(u"—"), U(u"—"), {}},
+      {QStringLiteral("bob"), U(u"未签到"), QStringLiteral("0"), QStringLiteral("55"), U(u"—"),
+       U(u"登录要输入验证码：请在窗口里登陆一次")},
+      {QStringLiteral("carol"),
+       U(u"未签到"),
+       QStringLiteral("1"),
+       QStringLiteral("9"),
+       QStringLiteral("+2"),
+       {}},
+  };
+  EXPECT_EQ(Rows(dialog->TodayTable()), today);
+
+  using Line = std::vector<std::pair<QDate, qint64>>;
+  const std::map<QString, Line> lines = {
+      {QStringLiteral("alice"), {{today_.addDays(-2), 104}, {today_.addDays(-1), 109}, {today_, 121}}},
+      {QStringLiteral("bob"), {{today_.addDays(-2), 55}, {today_.addDays(-1), 55}, {today_, 55}}},
+      {QStringLiteral("carol"), {{today_, 9}}},
+  };
+  EXPECT_EQ(Lines(dialog->Chart()), lines);
+  EXPECT_EQ(dialog->ChartDays(), 30);
+
+  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"carol，窗口，"))) << dialog->LastRunTitle().toStdString();
+  const std::vector<std::vector<QString>> steps = {
+      {QStringLiteral("10:01:00"), U(u"逛盒币商城"), U(u"任务：逛盒币商城")},
+      {QStringLiteral("10:02:00"), U(u"逛盒币商城"), U(u"领取成功")},
+  };
+  EXPECT_EQ(Rows(dialog->StepsTable()), steps);
+}
+
+// The chart spans 30 or 90 days; points older than the span are left out.
+TEST_F(HistoryDialogTest, NinetyDaysReachFurtherBack) {
+  {
+    std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), nullptr);
+    ASSERT_TRUE(db.has_value());
+    WriteRun(*db, QStringLiteral("alice"), 60, 8, {Outcome::kDone, {}, 10, 20, {}, {}});
+    WriteRun(*db, QStringLiteral("alice"), 80, 8, {Outcome::kDone, {}, 5, 8, {}, {}});
+  }
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  // In the last 30 days alice's latest known points stand for every day.
+  auto lines = Lines(dialog->Chart());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[QStringLiteral("alice")].size(), 30u);
+  EXPECT_EQ(lines[QStringLiteral("alice")].front(), std::make_pair(today_.addDays(-29), qint64{20}));
+
+  QTest::mouseClick(dialog->findChildren<QRadioButton*>().at(1), Qt::LeftButton);
+  EXPECT_EQ(dialog->ChartDays(), 90);
+  lines = Lines(dialog->Chart());
+  const auto& alice = lines[QStringLiteral("alice")];
+  ASSERT_EQ(alice.size(), 81u);  // from the first day with points on
+  EXPECT_EQ(alice.front(), std::make_pair(today_.addDays(-80), qint64{8}));
+  EXPECT_EQ(alice[20], std::make_pair(today_.addDays(-60), qint64{20}));
+}
+
+// A run's end written while the dialog is open shows once the window hears of it.
+TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
+  std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), nullptr);
+  ASSERT_TRUE(db.has_value());
+  WriteRun(*db, QStringLiteral("alice"), 0, 8, {Outcome::kDone, {}, 100, 101, U(u"签到成功"), {}});
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->TodayTable()->rowCount(), 1);
+  EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("101"));
+
+  WriteRun(*db, QStringLiteral("alice"), 0, 9, {Outcome::kDone, {}, 101, 117, {}, {}},
+           {{U(u"查看话题"), U(u"领取成功")}}, FrontEnd::kWindow);
+  WriteRun(*db, QStringLiteral("bob"), 0, 10, {Outcome::kNeedsYou, U(u"密码错误"), {}, {}, {}, {}});
+  Window().HistoryChanged();
+  EXPECT_EQ(Rows(dialog->TodayTable()).size(), 2u);
+  EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("117"));
+  EXPECT_EQ(dialog->TodayTable()->item(0, 4)->text(), QStringLiteral("+17"));
+  EXPECT_EQ(dialog->TodayTable()->item(1, 5)->text(), U(u"密码错误"));
+  // bob's run is the latest, but a login alone: the last steps are alice's.
+  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"alice，窗口，"))) << dialog->LastRunTitle().toStdString();
+  EXPECT_EQ(
+      Rows(dialog->StepsTable()),
+      (std::vector<std::vector<QString>>{{QStringLiteral("09:01:00"), U(u"查看话题"), U(u"领取成功")}}));
+
+  // A closed dialog is left alone until it is opened again.
+  dialog->close();
+  WriteRun(*db, QStringLiteral("carol"), 0, 11, {Outcome::kDone, {}, 1, 2, {}, {}});
+  Window().HistoryChanged();
+  EXPECT_EQ(dialog->TodayTable()->rowCount(), 2);
+}
+
+// Wired as start-up wires the window: the history recorder of the handlers tells the window's
+// progress of each step and the window of each end it writes. Two accounts' real runs against the
+// practice site show in the dialog left open meanwhile.
+TEST_F(HistoryDialogTest, TwoRealRunsShowInTheOpenDialog) {
+  today_ = QDate::currentDate();
+  site_.AddMember("bob", "bobpw", "bob", 100);
+  pauses_.set_scale(0);
+  WindowRuns runs(HistoryFilePath(), &Window().RunProgress());
+  runs.history_changed = [this] { Window().HistoryChanged(); };
+  runs_ = &runs;
+  Window().SetHandlers(MakeHandlers(Recorder(), session_, Svc(), runs_));
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+
+  std::vector<QString> counts_seen;
+  Recorder().on_status_write = [&](int, const Text&) {
+    counts_seen.push_back(Window().StatusEnd()->StepCount());
+  };
+  for (const auto& [account, password] : {std::pair{"qinglan", "practice"}, std::pair{"bob", "bobpw"}}) {
+    SCOPED_TRACE(account);
+    if (Enabled(Ctl::退出)) Click(Ctl::退出);
+    Window().SetText(Ctl::登陆_账号, account);
+    Window().SetText(Ctl::登陆_密码, password);
+    Click(Ctl::登陆);
+    ASSERT_TRUE(Enabled(Ctl::退出));
+    Window().SelectPage(Ctl::高级选择夹1, 1);
+    Click(Ctl::任务完成);
+    EXPECT_FALSE(Window().StatusEnd()->RunShown());
+  }
+  // The progress was told through the recorder: the count ran up to the last step.
+  const QString last_count = QStringLiteral(u"%1/%1").arg(RequestsOf(kTickedAtStart).size());
+  EXPECT_NE(std::find(counts_seen.begin(), counts_seen.end(), last_count), counts_seen.end());
+
+  EXPECT_EQ(dialog->Notice(), QString());
+  std::map<QString, std::vector<QString>> rows;
+  for (const std::vector<QString>& row : Rows(dialog->TodayTable())) rows[row[0]] = row;
+  ASSERT_EQ(rows.size(), 2u);
+  for (const char* account : {"qinglan", "bob"}) {
+    SCOPED_TRACE(account);
+    const std::vector<QString>& row = rows[QString::fromLatin1(account)];
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[2], QString::number(kTickedAtStart.size()));  // the tasks claimed today
+    EXPECT_EQ(row[3], QStringLiteral("100"));                   // the points the login showed
+    EXPECT_EQ(row[5], QString());
+  }
+  using Line = std::vector<std::pair<QDate, qint64>>;
+  const std::map<QString, Line> lines = {{QStringLiteral("bob"), {{today_, 100}}},
+                                         {QStringLiteral("qinglan"), {{today_, 100}}}};
+  EXPECT_EQ(Lines(dialog->Chart()), lines);
+  EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"bob，窗口，"))) << dialog->LastRunTitle().toStdString();
+  EXPECT_EQ(dialog->StepsTable()->rowCount(), static_cast<int>(RequestsOf(kTickedAtStart).size()));
+  Recorder().on_status_write = nullptr;
+  runs_ = nullptr;
+}
+
+// What opening the file said reaches the dialog: a damaged file is set aside and a new one begun.
+TEST_F(HistoryDialogTest, WhatOpeningTheFileSaidIsShown) {
+  const QString path = HistoryFilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  QFile junk(path);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral(".damaged-"))) << dialog->Notice().toStdString();
+  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+}
+
+TEST_F(HistoryDialogTest, WindowAndDialogCarryTheProgramsIcon) {
+  EXPECT_FALSE(Window().windowIcon().isNull());
+  EXPECT_FALSE(Window().windowIcon().pixmap(32, 32).isNull()) << "the SVG icon engine plugin is missing";
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowIcon().pixmap(32, 32).toImage(), Window().windowIcon().pixmap(32, 32).toImage());
+}
+
+}  // namespace
+}  // namespace qinglan
