@@ -106,9 +106,9 @@ int RunProgram() {
   RealPauses pauses;
   const Services services{settings, web, pauses};
 
-  WindowRuns runs(HistoryFilePath(), nullptr);
-
   MainWindow window(settings);
+  WindowRuns runs(HistoryFilePath(), &window.RunProgress());
+  runs.history_changed = [&window] { window.HistoryChanged(); };
   window.SetHandlers(MakeHandlers(window, session, services, &runs));
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
