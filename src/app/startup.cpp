@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "account/account_store.h"
 #include "account/login.h"
@@ -61,8 +63,10 @@ class CleanUpGuard {
 StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
                                    const Services& services) {
   SwitchThemedLookOn();
-  if (CheckServerInfo(controls, services.web, services.settings.server_info_sources) ==
+  std::string none_found;
+  if (StartupServerInfoCheck(controls, services.web, services.settings, &none_found) ==
       ServerInfoOutcome::Ended) {
+    std::fprintf(stderr, "qinglan: %s\n", none_found.c_str());
     return StartupOutcome::kEndProgram;
   }
   LoadAccounts(controls);
@@ -101,7 +105,11 @@ void CleanUpAtExit(Session& session) {
 int RunProgram() {
   Session session;
   const CleanUpGuard clean_up(session);  // runs once, on every way out
-  const Settings settings = LoadSettings();
+  std::vector<SettingWarning> warnings;
+  const Settings settings = LoadSettings(&warnings);
+  for (const SettingWarning& warning : warnings) {
+    std::fprintf(stderr, "qinglan: %s\n", Describe(warning).toUtf8().constData());
+  }
   const WebClient web;
   RealPauses pauses;
   const Services services{settings, web, pauses};
