@@ -11,6 +11,7 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "app/command_line.h"
 #include "app/layout.h"
 #include "app/window_runs.h"
 #include "core/server_info.h"
@@ -139,10 +140,9 @@ int RunProgram() {
 }
 
 int RunStartup(int argc, char** argv) {
-  char program_name[] = "qinglan";
-  int qt_argc = 1;
-  char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : program_name, nullptr};
-  QApplication app(qt_argc, qt_argv);
+  if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
+  QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
+  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
   // libcurl loads while the window is built; the server-info check is its first use. Not earlier:
   // Qt loads its platform plugin while it starts, and the two would only take the loader in turns.
   StartLoadingCurl();
