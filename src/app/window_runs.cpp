@@ -170,7 +170,8 @@ void WindowRuns::RunStarted(int steps, int pause_seconds) {
 
 void WindowRuns::StepDone(const StepReport& report) {
   if (history_ && run_ != 0) {
-    history_->AddStep(run_, ToQString(report.task), ToQString(report.message.empty() ? report.result : report.message));
+    history_->AddStep(run_, ToQString(report.task),
+                      ToQString(report.message.empty() ? report.result : report.message));
   }
   if (progress_ != nullptr) progress_->StepDone(report);
 }
