@@ -48,6 +48,67 @@ bool StartsWith(std::string_view t, std::string_view front) {
   return true;
 }
 
+bool BlankOrControl(char16_t c) {
+  const QChar q(c);
+  return q.isSpace() || q.category() == QChar::Other_Control || q.category() == QChar::Other_Format;
+}
+
+bool SameLetters(const std::u16string& a, std::u16string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char16_t c = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] - u'A' + u'a') : a[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Whether an address can be used: [http:// or https://] host [:port 1-65535], then anything from the
+// first '/', '?' or '#'; no blank or control character before that.
+bool UsableAddress(const std::u16string& address) {
+  std::u16string rest = address;
+  const std::size_t scheme_end = rest.find(u"://");
+  if (scheme_end != std::u16string::npos) {
+    const std::u16string scheme = rest.substr(0, scheme_end);
+    if (!SameLetters(scheme, u"http") && !SameLetters(scheme, u"https")) return false;
+    rest = rest.substr(scheme_end + 3);
+  }
+  std::u16string authority;
+  for (const char16_t c : rest) {
+    if (c == u'/' || c == u'?' || c == u'#') break;
+    if (BlankOrControl(c)) return false;
+    authority += c;
+  }
+  const std::size_t at = authority.rfind(u'@');
+  if (at != std::u16string::npos) authority = authority.substr(at + 1);
+  std::u16string host = authority;
+  std::u16string port;
+  bool has_port = false;
+  if (!authority.empty() && authority[0] == u'[') {
+    const std::size_t close = authority.find(u']');
+    if (close == std::u16string::npos) return false;
+    host = authority.substr(0, close + 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != u':') return false;
+      has_port = true;
+      port = authority.substr(close + 2);
+    }
+  } else if (const std::size_t colon = authority.find(u':'); colon != std::u16string::npos) {
+    host = authority.substr(0, colon);
+    has_port = true;
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty() || host == u"[]") return false;
+  if (!has_port) return true;
+  if (!Digits(port) || port.size() > 5) return false;
+  int value = 0;
+  for (const char16_t c : port) value = value * 10 + (c - u'0');
+  return value >= 1 && value <= 65535;
+}
+
+bool IsHostKey(std::u16string_view key) {
+  return key == u"CommunityHost" || key == u"LoginHost" || key == u"MallHost" || key == u"PortalHost";
+}
+
 }  // namespace
 
 const std::vector<SettingKey>& SettingKeys() {
@@ -62,6 +123,7 @@ const std::vector<SettingKey>& SettingKeys() {
       {u"MakerSite", [](Settings& s) -> Text& { return s.maker_site; }},
       {u"UpdateDiskLink1", [](Settings& s) -> Text& { return s.update_disk_link1; }},
       {u"UpdateDiskLink2", [](Settings& s) -> Text& { return s.update_disk_link2; }},
+      {u"ProjectHome", [](Settings& s) -> Text& { return s.project_home; }},
   };
   return keys;
 }
@@ -95,9 +157,15 @@ Settings ReadSettings(const std::string& path, Settings settings) {
     }
     for (const SettingKey& k : SettingKeys()) {
       if (p.key != k.key) continue;
-      // A value is the text the program holds; when nothing of it is left, the default stays.
-      const Text value = Utf16ToAnsi(p.value);
-      if (!value.empty()) k.field(settings) = value;
+      // A value is the text the program holds; when nothing of it is left, or it is not a usable
+      // address, the default stays. A host loses one trailing "/".
+      Text value = Utf16ToAnsi(p.value);
+      if (value.empty() || !UsableAddress(AnsiToUtf16(value))) continue;
+      if (IsHostKey(k.key) && value.size() >= 1 && value.back() == '/' &&
+          !(value.size() >= 3 && value.compare(value.size() - 3, 3, "://") == 0)) {
+        value.pop_back();
+      }
+      k.field(settings) = value;
     }
   }
   return settings;

@@ -1,6 +1,7 @@
 // The settings reader over any file: the whole Settings against the reader's rules done plainly
 // over what Qt reads of the INI file, and the rules' promises: every field is its default or the
-// non-empty value of its top-level key, and the member ids are two numbers.
+// non-empty value of its top-level key (a host maybe without its trailing "/"), and the member ids
+// are two numbers.
 #include "core/settings.h"
 
 #include <string>
@@ -61,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings d = defaults;
     const Text& value = k.field(g);
     bool written = false;
-    for (const auto& line : top) written = written || (line.key == k.key && Utf16ToAnsi(line.value) == value);
+    for (const auto& line : top) {
+      const Text text = Utf16ToAnsi(line.value);
+      written = written || (line.key == k.key && (text == value || text == value + "/"));
+    }
     FUZZ_CHECK(value == k.field(d) || written, args + "\nread\n" + ShowSettings(got));
-    FUZZ_CHECK(!value.empty(), args + "\nread\n" + ShowSettings(got));
+    // Only a field whose default is empty (the server-info sources) can be empty.
+    FUZZ_CHECK(!value.empty() || k.field(d).empty(), args + "\nread\n" + ShowSettings(got));
   }
   if (got.visited_member_ids != defaults.visited_member_ids) {
     bool written = false;

@@ -20,6 +20,8 @@ constexpr int kFontPixelSize = 11;
 void SetUpApplication() {
   QApplication::setApplicationName(QStringLiteral("qinglan"));
   QApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
+  // The installed desktop entry (data/): Wayland finds the window's entry, and so its icon, by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.qinglan.Qinglan"));
   QFont font = QApplication::font();
   font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                     QStringLiteral("Droid Sans Fallback")});

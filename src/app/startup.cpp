@@ -5,10 +5,13 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "app/command_line.h"
 #include "app/layout.h"
 #include "app/window_runs.h"
 #include "core/server_info.h"
@@ -61,8 +64,10 @@ class CleanUpGuard {
 StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
                                    const Services& services) {
   SwitchThemedLookOn();
-  if (CheckServerInfo(controls, services.web, services.settings.server_info_sources) ==
+  std::string none_found;
+  if (StartupServerInfoCheck(controls, services.web, services.settings, &none_found) ==
       ServerInfoOutcome::Ended) {
+    std::fprintf(stderr, "qinglan: %s\n", none_found.c_str());
     return StartupOutcome::kEndProgram;
   }
   LoadAccounts(controls);
@@ -101,7 +106,11 @@ void CleanUpAtExit(Session& session) {
 int RunProgram() {
   Session session;
   const CleanUpGuard clean_up(session);  // runs once, on every way out
-  const Settings settings = LoadSettings();
+  std::vector<SettingWarning> warnings;
+  const Settings settings = LoadSettings(&warnings);
+  for (const SettingWarning& warning : warnings) {
+    std::fprintf(stderr, "qinglan: %s\n", Describe(warning).toUtf8().constData());
+  }
   const WebClient web;
   RealPauses pauses;
   const Services services{settings, web, pauses};
@@ -131,10 +140,9 @@ int RunProgram() {
 }
 
 int RunStartup(int argc, char** argv) {
-  char program_name[] = "qinglan";
-  int qt_argc = 1;
-  char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : program_name, nullptr};
-  QApplication app(qt_argc, qt_argv);
+  if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
+  QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
+  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
   // libcurl loads while the window is built; the server-info check is its first use. Not earlier:
   // Qt loads its platform plugin while it starts, and the two would only take the loader in turns.
   StartLoadingCurl();

@@ -28,7 +28,7 @@ void CleanUpAtExit(Session& session);
 // QApplication.
 int RunProgram();
 
-// The program's entry: no command-line arguments are read.
+// The program's entry: --help, --version and Qt's own options; anything else is an error (exit code 2).
 int RunStartup(int argc, char** argv);
 
 }  // namespace qinglan

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/account_store.h"
 #include "cli/daily_run.h"
@@ -160,7 +161,9 @@ int RunRun(const QStringList& arguments) {
   options.tasks = *choice;
   options.dry_run = parser.isSet(dry_run);
 
-  const Settings settings = LoadSettings();
+  std::vector<SettingWarning> warnings;
+  const Settings settings = LoadSettings(&warnings);
+  for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
   RealPauses pauses;
   StderrReporter reporter;
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, {}, {}};

@@ -289,15 +289,17 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
     return kExitDone;
   }
 
-  // The maker's server-info check, once for the whole run.
+  // The maker's server-info check, once for the whole run; none when no source is set.
   {
     const WebClient web(env.limits);
     HeadlessControls controls;
     controls.on_message = [&](const Text& text, const Text&) {
       env.reporter.Line("qinglan-cli: " + Utf8(text));
     };
-    switch (CheckServerInfo(controls, web, env.settings.server_info_sources)) {
+    std::string none_found;
+    switch (StartupServerInfoCheck(controls, web, env.settings, &none_found)) {
       case ServerInfoOutcome::Ended:
+        env.reporter.Line("qinglan-cli: " + none_found);
         return kExitFailed;
       case ServerInfoOutcome::Locked:
         return kExitNeedsYou;

@@ -1,6 +1,9 @@
 #include "core/server_info.h"
 
+#include <algorithm>
+
 #include "net/request.h"
+#include "text/codepage.h"
 
 namespace qinglan {
 namespace {
@@ -9,17 +12,58 @@ Text Version(std::string_view text) {
   return TextBetween(text, "版本【", "】");
 }
 
+std::string Utf8Of(std::string_view ansi) {
+  return Utf16ToUtf8(AnsiToUtf16(ansi));
+}
+
+// What one source gave, for the line that names them all.
+class SourcesTried {
+ public:
+  explicit SourcesTried(const std::array<Text, 3>& sources) : sources_(sources) {}
+
+  // The body of source i (0-based); an unset source is not asked and gives nothing.
+  Text Ask(const WebClient& web, std::size_t i) {
+    if (sources_[i].empty()) {
+      Note(i, "not set");
+      return {};
+    }
+    Text body = BytesToText(web.Send(sources_[i]).body);
+    if (body.empty()) Note(i, "no reply");
+    return body;
+  }
+  void Note(std::size_t i, std::string_view what) {
+    if (!said_.empty()) said_ += "; ";
+    said_ += "ServerInfoSource" + std::to_string(i + 1);
+    if (!sources_[i].empty()) said_ += " " + Utf8Of(sources_[i]);
+    said_ += ": " + std::string(what);
+  }
+  std::string Said() const { return "no server-info text from " + said_; }
+
+ private:
+  const std::array<Text, 3>& sources_;
+  std::string said_;
+};
+
 }  // namespace
 
 ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
-                                  const std::array<Text, 3>& sources) {
-  Text info = BytesToText(web.Send(sources[0]).body);
-  if (Version(info).empty()) info = BytesToText(web.Send(sources[1]).body);
+                                  const std::array<Text, 3>& sources, std::string* none_found) {
+  SourcesTried tried(sources);
+  Text info = tried.Ask(web, 0);
+  if (!info.empty() && Version(info).empty()) tried.Note(0, Utf8Of("a text without 版本【…】"));
   if (Version(info).empty()) {
-    const Text page = BytesToText(web.Send(sources[2]).body);
+    info = tried.Ask(web, 1);
+    if (!info.empty() && Version(info).empty()) tried.Note(1, Utf8Of("a text without 版本【…】"));
+  }
+  if (Version(info).empty()) {
+    const Text page = tried.Ask(web, 2);
     info = TextBetween(page, "青岚游戏助手", "-------------------------");
+    if (!page.empty() && info.empty()) {
+      tried.Note(2, Utf8Of("a page without the block from 青岚游戏助手 to a row of 25 hyphens"));
+    }
   }
   if (info.empty()) {
+    if (none_found != nullptr) *none_found = tried.Said();
     controls.ShowMessage("获取服务器信息失败,请检查网络或重新打开");
     return ServerInfoOutcome::Ended;
   }
@@ -32,6 +76,24 @@ ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
   }
   controls.SetText(Ctl::公告, TextBetween(info, "公告【", "】"));
   return ServerInfoOutcome::Open;
+}
+
+bool HasServerInfoSource(const Settings& settings) {
+  return std::any_of(settings.server_info_sources.begin(), settings.server_info_sources.end(),
+                     [](const Text& source) { return !source.empty(); });
+}
+
+Text ProjectAnnouncement(const Settings& settings) {
+  return "青岚助手 " QINGLAN_VERSION "：公告与更新发布在 " + settings.project_home;
+}
+
+ServerInfoOutcome StartupServerInfoCheck(Controls& controls, const WebClient& web, const Settings& settings,
+                                         std::string* none_found) {
+  if (!HasServerInfoSource(settings)) {
+    controls.SetText(Ctl::公告, ProjectAnnouncement(settings));
+    return ServerInfoOutcome::Open;
+  }
+  return CheckServerInfo(controls, web, settings.server_info_sources, none_found);
 }
 
 }  // namespace qinglan

@@ -2,27 +2,46 @@
 // top of an INI file; the program never writes that file.
 #pragma once
 
+#include <QString>
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "text/text.h"
 
 namespace qinglan {
 
 struct Settings {
-  // Addresses without a scheme; the request engine reads them as plain HTTP.
+  // Hosts, with or without a scheme (without one, the request engine reads them as plain HTTP), and
+  // maybe a port; a path is put after them.
   Text community_host;
   Text login_host;
   Text mall_host;
   Text portal_host;
-  // Full addresses, scheme included, tried in order at start-up.
+  // Full addresses, scheme included, tried in order at start-up; all empty (the default): no check.
   std::array<Text, 3> server_info_sources;
   Text maker_site;                         // shown in the title, opened by the third update link
   Text update_disk_link1;                  // opened by "城通网盘"
   Text update_disk_link2;                  // opened by "蓝奏网盘"
   std::array<Text, 2> visited_member_ids;  // numeric member ids whose pages a daily task visits
+  Text project_home;  // where this program's news and updates are published, shown when nothing is checked
 };
+
+// The address where this program's news and updates are published: ProjectHome's default.
+inline constexpr std::string_view kProjectHome = "https://github.com/qinglan/qinglan";
+
+// A value of the settings file that cannot be used; what was there before it (the default) stays.
+struct SettingWarning {
+  QString file;
+  QString key;
+  QString value;     // as the file has it
+  QString fallback;  // what stays instead
+  QString why;
+};
+
+// "FILE: KEY=VALUE cannot be used (WHY); the default stays: FALLBACK" (or "it stays unset"), for stderr.
+[[nodiscard]] QString Describe(const SettingWarning& warning);
 
 [[nodiscard]] Settings DefaultSettings();
 
@@ -35,10 +54,20 @@ struct Settings {
 // the last of a repeated key counting. A missing or unreadable file changes nothing; so does an empty
 // value (also one that leaves no text, such as one starting with a zero byte), an unknown key or any
 // key inside another section.
+//
+// A host or address is used as written (a trailing "/" of a host dropped), scheme or not; one that
+// cannot be used (a blank or control character before its path, a scheme other than http and https,
+// no host, a port that is not 1 to 65535) changes nothing, nor do member ids that are not two numbers:
+// each such value is added to *warnings when given.
 [[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file,
-                                        Settings settings = DefaultSettings());
+                                        Settings settings = DefaultSettings(),
+                                        std::vector<SettingWarning>* warnings = nullptr);
 
 // What the program runs with: the defaults overridden by the file SettingsFilePath names.
-[[nodiscard]] Settings LoadSettings();
+[[nodiscard]] Settings LoadSettings(std::vector<SettingWarning>* warnings = nullptr);
+
+// Why an address (scheme optional, then host, maybe ":port", maybe a path) cannot be used; empty when
+// it can. Only the part before the path is judged: the path is the site's business.
+[[nodiscard]] QString AddressProblem(const QString& address);
 
 }  // namespace qinglan

@@ -25,6 +25,11 @@ std::int32_t UrlPort(std::string_view address) {
   return TextToInt(RightText(h, TextLength(h) - p));
 }
 
+bool HasWebScheme(std::string_view address) {
+  const Text front = ToLowerText(LeftText(address, 8));
+  return front.starts_with("http://") || front.starts_with("https://");
+}
+
 Text UrlPath(std::string_view address) {
   const Text h = UrlHost(address);
   const Pos a = FindText(address, h, 1, true);

@@ -14,6 +14,9 @@ Text UrlHost(std::string_view address, bool keep_port = false);
 // The written port, else 443 for an address beginning with "https" (any case), else 80.
 std::int32_t UrlPort(std::string_view address);
 
+// Whether the address begins with "http://" or "https://", in any letter case.
+bool HasWebScheme(std::string_view address);
+
 // From the first "/" after the host to the end, query included, letter case kept; "/" when none.
 Text UrlPath(std::string_view address);
 

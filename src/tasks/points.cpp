@@ -1,5 +1,6 @@
 #include "tasks/points.h"
 
+#include "net/url.h"
 #include "tasks/reply.h"
 
 namespace qinglan {
@@ -11,8 +12,10 @@ void SignIn(Controls& controls, Session& session, const Services& services) {
 }
 
 void RefreshPoints(Controls& controls, Session& session, const Services& services) {
+  // A host written with its scheme keeps it: "http://" goes only before a bare host.
+  const Text& host = services.settings.community_host;
   const Text page = services.web.FetchText(
-      "http://" + services.settings.community_host + "/jifen/myProduct-scoreList", session.cookies);
+      (HasWebScheme(host) ? host : "http://" + host) + "/jifen/myProduct-scoreList", session.cookies);
   const Text points = ParsePoints(page);
   controls.SetText(Ctl::信息_积分, points.empty() ? Text("0") : points);
 }

@@ -183,6 +183,8 @@ class MainWindowTest : public ::testing::Test {
   static Settings MakeSettings() {
     TestApplication();  // before any widget
     Settings s = DefaultSettings();
+    // A source that cannot answer: the check ends, and 公告 stays as the layout makes it.
+    s.server_info_sources = {"http://127.0.0.1:1/serverinfo", "", ""};
     s.maker_site = "qinglan.test";
     s.update_disk_link1 = "http://disk1.test/folder";
     s.update_disk_link2 = "https://disk2.test/f/abc";

@@ -113,7 +113,7 @@ class StartupBinary : public ::testing::Test {
     env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), picture);
     for (const auto& [name, value] : more) env.insert(name, value);
     program.setProcessEnvironment(env);
-    program.start(QString::fromLocal8Bit(binary_), {QStringLiteral("--ignored-argument")});
+    program.start(QString::fromLocal8Bit(binary_), {});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -211,6 +212,79 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
   EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another Qinglan run"));
+}
+
+// The server-info check runs once when a source is set and not at all when none is; when every source
+// fails, no account runs and the line names each source and what it gave.
+TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
+  Save("qinglan", "practice", true);
+  const std::string source1 = "http://" + site_.Address("/serverinfo/1");
+  const struct {
+    const char* name;
+    std::array<Text, 3> sources;
+    std::string serves1;  // what source 1 serves
+    int exit_code;
+    std::vector<std::string> asked;
+    int logins;
+  } cases[] = {
+      {"no source set: no check", {}, "!close", kExitDone, {}, 1},
+      {"source 1 set and current", {source1, "", ""}, Text("版本【0.3】"), kExitDone, {"/serverinfo/1"}, 1},
+      {"every source set fails",
+       settings_.server_info_sources,
+       "!close",
+       kExitFailed,
+       {"/serverinfo/1", "/serverinfo/2", "/serverinfo/3"},
+       0},
+  };
+  site_.SetSwitch("serverinfo2", "!404");
+  site_.SetSwitch("serverinfo3", "!404");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.ClearRequests();
+    reporter_.lines.clear();
+    site_.SetSwitch("serverinfo1", c.serves1);
+    settings_.server_info_sources = c.sources;
+    EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), c.exit_code);
+    std::vector<std::string> asked;
+    for (const RecordedRequest& r : site_.Requests()) {
+      if (r.target.rfind("/serverinfo/", 0) == 0) asked.push_back(r.target);
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(PerLogin().size(), static_cast<std::size_t>(c.logins));
+  }
+  EXPECT_TRUE(reporter_.Said(Utf8("qinglan-cli: 获取服务器信息失败,请检查网络或重新打开")));
+  EXPECT_TRUE(reporter_.Said("qinglan-cli: no server-info text from ServerInfoSource1 " + source1 +
+                             ": no reply; ServerInfoSource2 http://" + site_.Address("/serverinfo/2") +
+                             ": no reply; ServerInfoSource3 http://" + site_.Address("/serverinfo/3") +
+                             ": no reply"))
+      << reporter_.lines.back();
+}
+
+// A host written with its scheme (in any letter case) is used as written: the same requests reach the
+// site as with the bare host, the points refresh included.
+TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
+  const std::vector<Ctl> boxes{Ctl::任务b1};
+  std::vector<std::vector<std::string>> sent;
+  for (const char* scheme : {"", "http://", "HTTP://"}) {
+    SCOPED_TRACE(scheme);
+    Settings settings = settings_;
+    for (Text* host :
+         {&settings.community_host, &settings.login_host, &settings.mall_host, &settings.portal_host}) {
+      *host = scheme + *host;
+    }
+    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, {}, {}};
+    site_.ClearRequests();
+    const int points = site_.Points("qinglan");
+    const AccountRun run = RunAccount("qinglan", "practice", boxes, "[qinglan]", env);
+    EXPECT_EQ(run.outcome, AccountRun::Outcome::kDone);
+    EXPECT_EQ(run.points_before, std::optional<long long>(points)) << "the points refresh after the login";
+    EXPECT_EQ(run.points_after, std::optional<long long>(site_.Points("qinglan")));
+    std::vector<std::string> targets;
+    for (const RecordedRequest& r : site_.Requests()) targets.push_back(r.method + " " + r.target);
+    sent.push_back(targets);
+  }
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(sent[2], sent[0]);
 }
 
 TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/url.h"
 
@@ -62,7 +63,9 @@ TEST(Settings, DefaultsAreCompleteAndShapedAsTheirUsersExpect) {
   EXPECT_EQ(s.login_host, "https://ptlogin.4399.com");
   EXPECT_EQ(UrlPort(s.login_host + "/ptlogin/login.do?v=1 "), 443);
   EXPECT_EQ(UrlHost(s.login_host + "/ptlogin/login.do?v=1 "), "ptlogin.4399.com");
-  for (const Text& source : s.server_info_sources) EXPECT_EQ(source.rfind("http://", 0), 0U) << source;
+  // No maker's server is this program's to name: no source, so no check at start.
+  for (const Text& source : s.server_info_sources) EXPECT_EQ(source, "");
+  EXPECT_EQ(s.project_home, "https://github.com/qinglan/qinglan");
   for (const Text& id : s.visited_member_ids) {
     EXPECT_FALSE(id.empty());
     EXPECT_EQ(id.find_first_not_of("0123456789"), Text::npos);
@@ -165,7 +168,7 @@ TEST(Settings, ValuesReadAsAnIniFileAndTheFileIsLeftAlone) {
     const char* mall_host;  // expected
   } cases[] = {
       {"MallHost=http://m.local/a?x=1,2,3\n", "http://m.local/a?x=1,2,3"},  // commas kept
-      {"MallHost=\"a, b\"\n", "a, b"},                                      // quoted as written
+      {"MallHost=\"m.local/a, b\"\n", "m.local/a, b"},                      // quoted as written
       {"MallHost=first\nMallHost=second\n", "second"},                      // the last one counts
       {"[General]\nMallHost=general\n", "general"},                         // Qt's top level
       {"MallHost=\"\"\n", "mall.4399.com"},                                 // empty: the default
@@ -179,6 +182,87 @@ TEST(Settings, ValuesReadAsAnIniFileAndTheFileIsLeftAlone) {
   const QStringList entries =
       QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   EXPECT_EQ(entries, QStringList{QStringLiteral("settings.ini")});
+}
+
+// A value that cannot be used is named, with its key and the default that stays; every other value is
+// used as written, a host with its scheme too.
+TEST(Settings, UnusableValuesAreNamedAndKeepTheirDefault) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  const Settings defaults = DefaultSettings();
+  const struct {
+    const char* line;
+    const char* key;        // the key named, nullptr: no warning
+    const char* fallback;   // named as what stays
+    Text Settings::*field;  // the field read
+    const char* expected;   // its value then
+  } cases[] = {
+      // Used as written.
+      {"CommunityHost=https://my.example", nullptr, nullptr, &Settings::community_host, "https://my.example"},
+      {"CommunityHost=HTTP://My.Example:8080", nullptr, nullptr, &Settings::community_host,
+       "HTTP://My.Example:8080"},
+      {"CommunityHost=https://my.example/", nullptr, nullptr, &Settings::community_host,
+       "https://my.example"},
+      {"LoginHost=127.0.0.1:65535", nullptr, nullptr, &Settings::login_host, "127.0.0.1:65535"},
+      {"MallHost=[::1]:8080", nullptr, nullptr, &Settings::mall_host, "[::1]:8080"},
+      {"PortalHost=portal.example/with space in the path", nullptr, nullptr, &Settings::portal_host,
+       "portal.example/with space in the path"},
+      {"ProjectHome=https://qinglan.example/news", nullptr, nullptr, &Settings::project_home,
+       "https://qinglan.example/news"},
+      // Cannot be used: the default stays, and the line names key and default.
+      {"CommunityHost=my host.example", "CommunityHost", "my.4399.com", &Settings::community_host,
+       "my.4399.com"},
+      {"CommunityHost=my.example\t", nullptr, nullptr, &Settings::community_host, "my.example"},  // trimmed
+      {"LoginHost=https://login example", "LoginHost", "https://ptlogin.4399.com", &Settings::login_host,
+       "https://ptlogin.4399.com"},
+      {"MallHost=mall.example:0", "MallHost", "mall.4399.com", &Settings::mall_host, "mall.4399.com"},
+      {"MallHost=mall.example:65536", "MallHost", "mall.4399.com", &Settings::mall_host, "mall.4399.com"},
+      {"MallHost=mall.example:http", "MallHost", "mall.4399.com", &Settings::mall_host, "mall.4399.com"},
+      {"MallHost=mall.example:", "MallHost", "mall.4399.com", &Settings::mall_host, "mall.4399.com"},
+      {"PortalHost=ftp://portal.example", "PortalHost", "www.4399.com", &Settings::portal_host,
+       "www.4399.com"},
+      {"PortalHost=https://", "PortalHost", "www.4399.com", &Settings::portal_host, "www.4399.com"},
+      {"MakerSite=javascript:alert(1)", "MakerSite", "www.qinglan.example", &Settings::maker_site,
+       "www.qinglan.example"},
+      {"ProjectHome=https://qinglan example", "ProjectHome", "https://github.com/qinglan/qinglan",
+       &Settings::project_home, "https://github.com/qinglan/qinglan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile(file, std::string(c.line) + "\n");
+    std::vector<SettingWarning> warnings;
+    const Settings s = ReadSettingsFile(file, DefaultSettings(), &warnings);
+    EXPECT_EQ(s.*c.field, c.expected);
+    if (c.key == nullptr) {
+      EXPECT_TRUE(warnings.empty()) << Describe(warnings.front()).toStdString();
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].key, QString::fromLatin1(c.key));
+    EXPECT_EQ(warnings[0].fallback, QString::fromLatin1(c.fallback));
+    const QString line = Describe(warnings[0]);
+    EXPECT_TRUE(line.startsWith(QString::fromStdString(file.string()) + QStringLiteral(": ") +
+                                QString::fromLatin1(c.key) + u'='))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QString::fromLatin1(c.fallback))) << line.toStdString();
+  }
+
+  // A source that cannot be used stays unset; member ids that are not two numbers keep theirs.
+  WriteFile(file,
+            "ServerInfoSource2=http://info .example/a\n"
+            "VisitedMemberIds=123,abc\n"
+            "UpdateDiskLink1=\n");  // empty: the default, silently
+  std::vector<SettingWarning> warnings;
+  const Settings s = ReadSettingsFile(file, DefaultSettings(), &warnings);
+  EXPECT_EQ(s.server_info_sources, defaults.server_info_sources);
+  EXPECT_EQ(s.visited_member_ids, defaults.visited_member_ids);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].key, QStringLiteral("ServerInfoSource2"));
+  EXPECT_TRUE(Describe(warnings[0]).endsWith(QStringLiteral("it stays unset")))
+      << Describe(warnings[0]).toStdString();
+  EXPECT_EQ(warnings[1].key, QStringLiteral("VisitedMemberIds"));
+  EXPECT_EQ(warnings[1].value, QStringLiteral("123,abc"));
+  EXPECT_EQ(warnings[1].fallback, QStringLiteral("2000000001,2000000002"));
 }
 
 TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {

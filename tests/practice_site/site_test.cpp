@@ -454,5 +454,100 @@ TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   std::filesystem::remove_all(dir, ignored);
 }
 
+// The program run to its end with its standard input closed: exit code, what it printed and said.
+struct Ended {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+Ended RunToEnd(const std::vector<std::string>& args) {
+  const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
+  Ended ended;
+  if (program == nullptr) return ended;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("site_cli_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string out = (dir / "out").string();
+  const std::string err = (dir / "err").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ended.code = WEXITSTATUS(status);
+  const auto read = [](const std::string& file) {
+    std::string text;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  ended.out = read(out);
+  ended.err = read(err);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return ended;
+}
+
+// --help prints the usage; an argument it does not know, or a port that is not one, is an error (2)
+// that says what was wrong, never a site on some other port.
+TEST(PracticeSiteProgram, HelpAndWrongArguments) {
+  const Ended help = RunToEnd({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: qinglan-practice-site [PORT]", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--settings-out FILE"), std::string::npos) << help.out;
+  EXPECT_EQ(RunToEnd({"-h"}).out, help.out);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } wrong[] = {
+      {{"--port", "8080"}, "unknown option --port"},
+      {{"-x"}, "unknown option -x"},
+      {{"abc"}, "not abc"},
+      {{"80a"}, "not 80a"},
+      {{"65536"}, "not 65536"},
+      {{"-1"}, "unknown option -1"},
+      {{""}, "to 65535, not \n"},
+      {{"8080", "8081"}, "one port only"},
+      {{"--settings-out"}, "a value must follow --settings-out"},
+      {{"--switch", "novalue"}, "--switch wants NAME=VALUE"},
+      {{"--member", "=x"}, "--member wants ACCOUNT=PASSWORD"},
+  };
+  for (const auto& c : wrong) {
+    const Ended ended = RunToEnd(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(ended.code, 2);
+    EXPECT_EQ(ended.out, "");  // no "port N": nothing was served
+    EXPECT_NE(ended.err.find(c.said), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("qinglan-practice-site --help"), std::string::npos) << ended.err;
+  }
+}
+
+// A port given as a number, 0 for a free one, with the other options as before.
+TEST(PracticeSiteProgram, TakesAPortAndItsOptions) {
+  const int free_port = test_support::RefusingPort();
+  test_support::SiteProcess given(
+      {std::to_string(free_port), "--switch", "day=2026-12-16", "--member", "alice=wonder"});
+  EXPECT_EQ(given.port(), free_port);
+  httplib::Client client("127.0.0.1", free_port);
+  EXPECT_TRUE(client.Get("/serverinfo/1"));
+  EXPECT_EQ(given.Finish(), 0);
+
+  test_support::SiteProcess any({"0"});
+  EXPECT_NE(any.port(), 0);
+  EXPECT_EQ(any.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace qinglan

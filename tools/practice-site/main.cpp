@@ -1,10 +1,9 @@
-// qinglan-practice-site [port] [--settings-out FILE] [--switch NAME=VALUE]... [--member ACCOUNT=PASSWORD]...:
-// serves the practice
-// site on 127.0.0.1 and prints "port N". With --settings-out it first writes the program's settings
-// file pointing every host at the site; each --switch sets one of the site's switches, its value
-// taken as bytes (texts the program parses must be code page 936); each --member adds a practice
-// account with 100 points. Runs until SIGINT or SIGTERM, or until its
-// standard input, when that is a pipe, is closed.
+// qinglan-practice-site [PORT] [--settings-out FILE] [--switch NAME=VALUE]... [--member ACCOUNT=PASSWORD]...:
+// serves the practice site on 127.0.0.1 and prints "port N". With --settings-out it first writes the
+// program's settings file pointing every host at the site; each --switch sets one of the site's
+// switches, its value taken as bytes (texts the program parses must be code page 936); each --member
+// adds a practice account with 100 points. Runs until SIGINT or SIGTERM, or until its standard input,
+// when that is a pipe, is closed. An argument it does not know is an error (exit code 2).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,10 +40,42 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text)
   return true;
 }
 
+constexpr char kUsage[] =
+    "Usage: qinglan-practice-site [PORT] [--settings-out FILE] [--switch NAME=VALUE]... "
+    "[--member ACCOUNT=PASSWORD]...\n"
+    "\n"
+    "Serves the practice site, a local stand-in of the community site, its login service and the\n"
+    "maker's server-info pages, on 127.0.0.1:PORT (0 or none: a free port), prints \"port N\" and serves\n"
+    "until Ctrl-C, SIGTERM, or the end of its standard input when that is a pipe.\n"
+    "\n"
+    "  --settings-out FILE      write a settings file for qinglan and qinglan-cli pointing at the site\n"
+    "  --switch NAME=VALUE      set a switch: captcha=always, captcha_code=CODE, serverinfo1/2/3=TEXT\n"
+    "                           (!404 an empty error page, !close no reply), day=YYYY-MM-DD, ...\n"
+    "  --member ACCOUNT=PASSWORD  add a practice account with 100 points\n"
+    "  -h, --help               this text\n"
+    "\n"
+    "The practice account is qinglan, password practice. See man qinglan-practice-site.\n";
+
+// "0" to "65535", digits only.
+bool ParsePort(const char* text, int& port) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || length > 5 || std::strspn(text, "0123456789") != length) return false;
+  const long value = std::strtol(text, nullptr, 10);
+  if (value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+int Usage(const char* problem, const char* argument) {
+  std::fprintf(stderr, "qinglan-practice-site: %s%s\nTry qinglan-practice-site --help.\n", problem, argument);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int port = 0;
+  bool port_given = false;
   const char* settings_out = nullptr;
   std::vector<std::pair<std::string, std::string>> switches;
   std::vector<std::pair<std::string, std::string>> members;
@@ -52,8 +83,7 @@ int main(int argc, char** argv) {
     const bool takes_value = std::strcmp(argv[i], "--settings-out") == 0 ||
                              std::strcmp(argv[i], "--switch") == 0 || std::strcmp(argv[i], "--member") == 0;
     if (takes_value && i + 1 >= argc) {
-      std::fprintf(stderr, "%s needs a value\n", argv[i]);
-      return 2;
+      return Usage("a value must follow ", argv[i]);
     }
     if (std::strcmp(argv[i], "--settings-out") == 0) {
       settings_out = argv[++i];
@@ -61,20 +91,27 @@ int main(int argc, char** argv) {
       const std::string item = argv[++i];
       const std::size_t equals = item.find('=');
       if (equals == std::string::npos || equals == 0) {
-        std::fprintf(stderr, "--switch wants NAME=VALUE\n");
-        return 2;
+        return Usage("--switch wants NAME=VALUE, not ", item.c_str());
       }
       switches.emplace_back(item.substr(0, equals), item.substr(equals + 1));
     } else if (std::strcmp(argv[i], "--member") == 0) {
       const std::string item = argv[++i];
       const std::size_t equals = item.find('=');
       if (equals == std::string::npos || equals == 0) {
-        std::fprintf(stderr, "--member wants ACCOUNT=PASSWORD\n");
-        return 2;
+        return Usage("--member wants ACCOUNT=PASSWORD, not ", item.c_str());
       }
       members.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (argv[i][0] == '-') {
+      return Usage("unknown option ", argv[i]);
+    } else if (port_given) {
+      return Usage("one port only; also given: ", argv[i]);
+    } else if (!ParsePort(argv[i], port)) {
+      return Usage("the port is a number from 0 (a free one) to 65535, not ", argv[i]);
     } else {
-      port = std::atoi(argv[i]);
+      port_given = true;
     }
   }
 

@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+
+namespace qinglan {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+QString Description() {
+  return QStringLiteral(
+      u"\u9752\u5c9a\u52a9\u624b (Qinglan): the window of the assistant that logs a member of the 4399 "
+      u"community site in and claims the daily sign-in and the task centre's rewards. With no argument it "
+      u"opens its window.\n"
+      u"\n"
+      u"Qt's own options work too, such as -platform NAME and -style NAME (--help-all lists them).\n"
+      u"\n"
+      u"Environment:\n"
+      u"  QINGLAN_SETTINGS         the settings file (default ~/.config/qinglan/settings.ini)\n"
+      u"  QINGLAN_SCREENSHOT       once the window shows, save a PNG picture of it to this file and end\n"
+      u"  QINGLAN_SCREENSHOT_PAGE  the page (0 to 3) that picture shows\n"
+      u"\n"
+      u"qinglan-cli runs the same work without a window; see man qinglan.");
+}
+
+// -h, -?, --help, --help-all and -v, --version; a single-dash word such as Qt's -reverse is one option,
+// not the letters -r -e -v ...
+void SetUp(QCommandLineParser& parser) {
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(Description());
+  parser.addHelpOption();
+  parser.addVersionOption();
+}
+
+void Print(std::FILE* to, const QString& text) {
+  std::fputs(text.toUtf8().constData(), to);
+  std::fflush(to);
+}
+
+}  // namespace
+
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  SetUp(parser);
+  // Qt's options are unknown here: only whether help or version was asked counts.
+  (void)parser.parse(arguments);
+  if (parser.isSet(QStringLiteral(u"help"))) {
+    QString help = parser.helpText();
+    // Without an application object the parser does not know the program's name.
+    help.replace(QStringLiteral(u"<executable_name>"), QStringLiteral(u"qinglan"));
+    Print(stdout, help);
+    return 0;
+  }
+  if (parser.isSet(QStringLiteral(u"version"))) {
+    Print(stdout, QStringLiteral(u"qinglan " QINGLAN_VERSION "\n"));
+    return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> CheckRemainingArguments(const QStringList& arguments) {
+  QCommandLineParser parser;
+  SetUp(parser);
+  if (!parser.parse(arguments)) {
+    Print(stderr,
+          QStringLiteral(u"qinglan: ") + parser.errorText() + QStringLiteral(u"\nTry qinglan --help.\n"));
+    return kExitUsage;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    Print(stderr, QStringLiteral(u"qinglan: unexpected argument ") + parser.positionalArguments().first() +
+                      QStringLiteral(u"\nTry qinglan --help.\n"));
+    return kExitUsage;
+  }
+  // Qt's options are known only now; Qt prints them and ends the program.
+  if (parser.isSet(QStringLiteral(u"help-all"))) parser.process(arguments);
+  return std::nullopt;
+}
+
+}  // namespace qinglan

@@ -1,0 +1,19 @@
+// The window program's command line: --help and --version, and nothing else of its own. Qt's own
+// options (-platform, -style, -reverse and the others) are Qt's: the QApplication takes them.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+namespace qinglan {
+
+// Before the QApplication exists, so that no display is needed: --help (-h) prints the usage,
+// --version (-v) "qinglan VERSION", both on stdout; the exit code to end with then (0), else nothing.
+[[nodiscard]] std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
+
+// Once the QApplication took its options out: anything left (an unknown option, any other argument)
+// is an error, said on stderr, and the exit code is 2; --help-all prints the usage with Qt's options
+// and ends the program. Nothing: go on and open the window.
+[[nodiscard]] std::optional<int> CheckRemainingArguments(const QStringList& arguments);
+
+}  // namespace qinglan
