@@ -1,14 +1,16 @@
 // Start-up of the program to its window shown, and its peak resident memory, beside a bare Qt window
 // of the same size (bench/bare_window.cpp) launched the same way in the same run. Each launch is a
-// new process on the offscreen platform in screenshot mode: the program reads its server info from
-// the practice site on loopback (served from this process), lists no saved account, shows its
-// window, saves its picture 100 ms later, prints the picture's path and ends. The time is from the
-// spawn to that printed line, less the 100 ms both wait; the memory is the child's ru_maxrss.
+// new process on the offscreen platform in screenshot mode: the program lists no saved account,
+// shows its window, saves its picture 100 ms later, prints the picture's path and ends. The time is
+// from the spawn to that printed line, less the 100 ms both wait; the memory is the child's
+// ru_maxrss. The program runs twice over: as installed, with no server-info source, so that nothing
+// is sent before the member acts; and with the practice site's three sources (served from this
+// process on loopback), so that the server-info check asks before the window shows.
 // More baselines: the bare window showing one line of Chinese text, the program's own window with
 // none of its start-up work (bench/controls_window.cpp), against which the start-up's work is
 // measured, and that window with libcurl loaded and set up as the start-up does but nothing sent
 // (controls_window --curl), which splits what libcurl costs from the rest of that work. Rounds of
-// all five alternate so drift hits each.
+// all six alternate so drift hits each.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -36,13 +38,17 @@ constexpr int kLaunchesPerRound = 5;
 
 std::vector<std::string> g_environment;  // what every launch runs with
 std::string g_folder;
+// The settings files in g_folder: the practice site with its server-info sources, and without.
+constexpr char kCheckingSettings[] = "checking.ini";
+constexpr char kInstalledSettings[] = "settings.ini";
 
 using qinglan::bench::Launch;
 
 // To the printed line, less the wait.
-Launch Run(const char* program, const char* argument = nullptr) {
+Launch Run(const char* program, const char* argument = nullptr, const char* settings = kInstalledSettings) {
   std::vector<std::string> env = g_environment;
   env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
+  env.push_back("QINGLAN_SETTINGS=" + g_folder + "/" + settings);
   std::vector<std::string> arguments;
   if (argument != nullptr) arguments.emplace_back(argument);
   Launch launch =
@@ -51,10 +57,10 @@ Launch Run(const char* program, const char* argument = nullptr) {
   return launch;
 }
 
-void BM_Launch(benchmark::State& state, const char* program, const char* argument) {
+void BM_Launch(benchmark::State& state, const char* program, const char* argument, const char* settings) {
   double maxrss = 0;
   for (auto _ : state) {
-    const Launch launch = Run(program, argument);
+    const Launch launch = Run(program, argument, settings);
     if (launch.seconds < 0) {
       state.SkipWithError("the launch failed");
       return;
@@ -75,38 +81,49 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_folder = folder;
-  std::ofstream(g_folder + "/settings.ini") << site.SettingsIni();
+  using ServerInfo = qinglan::practice::PracticeSite::ServerInfo;
+  std::ofstream(g_folder + "/" + kCheckingSettings) << site.SettingsIni(ServerInfo::kSources);
+  std::ofstream(g_folder + "/" + kInstalledSettings) << site.SettingsIni(ServerInfo::kNone);
   g_environment = qinglan::bench::LaunchEnvironment(g_folder);
+  std::erase_if(g_environment, [](const std::string& e) { return e.starts_with("QINGLAN_SETTINGS="); });
 
   // One launch of each first, so each finds the libraries and fonts in the page cache.
-  if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_BARE_WINDOW).seconds < 0 ||
-      Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW).seconds < 0 ||
-      Run(QINGLAN_CONTROLS_WINDOW, "--curl").seconds < 0) {
+  if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_PROGRAM, nullptr, kCheckingSettings).seconds < 0 ||
+      Run(QINGLAN_BARE_WINDOW).seconds < 0 || Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 ||
+      Run(QINGLAN_CONTROLS_WINDOW).seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW, "--curl").seconds < 0) {
     std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
                  QINGLAN_BARE_WINDOW, QINGLAN_CONTROLS_WINDOW);
     return 1;
   }
   for (int round = 1; round <= kRounds; ++round) {
     const std::string suffix = "/round:" + std::to_string(round);
-    benchmark::RegisterBenchmark(("Program" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr)
+    benchmark::RegisterBenchmark(("Program" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr,
+                                 kInstalledSettings)
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BareWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, nullptr)
+    benchmark::RegisterBenchmark(("CheckingProgram" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr,
+                                 kCheckingSettings)
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("TextWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, "--text")
+    benchmark::RegisterBenchmark(("BareWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, nullptr,
+                                 kInstalledSettings)
+        ->UseManualTime()
+        ->Iterations(kLaunchesPerRound)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("TextWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, "--text",
+                                 kInstalledSettings)
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("ControlsWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
-                                 nullptr)
+                                 nullptr, kInstalledSettings)
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("CurlWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
-                                 "--curl")
+                                 "--curl", kInstalledSettings)
         ->UseManualTime()
         ->Iterations(kLaunchesPerRound)
         ->Unit(benchmark::kMillisecond);
@@ -128,15 +145,22 @@ int main(int argc, char** argv) {
           {"Start-up, program vs its window alone", "Program/*", "ControlsWindow/*", 1.1},
           {"Peak resident memory, program vs its window alone", "Program/*:maxrss_KiB",
            "ControlsWindow/*:maxrss_KiB", 1.1},
-          // Not aims: that cost split into libcurl's loading and set-up, and the rest (the settings
-          // file, the server-info request, the account file, the announcement).
+          // With server-info sources the check sends a request before the window shows. Not aims
+          // against the window alone: that cost split into libcurl's loading and set-up, which any
+          // such request through libcurl pays, and the rest (the settings file, the request, the
+          // account file, the announcement), which has the start-up's aim.
+          {"Start-up, program asking for server info vs its window alone", "CheckingProgram/*",
+           "ControlsWindow/*"},
+          {"Peak resident memory, program asking for server info vs its window alone",
+           "CheckingProgram/*:maxrss_KiB", "ControlsWindow/*:maxrss_KiB"},
           {"Start-up, its window with libcurl loaded vs its window alone", "CurlWindow/*",
            "ControlsWindow/*"},
           {"Peak resident memory, its window with libcurl loaded vs its window alone",
            "CurlWindow/*:maxrss_KiB", "ControlsWindow/*:maxrss_KiB"},
-          {"Start-up, program vs its window with libcurl loaded", "Program/*", "CurlWindow/*"},
-          {"Peak resident memory, program vs its window with libcurl loaded", "Program/*:maxrss_KiB",
-           "CurlWindow/*:maxrss_KiB"},
+          {"Start-up, program asking for server info vs its window with libcurl loaded", "CheckingProgram/*",
+           "CurlWindow/*", 1.1},
+          {"Peak resident memory, program asking for server info vs its window with libcurl loaded",
+           "CheckingProgram/*:maxrss_KiB", "CurlWindow/*:maxrss_KiB", 1.1},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "ms");
   const int result = qinglan::bench::RunWithRatios(argc, argv, reporter);

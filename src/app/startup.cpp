@@ -111,6 +111,12 @@ int RunProgram() {
   for (const SettingWarning& warning : warnings) {
     std::fprintf(stderr, "qinglan: %s\n", Describe(warning).toUtf8().constData());
   }
+  // With a server-info source the check asks it before the window shows: libcurl loads while the
+  // window is built, on a thread of its own. Without one nothing is sent before the member acts,
+  // and libcurl (a fifth of the window's memory, and as much time again) waits for the first
+  // request. Not earlier than here: Qt loads its platform plugin while it starts, and the two
+  // would only take the loader in turns.
+  if (HasServerInfoSource(settings)) StartLoadingCurl();
   const WebClient web;
   RealPauses pauses;
   const Services services{settings, web, pauses};
@@ -143,9 +149,6 @@ int RunStartup(int argc, char** argv) {
   if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
   if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
-  // libcurl loads while the window is built; the server-info check is its first use. Not earlier:
-  // Qt loads its platform plugin while it starts, and the two would only take the loader in turns.
-  StartLoadingCurl();
   SetUpApplication();
   return RunProgram();
 }

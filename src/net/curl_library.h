@@ -1,8 +1,9 @@
 // libcurl, loaded when the program starts instead of before it starts. Linked the usual way,
 // libcurl and the thirty libraries it pulls in (two TLS stacks, Kerberos, LDAP, SSH, RTMP...)
 // are mapped and relocated by the dynamic loader before main runs, about a fifth of the time to
-// the window shown. Loaded here, on a thread of its own that start-up sets going once Qt is up,
-// that work runs while the window is built; the first request waits for it only if it is not done.
+// the window shown. Loaded here, either on a thread of its own that start-up sets going when a
+// request must be sent before the window shows, so that the work runs while the window is built,
+// or else by the first request, on its own thread.
 #pragma once
 
 #include <curl/curl.h>

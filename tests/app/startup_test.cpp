@@ -156,5 +156,22 @@ TEST_F(StartupBinary, WithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
   EXPECT_FALSE(QFile::exists(Path("never.png")));
 }
 
+// Without a server-info source nothing is sent before the member acts, so libcurl is not even
+// loaded on the way to the window: with an unusable one the window shows as ever, nothing is said
+// of libcurl, and the announcement is the project's own.
+TEST_F(StartupBinary, WithoutAServerInfoSourceShowsTheWindowWithoutLoadingLibcurl) {
+  const char* no_curl = std::getenv("QINGLAN_NO_CURL_DIR");
+  ASSERT_NE(no_curl, nullptr);
+  std::ofstream(Path("site.ini").toStdString())
+      << site_.SettingsIni(practice::PracticeSite::ServerInfo::kNone);
+  QProcess program;
+  Run(program, Path("shown.png"), {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
+  EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), Path("shown.png"));
+  const QString said = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_FALSE(said.contains(QStringLiteral("libcurl"))) << said.toStdString();
+  EXPECT_EQ(QImage(Path("shown.png")).size(), QSize(817, 188));
+  EXPECT_TRUE(site_.Requests().empty());
+}
+
 }  // namespace
 }  // namespace qinglan

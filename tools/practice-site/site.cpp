@@ -174,14 +174,18 @@ int PracticeSite::Points(std::string_view account) const {
   return members_->Points(account);
 }
 
-std::string PracticeSite::SettingsIni() const {
+std::string PracticeSite::SettingsIni(ServerInfo server_info) const {
   const std::string host = "127.0.0.1:" + std::to_string(port_);
   const std::string site = "http://" + host;
+  const std::string sources = server_info == ServerInfo::kNone
+                                  ? ""
+                                  : "ServerInfoSource1=" + site + "/serverinfo/1\n" +
+                                        "ServerInfoSource2=" + site + "/serverinfo/2\n" +
+                                        "ServerInfoSource3=" + site + "/serverinfo/3\n";
   return "CommunityHost=" + host + "\n" + "LoginHost=" + host + "\n" + "MallHost=" + host + "\n" +
-         "PortalHost=" + host + "\n" + "ServerInfoSource1=" + site + "/serverinfo/1\n" +
-         "ServerInfoSource2=" + site + "/serverinfo/2\n" + "ServerInfoSource3=" + site + "/serverinfo/3\n" +
-         "MakerSite=" + site + "/\n" + "UpdateDiskLink1=" + site + "/download/1\n" +
-         "UpdateDiskLink2=" + site + "/download/2\n" + "VisitedMemberIds=2000000001,2000000002\n";
+         "PortalHost=" + host + "\n" + sources + "MakerSite=" + site + "/\n" + "UpdateDiskLink1=" + site +
+         "/download/1\n" + "UpdateDiskLink2=" + site + "/download/2\n" +
+         "VisitedMemberIds=2000000001,2000000002\n";
 }
 
 }  // namespace qinglan::practice

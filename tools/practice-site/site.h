@@ -63,8 +63,10 @@ class PracticeSite {
   [[nodiscard]] int Points(std::string_view account) const;
   [[nodiscard]] MemberTable& members() const { return *members_; }
 
-  // The program's settings file pointing every host and address at this site (UTF-8 INI).
-  [[nodiscard]] std::string SettingsIni() const;
+  // The program's settings file pointing every host and address at this site (UTF-8 INI); without
+  // the server-info sources when asked, as the program is installed.
+  enum class ServerInfo { kSources, kNone };
+  [[nodiscard]] std::string SettingsIni(ServerInfo server_info = ServerInfo::kSources) const;
 
  private:
   struct Servers;
