@@ -1,6 +1,7 @@
 #include "account/account_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,7 +38,9 @@ Char CharAt(std::string_view text, std::size_t i) {
 class FirstPlaces {
  public:
   // total_bytes: at least the bytes of all names that will be added.
-  explicit FirstPlaces(std::size_t total_bytes) : root_next_(0x10000, kNone) {
+  explicit FirstPlaces(std::size_t total_bytes) : root_blocks_(2 * 256, kNone) {
+    root_block_.fill(0);
+    root_block_[0] = 1;
     std::size_t capacity = 16;
     while (capacity < 2 * total_bytes) capacity *= 2;
     edge_keys_.assign(capacity, kNoKey);
@@ -113,8 +116,11 @@ class FirstPlaces {
   std::size_t Slot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
+  std::size_t RootSlot(std::uint32_t code) const {
+    return std::size_t{root_block_[code >> 8]} * 256 + (code & 0xFF);
+  }
   std::uint32_t Child(std::uint32_t node, std::uint32_t code) const {
-    if (node == 0) return root_next_[code];
+    if (node == 0) return root_blocks_[RootSlot(code)];
     const std::uint64_t key = std::uint64_t{node} << 32 | code;
     for (std::size_t s = Slot(key);; s = (s + 1) & (edge_keys_.size() - 1)) {
       if (edge_keys_[s] == key) return edge_children_[s];
@@ -123,7 +129,11 @@ class FirstPlaces {
   }
   void SetChild(std::uint32_t node, std::uint32_t code, std::uint32_t child) {
     if (node == 0) {
-      root_next_[code] = child;
+      if (root_block_[code >> 8] == 0) {
+        root_block_[code >> 8] = static_cast<std::uint32_t>(root_blocks_.size() / 256);
+        root_blocks_.resize(root_blocks_.size() + 256, kNone);
+      }
+      root_blocks_[RootSlot(code)] = child;
       return;
     }
     const std::uint64_t key = std::uint64_t{node} << 32 | code;
@@ -163,7 +173,11 @@ class FirstPlaces {
     }
   }
 
-  std::vector<std::uint32_t> root_next_;  // the root's children by character, for speed
+  // The root's children by character, for speed: a block of 256 per lead byte that starts a name,
+  // found through root_block_ (block 0 holds no child, block 1 the one-byte characters), so that
+  // a small file does not pay for a table of every two-byte character.
+  std::array<std::uint32_t, 256> root_block_;
+  std::vector<std::uint32_t> root_blocks_;
   std::vector<std::uint64_t> edge_keys_;  // the other nodes' children: node << 32 | character
   std::vector<std::uint32_t> edge_children_;
   int shift_ = 63;
