@@ -87,46 +87,35 @@ int main(int argc, char** argv) {
   g_environment = qinglan::bench::LaunchEnvironment(g_folder);
   std::erase_if(g_environment, [](const std::string& e) { return e.starts_with("QINGLAN_SETTINGS="); });
 
+  struct Launcher {
+    const char* name;
+    const char* program;
+    const char* argument;
+    const char* settings;
+  };
+  const Launcher launchers[] = {
+      {"Program", QINGLAN_PROGRAM, nullptr, kInstalledSettings},
+      {"CheckingProgram", QINGLAN_PROGRAM, nullptr, kCheckingSettings},
+      {"BareWindow", QINGLAN_BARE_WINDOW, nullptr, kInstalledSettings},
+      {"TextWindow", QINGLAN_BARE_WINDOW, "--text", kInstalledSettings},
+      {"ControlsWindow", QINGLAN_CONTROLS_WINDOW, nullptr, kInstalledSettings},
+      {"CurlWindow", QINGLAN_CONTROLS_WINDOW, "--curl", kInstalledSettings},
+  };
   // One launch of each first, so each finds the libraries and fonts in the page cache.
-  if (Run(QINGLAN_PROGRAM).seconds < 0 || Run(QINGLAN_PROGRAM, nullptr, kCheckingSettings).seconds < 0 ||
-      Run(QINGLAN_BARE_WINDOW).seconds < 0 || Run(QINGLAN_BARE_WINDOW, "--text").seconds < 0 ||
-      Run(QINGLAN_CONTROLS_WINDOW).seconds < 0 || Run(QINGLAN_CONTROLS_WINDOW, "--curl").seconds < 0) {
-    std::fprintf(stderr, "%s, %s or %s did not start and save its picture\n", QINGLAN_PROGRAM,
-                 QINGLAN_BARE_WINDOW, QINGLAN_CONTROLS_WINDOW);
-    return 1;
+  for (const Launcher& l : launchers) {
+    if (Run(l.program, l.argument, l.settings).seconds < 0) {
+      std::fprintf(stderr, "%s (%s) did not start and save its picture\n", l.program, l.name);
+      return 1;
+    }
   }
   for (int round = 1; round <= kRounds; ++round) {
-    const std::string suffix = "/round:" + std::to_string(round);
-    benchmark::RegisterBenchmark(("Program" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr,
-                                 kInstalledSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CheckingProgram" + suffix).c_str(), BM_Launch, QINGLAN_PROGRAM, nullptr,
-                                 kCheckingSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BareWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, nullptr,
-                                 kInstalledSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("TextWindow" + suffix).c_str(), BM_Launch, QINGLAN_BARE_WINDOW, "--text",
-                                 kInstalledSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("ControlsWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
-                                 nullptr, kInstalledSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CurlWindow" + suffix).c_str(), BM_Launch, QINGLAN_CONTROLS_WINDOW,
-                                 "--curl", kInstalledSettings)
-        ->UseManualTime()
-        ->Iterations(kLaunchesPerRound)
-        ->Unit(benchmark::kMillisecond);
+    for (const Launcher& l : launchers) {
+      benchmark::RegisterBenchmark((std::string(l.name) + "/round:" + std::to_string(round)).c_str(),
+                                   BM_Launch, l.program, l.argument, l.settings)
+          ->UseManualTime()
+          ->Iterations(kLaunchesPerRound)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   qinglan::bench::RatioReporter reporter(
       {
