@@ -1,8 +1,9 @@
 // The profile-file reader and writer over any file content: read, write, read again. A written
 // value reads back (blanks around it and one pair of quotes dropped, as the reader does), the
 // value read and written back reads the same, a refused write leaves the file's bytes alone, and no
-// other section's keys change. Also the password protection on the values: any stored value opens
-// or gives a value without failing, and a protected password opens to itself.
+// other section's keys change. Reading many sections at once gives what reading each one does. Also
+// the password protection on the values: any stored value opens or gives a value without failing,
+// and a protected password opens to itself.
 #include "account/profile_file.h"
 
 #include <QString>
@@ -107,6 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Text> before;
   for (const Text& s : sections) {
     for (const Text& k : keys) before.push_back(ReadProfileString(path, s, k));
+  }
+  // The one-pass reader of many sections agrees with reading them one at a time.
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::vector<Text> many = ReadProfileStrings(path, sections, keys[k]);
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+      FUZZ_CHECK(many[s] == before[s * keys.size() + k],
+                 args + "\nall at once, section " + Show(sections[s]) + " key " + Show(keys[k]) + ": " +
+                     Show(many[s]) + ", one at a time " + Show(before[s * keys.size() + k]));
+    }
   }
   const bool round_trips = CanRoundTrip(section, key);
 

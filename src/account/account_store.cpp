@@ -99,12 +99,14 @@ Text ReadPassword(std::string_view account, const QString& account_file) {
 
 std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
   AccountList list = ReadAccountList(account_file);
+  const std::vector<Text> passwords =
+      ReadProfileStrings(account_file, list.names, kPasswordKey, {}, kValueBuffer);
   std::vector<SavedAccount> accounts;
   accounts.reserve(list.names.size());
-  for (Text& name : list.names) {
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
     SavedAccount account;
-    account.name = std::move(name);
-    const Text stored = ReadProfileString(account_file, account.name, kPasswordKey, {}, kValueBuffer);
+    account.name = std::move(list.names[i]);
+    const Text& stored = passwords[i];
     if (!stored.empty()) {
       account.password = UnprotectPassword(stored).empty() ? SavedAccount::Password::kUnreadable
                                                            : SavedAccount::Password::kRemembered;

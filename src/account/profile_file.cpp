@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace qinglan {
 namespace {
@@ -53,6 +55,57 @@ bool HasLineBreakOrZero(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
 }
 
+// One line of a profile text: where it ends, its bytes without the line end, and the section it
+// names when it is a section line.
+struct Line {
+  std::size_t end = 0;          // just after its line end
+  std::size_t content_end = 0;  // before its line end
+  std::string_view text;        // without the line end
+  std::string_view body;        // without blanks around it
+  bool names_section = false;
+  std::string_view section;  // the name, blanks around it dropped
+};
+
+// The line that starts at offset i of data (i < data.size()).
+Line LineAt(std::string_view data, std::size_t i) {
+  Line line;
+  const std::size_t nl = data.find('\n', i);
+  line.end = nl == npos ? data.size() : nl + 1;
+  line.content_end = nl == npos ? data.size() : nl;
+  if (line.content_end > i && data[line.content_end - 1] == '\r') --line.content_end;
+  line.text = data.substr(i, line.content_end - i);
+  line.body = TrimBlanks(line.text);
+  if (!line.body.empty() && line.body.front() == '[') {
+    const std::string_view rest = line.body.substr(1);
+    const Pos close = FindText(rest, "]");
+    line.names_section = true;
+    line.section = TrimBlanks(close == -1 ? rest : rest.substr(0, static_cast<std::size_t>(close - 1)));
+  }
+  return line;
+}
+
+// Where the value of a key line starts (just after its "="), or npos when the line holds no key
+// named key.
+std::size_t ValueOf(const Line& line, std::string_view key) {
+  const std::size_t eq = line.text.find('=');
+  return eq != npos && SameName(TrimBlanks(line.text.substr(0, eq)), key) ? eq + 1 : npos;
+}
+
+// A value as it is read: blanks around it dropped, then one pair of matching quotes around the
+// whole of it.
+std::string_view ValueText(std::string_view v) {
+  v = TrimBlanks(v);
+  if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+// What a buffer of size bytes, its terminator included, takes of text.
+Text Fitted(std::string_view text, std::size_t size) {
+  return size == 0 ? Text() : Text(text.substr(0, size - 1));
+}
+
 // Where a key stands in a profile text, found in one pass.
 struct Place {
   bool key_found = false;
@@ -66,39 +119,46 @@ Place Locate(std::string_view data, std::string_view section, std::string_view k
   Place place;
   bool in_match = false;
   bool in_first_match = false;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    const std::size_t nl = data.find('\n', i);
-    const std::size_t end = nl == npos ? data.size() : nl + 1;
-    std::size_t content_end = nl == npos ? data.size() : nl;
-    if (content_end > i && data[content_end - 1] == '\r') --content_end;
-    const std::string_view line = data.substr(i, content_end - i);
-    const std::string_view body = TrimBlanks(line);
-
-    if (!body.empty() && body.front() == '[') {
-      const std::string_view rest = body.substr(1);
-      const Pos close = FindText(rest, "]");
-      const std::string_view name =
-          TrimBlanks(close == -1 ? rest : rest.substr(0, static_cast<std::size_t>(close - 1)));
-      in_match = SameName(name, section);
+  for (std::size_t i = 0; i < data.size();) {
+    const Line line = LineAt(data, i);
+    if (line.names_section) {
+      in_match = SameName(line.section, section);
       in_first_match = in_match && !place.section_found;
       if (in_first_match) {
         place.section_found = true;
-        place.insert_at = end;
+        place.insert_at = line.end;
       }
     } else if (in_match) {
-      const std::size_t eq = line.find('=');
-      if (eq != npos && SameName(TrimBlanks(line.substr(0, eq)), key)) {
+      if (const std::size_t value = ValueOf(line, key); value != npos) {
         place.key_found = true;
-        place.value_begin = i + eq + 1;
-        place.value_end = content_end;
+        place.value_begin = i + value;
+        place.value_end = line.content_end;
         return place;
       }
-      if (in_first_match && !body.empty()) place.insert_at = end;
+      if (in_first_match && !line.body.empty()) place.insert_at = line.end;
     }
-    i = end;
+    i = line.end;
   }
   return place;
+}
+
+// A name as SameName compares it: one-byte ASCII letters in small case, two-byte characters as they
+// are. Two names are the same exactly when these are equal.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (static_cast<unsigned char>(folded[i]) >= 0x80 && i + 1 < folded.size()) {
+      ++i;
+    } else {
+      folded[i] = FoldAscii(folded[i]);
+    }
+  }
+  return folded;
+}
+
+QByteArray ReadWhole(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -106,22 +166,42 @@ Place Locate(std::string_view data, std::string_view section, std::string_view k
 Text ReadProfileString(const QString& path, std::string_view section, std::string_view key,
                        std::string_view fallback, std::size_t size) {
   if (size == 0) return {};
-  Text value(fallback);
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const Place place = Locate(data, TrimBlanks(section), TrimBlanks(key));
-    if (place.key_found) {
-      std::string_view v = TrimBlanks(data.substr(place.value_begin, place.value_end - place.value_begin));
-      if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) {
-        v = v.substr(1, v.size() - 2);
+  const QByteArray bytes = ReadWhole(path);
+  const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const Place place = Locate(data, TrimBlanks(section), TrimBlanks(key));
+  if (!place.key_found) return Fitted(fallback, size);
+  return Fitted(ValueText(data.substr(place.value_begin, place.value_end - place.value_begin)), size);
+}
+
+std::vector<Text> ReadProfileStrings(const QString& path, const TextList& sections, std::string_view key,
+                                     std::string_view fallback, std::size_t size) {
+  std::vector<Text> values(sections.size(), Fitted(fallback, size));
+  if (size == 0 || sections.empty()) return values;
+  // Each asked name once, folded, with the places of values it fills; a section line is then one
+  // look-up, and the first value of each name is the one that counts.
+  std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+  for (std::size_t s = 0; s < sections.size(); ++s) wanted[FoldedName(TrimBlanks(sections[s]))].push_back(s);
+  const QByteArray bytes = ReadWhole(path);
+  const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const std::string_view wanted_key = TrimBlanks(key);
+  std::size_t left = wanted.size();
+  auto current = wanted.end();  // the asked name whose section the walk is in, if any
+  for (std::size_t i = 0; i < data.size() && left > 0;) {
+    const Line line = LineAt(data, i);
+    if (line.names_section) {
+      current = wanted.find(FoldedName(line.section));
+    } else if (current != wanted.end()) {
+      if (const std::size_t value = ValueOf(line, wanted_key); value != npos) {
+        const Text read = Fitted(ValueText(line.text.substr(value)), size);
+        for (const std::size_t s : current->second) values[s] = read;
+        wanted.erase(current);  // found: later sections of the same name do not count
+        current = wanted.end();
+        --left;
       }
-      value.assign(v);
     }
+    i = line.end;
   }
-  if (value.size() > size - 1) value.resize(size - 1);
-  return value;
+  return values;
 }
 
 bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -23,6 +24,11 @@ namespace qinglan {
 // that includes its terminator, at most size - 1 bytes come back (nothing when size is 0).
 Text ReadProfileString(const QString& path, std::string_view section, std::string_view key,
                        std::string_view fallback = {}, std::size_t size = 10240);
+
+// The value of key in each of sections, as ReadProfileString gives it for each in turn, from one
+// read of the file and one pass over it.
+std::vector<Text> ReadProfileStrings(const QString& path, const TextList& sections, std::string_view key,
+                                     std::string_view fallback = {}, std::size_t size = 10240);
 
 // Sets key in section to value. An existing value is replaced in place (the bytes of its line up to
 // the "=" and its line end stay); a missing key is added after the last non-blank line of the first

@@ -77,6 +77,9 @@ TEST_F(ProfileFile, ReadsLikeThePlatformProfileReader) {
       ASSERT_TRUE(WriteFileBytes(File(), *c.file));
     }
     EXPECT_EQ(ReadProfileString(File(), c.section, c.key, "fb"), c.expected);
+    // The one-pass reader of many sections reads each the same, a name asked twice and beside a missing one.
+    EXPECT_EQ(ReadProfileStrings(File(), {c.section, "no such section", c.section}, c.key, "fb"),
+              (TextList{c.expected, "fb", c.expected}));
   }
 }
 
@@ -87,6 +90,8 @@ TEST_F(ProfileFile, ValueIsCutToTheBuffer) {
   EXPECT_EQ(ReadProfileString(File(), "s", "k", {}, 4), "xxx");
   EXPECT_EQ(ReadProfileString(File(), "s", "k", {}, 0), "");
   EXPECT_EQ(ReadProfileString(File(), "s", "none", "default", 4), "def");
+  EXPECT_EQ(ReadProfileStrings(File(), {"s", "none"}, "k", "default", 4), (TextList{"xxx", "def"}));
+  EXPECT_EQ(ReadProfileStrings(File(), {"s"}, "k", {}, 0), TextList{""});
 }
 
 struct WriteCase {
