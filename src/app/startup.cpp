@@ -113,9 +113,9 @@ int RunProgram() {
   }
   // With a server-info source the check asks it before the window shows: libcurl loads while the
   // window is built, on a thread of its own. Without one nothing is sent before the member acts,
-  // and libcurl (a fifth of the window's memory, and as much time again) waits for the first
-  // request. Not earlier than here: Qt loads its platform plugin while it starts, and the two
-  // would only take the loader in turns.
+  // and libcurl, which adds about a fifth to the window's memory, waits for the first request.
+  // Not earlier than here: Qt loads its platform plugin while it starts, and the two would only
+  // take the loader in turns.
   if (HasServerInfoSource(settings)) StartLoadingCurl();
   const WebClient web;
   RealPauses pauses;

@@ -157,8 +157,8 @@ TEST_F(StartupBinary, WithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
 }
 
 // Without a server-info source nothing is sent before the member acts, so libcurl is not even
-// loaded on the way to the window: with an unusable one the window shows as ever, nothing is said
-// of libcurl, and the announcement is the project's own.
+// loaded on the way to the window: with an unusable one the window shows as ever and nothing is
+// said of libcurl.
 TEST_F(StartupBinary, WithoutAServerInfoSourceShowsTheWindowWithoutLoadingLibcurl) {
   const char* no_curl = std::getenv("QINGLAN_NO_CURL_DIR");
   ASSERT_NE(no_curl, nullptr);
