@@ -17,7 +17,6 @@
 
 #include "account/account_store.h"
 #include "cli/daily_run.h"
-#include "cli/headless_controls.h"
 #include "launch.h"
 #include "practice-site/site.h"
 #include "ratio_reporter.h"
@@ -67,8 +66,8 @@ void BM_DailyRun(benchmark::State& state) {
   for (auto _ : state) {
     qinglan::testing::ScaledPauses pauses(0);
     QuietReporter reporter;
-    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(),
-                                          {},          {}, {}};
+    qinglan::cli::DailyRunEnvironment env{*g_settings, {},     pauses, reporter, qinglan::AccountFilePath(),
+                                          {},          nullptr};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
     if (qinglan::cli::RunDaily(options, env) != qinglan::cli::kExitDone) {
@@ -107,11 +106,7 @@ int main(int argc, char** argv) {
   qinglan::Settings settings = qinglan::LoadSettings();
   g_settings = &settings;
   {
-    qinglan::cli::HeadlessControls controls;
-    controls.SetText(qinglan::Ctl::登陆_账号, "qinglan");
-    controls.SetText(qinglan::Ctl::登陆_密码, "practice");
-    controls.SetTicked(qinglan::Ctl::记住密码, true);
-    if (!qinglan::SaveAccount(controls)) {
+    if (qinglan::StoreAccount("qinglan", "practice", true) != qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "cannot save the practice account\n");
       return 1;
     }

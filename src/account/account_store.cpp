@@ -120,12 +120,12 @@ void OnAccountPicked(Controls& controls, const QString& account_file) {
   ShowPassword(controls, account_file);
 }
 
-bool SaveAccount(Controls& controls, const QString& account_file) {
-  const Text account = controls.ReadText(kAccountBox);
+SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
+                        const QString& account_file) {
   Text value;
   bool password_kept = true;
-  if (controls.IsTicked(kRemember)) {
-    std::optional<Text> sealed = ProtectPassword(controls.ReadText(kPasswordBox));
+  if (remember) {
+    std::optional<Text> sealed = ProtectPassword(password);
     // Never store it in the clear, and never store what could not be read back whole; the account
     // is recorded all the same.
     if (sealed && sealed->size() < kValueBuffer) {
@@ -134,7 +134,7 @@ bool SaveAccount(Controls& controls, const QString& account_file) {
       password_kept = false;
     }
   }
-  if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return false;
+  if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return SaveResult::kFailed;
   // Another copy of the program may be saving too. Each reads the file, adds its section and
   // replaces the file, so each does it holding a lock beside the file, reading the file afresh under
   // it: neither replaces what the other has just saved. A copy that died holding the lock leaves a
@@ -143,20 +143,35 @@ bool SaveAccount(Controls& controls, const QString& account_file) {
   QLockFile lock(lock_file);
   lock.setStaleLockTime(kStaleLockMs);
   if (!TakeLock(lock, lock_file)) {
-    if (lock.error() == QLockFile::LockFailedError) {
-      controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
-    }
-    return false;
+    return lock.error() == QLockFile::LockFailedError ? SaveResult::kLockBusy : SaveResult::kFailed;
   }
   // Written through, a link would have us add to and open up a file wherever it points.
-  if (QFileInfo(account_file).isSymLink()) {
-    controls.SetStatusPart(1, "账号未保存：账号文件是符号链接");
-    return false;
-  }
-  const bool written = WriteProfileString(account_file, account, kPasswordKey, value);
+  if (QFileInfo(account_file).isSymLink()) return SaveResult::kSymlink;
+  const bool written = WriteProfileString(account_file, Text(account), kPasswordKey, value);
   const bool hidden = QFile::setPermissions(account_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (written && !password_kept) controls.SetStatusPart(1, "账号已保存，但密码未能记住");
-  return written && hidden && password_kept;
+  if (!written) return SaveResult::kFailed;
+  if (!password_kept) return SaveResult::kPasswordNotKept;
+  return hidden ? SaveResult::kSaved : SaveResult::kFailed;
+}
+
+bool SaveAccount(Controls& controls, const QString& account_file) {
+  switch (StoreAccount(controls.ReadText(kAccountBox), controls.ReadText(kPasswordBox),
+                       controls.IsTicked(kRemember), account_file)) {
+    case SaveResult::kSaved:
+      return true;
+    case SaveResult::kLockBusy:
+      controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
+      break;
+    case SaveResult::kSymlink:
+      controls.SetStatusPart(1, "账号未保存：账号文件是符号链接");
+      break;
+    case SaveResult::kPasswordNotKept:
+      controls.SetStatusPart(1, "账号已保存，但密码未能记住");
+      break;
+    case SaveResult::kFailed:
+      break;
+  }
+  return false;
 }
 
 }  // namespace qinglan

@@ -40,6 +40,20 @@ std::vector<SavedAccount> SavedAccounts(const QString& account_file = AccountFil
 // its saved password and ticks "记住密码" when there is one; never unticks it.
 void OnAccountPicked(Controls& controls, const QString& account_file = AccountFilePath());
 
+// How saving an account went.
+enum class SaveResult {
+  kSaved,
+  kLockBusy,         // another copy held the file's lock for seconds: nothing saved
+  kSymlink,          // the file is a symbolic link, never written through: nothing saved
+  kPasswordNotKept,  // the account saved without its password, which could not be sealed
+  kFailed,           // the folder or the file could not be written
+};
+
+// Records account, and when remember its password sealed (else blanks the saved password, keeping
+// the account), under the file's lock; the file made owner-only.
+SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
+                        const QString& account_file = AccountFilePath());
+
 // After a successful login: records the account in the box and, when "记住密码" is ticked, its
 // password in protected form; otherwise blanks the saved password, keeping the account. Then makes
 // the file owner-only. The file is read and replaced under a lock beside it ("….lock"), so copies

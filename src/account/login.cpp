@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include "net/request.h"
-#include "tasks/points.h"
 
 namespace qinglan {
 namespace {
@@ -23,12 +22,6 @@ constexpr std::string_view kCaptchaPromptMarker =
 // Text ends at its first zero byte.
 Text UpToZero(std::string_view bytes) {
   return Text(bytes.substr(0, bytes.find('\0')));
-}
-
-void EnableLoginInputs(Controls& controls) {
-  controls.SetEnabled(Ctl::登陆, true);
-  controls.SetEnabled(Ctl::登陆_账号, true);
-  controls.SetEnabled(Ctl::登陆_密码, true);
 }
 
 }  // namespace
@@ -70,19 +63,15 @@ Text CaptchaLoginBody(std::string_view account, std::string_view password, std::
          Text(account) + "&password=" + Text(password) + "&inputCaptcha=" + Text(answer);
 }
 
-LoginOutcome Login(Controls& controls, Session& session, const Services& services,
-                   const QString& account_file) {
-  controls.SetEnabled(Ctl::登陆, false);
-  const bool captcha = controls.IsShown(Ctl::图片框1);
-  const Text account = FormEncode(controls.ReadText(Ctl::登陆_账号));
-  const Text password = FormEncode(controls.ReadText(Ctl::登陆_密码));
-
+LoginResult SendLogin(Session& session, const Services& services, const LoginForm& form) {
+  const Text account = FormEncode(form.account);
+  const Text password = FormEncode(form.password);
   const Settings& settings = services.settings;
   RequestOptions options;
   options.method = Method::kPost;
   Text body;
-  if (captcha) {
-    body = CaptchaLoginBody(account, password, FormEncode(controls.ReadText(Ctl::验证码)));
+  if (form.captcha) {
+    body = CaptchaLoginBody(account, password, FormEncode(form.captcha_answer));
   } else {
     body = NormalLoginBody(account, password);
     options.cookies = "";  // a cookie text of its own, so no Cookie line goes out
@@ -92,65 +81,57 @@ LoginOutcome Login(Controls& controls, Session& session, const Services& service
   // A reply from anywhere but the login service is no answer to this login: nothing of it is kept.
   const bool foreign =
       !whole.body.empty() && AddressOrigin(whole.final_address) != AddressOrigin(settings.login_host);
-  session.cookies = foreign ? Text() : std::move(whole.cookies);
+  // The normal login hands a cookie text of its own to the merge, which takes the blanks out of the
+  // reply's list as it reads it; the captcha login passes none, so its list stays as it came.
+  if (foreign) {
+    session.cookies.clear();
+  } else if (form.captcha) {
+    session.cookies = std::move(whole.cookies);
+  } else {
+    session.cookies = RemoveSpaces(whole.cookies);
+  }
   const LoginReply reply = foreign ? LoginReply{} : ReadLoginReply(whole.body.view());
   session.captcha_session_id = reply.captcha_session_id;
 
+  LoginResult result;
   switch (reply.kind) {
     case LoginReply::Kind::kNoReply:
-      // No reply at all (no connection, time-out): a failure, not a login.
-      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
-      controls.SetStatusPart(1, "网站没有回应,请检查网络");
-      EnableLoginInputs(controls);
-      return LoginOutcome::kNoReply;
+      result.kind = foreign ? LoginResult::Kind::kForeign : LoginResult::Kind::kNoReply;
+      break;
     case LoginReply::Kind::kRefused:
-      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
-      controls.SetStatusPart(1, reply.message);
-      EnableLoginInputs(controls);
-      return LoginOutcome::kRefused;
+      result.kind = LoginResult::Kind::kRefused;
+      result.reason = reply.message;
+      break;
     case LoginReply::Kind::kCaptcha:
-      controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
-      controls.SetStatusPart(1, "出现验证码");
-      EnableLoginInputs(controls);
-      FetchCaptcha(controls, session, services);
-      return LoginOutcome::kCaptcha;
+      result.kind = LoginResult::Kind::kCaptcha;
+      break;
     case LoginReply::Kind::kLoggedIn:
+      result.kind = LoginResult::Kind::kLoggedIn;
+      session.cookies += kPreferenceCookies;
       break;
   }
-
-  controls.SetStatusPart(0, "辅助状态：登陆成功");
-  SaveAccount(controls, account_file);
-  controls.SetEnabled(Ctl::退出, true);
-  session.cookies += kPreferenceCookies;
-  controls.SetText(Ctl::信息_账号, TextBetween(session.cookies, "Puser=", ";"));
-  Text nickname = UrlDecode(TextBetween(session.cookies, "Pnick=", ";"), true);
-  if (nickname.empty() || nickname == "0") nickname = "未知名称";
-  controls.SetText(Ctl::信息_名称, nickname);
-  RefreshPoints(controls, session, services);
-  services.web.FetchText(settings.community_host + "/jifen/ad-go-id-249 ", session.cookies);
-  controls.SetEnabled(Ctl::验证码, false);
-  controls.SetText(Ctl::验证码, "免验证码");
-  controls.SetShown(Ctl::图片框1, false);
-  if (controls.IsTicked(Ctl::自动_签到)) SignIn(controls, session, services);
-  return LoginOutcome::kLoggedIn;
+  return result;
 }
 
-void FetchCaptcha(Controls& controls, Session& session, const Services& services) {
+MemberNames LoggedInMember(const Session& session) {
+  MemberNames names;
+  names.account = TextBetween(session.cookies, "Puser=", ";");
+  names.nickname = UrlDecode(TextBetween(session.cookies, "Pnick=", ";"), true);
+  if (names.nickname.empty() || names.nickname == "0") names.nickname = "未知名称";
+  return names;
+}
+
+bool VisitAfterLogin(Session& session, const Services& services) {
+  return !services.web.FetchText(services.settings.community_host + "/jifen/ad-go-id-249 ", session.cookies)
+              .empty();
+}
+
+Bytes FetchCaptchaPicture(Session& session, const Services& services) {
   // The id comes from the site's reply: encoded, so it stays one query value.
   Reply picture = services.web.Send(services.settings.login_host + "/ptlogin/captcha.do?captchaId=" +
                                     FormEncode(session.captcha_session_id));
   session.cookies = std::move(picture.cookies);
-  controls.SetPicture(Ctl::图片框1, picture.body);
-  controls.SetText(Ctl::验证码, "");
-  controls.SetEnabled(Ctl::验证码, true);
-  controls.SetShown(Ctl::图片框1, true);
-}
-
-void Logout(Controls& controls, Session& session) {
-  controls.SetEnabled(Ctl::退出, false);
-  controls.SetEnabled(Ctl::登陆, true);
-  session.cookies.clear();
-  SetStatus(controls, "已经退出当前账号,请重新登陆。");
+  return std::move(picture.body);
 }
 
 }  // namespace qinglan

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/controls.h"
-#include "core/run_observer.h"
 #include "core/settings.h"
+#include "tasks/runner.h"
 
 class QSystemTrayIcon;
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,9 @@
 #include "app/command_line.h"
 #include "app/layout.h"
 #include "app/window_runs.h"
+#include "app/window_waiter.h"
 #include "core/server_info.h"
 #include "net/curl_library.h"
-#include "tasks/points.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
 
@@ -74,27 +75,34 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
   return StartupOutcome::kShowWindow;
 }
 
-WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services,
-                            WindowRuns* runs) {
-  WindowHandlers h;
-  h.login_clicked = [&] { Login(controls, session, services); };
-  h.logout_clicked = [&] { Logout(controls, session); };
-  h.picture_pressed = [&] { FetchCaptcha(controls, session, services); };
-  h.account_picked = [&] { OnAccountPicked(controls); };
-  h.sign_in_clicked = [&] { SignIn(controls, session, services); };
-  h.refresh_points_pressed = [&] { RefreshPoints(controls, session, services); };
-  h.run_tasks_clicked = [&] { RunAllTasks(controls, session, services); };
-  if (runs != nullptr) {
-    h.login_clicked = [&, runs] { runs->Login(controls, session, services); };
-    h.sign_in_clicked = [&, runs] { runs->SignIn(controls, session, services); };
-    h.run_tasks_clicked = [&, runs] { runs->RunAllTasks(controls, session, services); };
+WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services, WindowRuns* runs,
+                            RunObserver* progress) {
+  struct Shared {
+    std::unique_ptr<WindowRuns> own_runs;
+    WindowWaiter waiter;
+  };
+  auto shared = std::make_shared<Shared>();
+  if (runs == nullptr) {
+    shared->own_runs = std::make_unique<WindowRuns>(QString(), progress);
+    runs = shared->own_runs.get();
   }
-  h.task_notes_pressed = [&] { ShowTaskNotes(controls); };
-  h.closed_during_handler = [&session] {
-    // Closing the window ends the program, even inside a task run's pause.
-    CleanUpAtExit(session);
-    std::fflush(nullptr);
-    std::_Exit(0);
+  services.web.SetWaiter(&shared->waiter);
+  WindowHandlers h;
+  h.login_clicked = [&, runs, shared] { runs->Login(controls, session, services); };
+  h.logout_clicked = [&, runs, shared] { runs->Logout(controls, session); };
+  h.picture_pressed = [&, runs, shared] { runs->FetchCaptcha(controls, session, services); };
+  h.account_picked = [&] { OnAccountPicked(controls); };
+  h.sign_in_clicked = [&, runs, shared] { runs->SignIn(controls, session, services); };
+  h.refresh_points_pressed = [&, runs, shared] { runs->RefreshPoints(controls, session, services); };
+  h.run_tasks_clicked = [&, runs, shared] { runs->RunAllTasks(controls, session, services); };
+  h.task_notes_pressed = [&] { controls.ShowMessage(Text(kTaskNotes), Text(kTaskNotesTitle)); };
+  h.closed_during_handler = [&, runs, shared] {
+    // Closing the window ends the program, also inside a task run's pause or a request: the run
+    // stops where it is and is recorded as interrupted, the request under way ends, and every event
+    // loop is left so the handler unwinds and the program quits through Qt.
+    runs->Close();
+    services.web.Cancel();
+    QCoreApplication::exit(0);
   };
   return h;
 }

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "tasks/runner.h"
 
 namespace qinglan {
 
@@ -16,10 +17,11 @@ StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const S
 
 class WindowRuns;
 
-// What the window's user events run. With runs, the logins, sign-ins and one-click runs go through
-// it (the history, the run lock).
+// What the window's user events run, through runs (the history, the run lock); without runs, through
+// window runs of their own that keep no history and tell progress of one-click runs. While a handler
+// runs, requests wait through a WindowWaiter: the window stays alive.
 WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services& services,
-                            WindowRuns* runs = nullptr);
+                            WindowRuns* runs = nullptr, RunObserver* progress = nullptr);
 
 // Releases the session; writes nothing.
 void CleanUpAtExit(Session& session);

@@ -5,131 +5,188 @@
 #include <utility>
 
 #include "account/login.h"
-#include "core/run_lock.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
-#include "tasks/runner.h"
 #include "text/codepage.h"
 
 namespace qinglan {
 
 namespace {
 
-constexpr std::string_view kStatusPrefix = "辅助状态：";
-
 QString ToQString(std::string_view text) {
   const std::u16string utf16 = AnsiToUtf16(text);
   return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 
-// A status text as the history keeps it: the site's words, without the window's prefix.
-QString Said(const Text& status) {
-  std::string_view text = status;
-  if (text.starts_with(kStatusPrefix)) text.remove_prefix(kStatusPrefix.size());
-  return ToQString(text);
+void EnableLoginInputs(Controls& controls) {
+  controls.SetEnabled(Ctl::登陆, true);
+  controls.SetEnabled(Ctl::登陆_账号, true);
+  controls.SetEnabled(Ctl::登陆_密码, true);
 }
 
-std::optional<qint64> Points(const Controls& controls) {
-  bool ok = false;
-  const qint64 points = ToQString(controls.ReadText(Ctl::信息_积分)).toLongLong(&ok);
-  return ok ? std::optional<qint64>(points) : std::nullopt;
-}
-
-// The status line's latest word, part 0 when the reply gave one; the controls keep no record, so
-// the handlers' writes are watched.
-class StatusWatch final : public ForwardingControls {
+// The one-click run as the window shows it: each box read as the run reaches it, each shown reply on
+// the status line, each task's and catalogue's closing words.
+class WindowTaskRun final : public TaskRunHooks {
  public:
-  using ForwardingControls::ForwardingControls;
-  Text part0;
-  Text part1;
+  WindowTaskRun(Controls& controls, AccountRun& run, RunObserver* progress, const WindowRuns& window)
+      : controls_(controls), run_(run), progress_(progress), window_(window) {}
 
-  void SetStatusPart(int part, const Text& text) override {
-    (part == 0 ? part0 : part1) = text;
-    ForwardingControls::SetStatusPart(part, text);
+  [[nodiscard]] bool IsTicked(Ctl box) const override { return controls_.IsTicked(box); }
+  void RunStarted(int steps, int pause_seconds) override {
+    if (progress_ != nullptr) progress_->RunStarted(steps, pause_seconds);
   }
+  void StepDone(const StepReport& report, bool shown) override {
+    if (shown) ShowReply(controls_, ShownReply{report.message, report.result});
+    run_.Step(report);
+    if (progress_ != nullptr) progress_->StepDone(report);
+  }
+  void TaskEnded(const TaskEntry& entry) override { SetStatus(controls_, entry.final_message); }
+  void CatalogueEnded(const TaskCatalogue& catalogue) override {
+    SetStatus(controls_, catalogue.closing_message);
+  }
+  [[nodiscard]] bool Stop() const override { return window_.Closing(); }
+
+ private:
+  Controls& controls_;
+  AccountRun& run_;
+  RunObserver* progress_;
+  const WindowRuns& window_;
 };
 
 }  // namespace
+
+void ShowReply(Controls& controls, const ShownReply& shown) {
+  if (!shown.message.empty()) controls.SetStatusPart(0, "辅助状态：" + shown.message);
+  controls.SetStatusPart(1, shown.result);
+}
+
+WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString account_file)
+    : service_(std::move(history_path), FrontEnd::kWindow),
+      progress_(progress),
+      account_file_(std::move(account_file)) {
+  service_.history_changed = [this] {
+    if (history_changed) history_changed();
+  };
+  // A file set aside or not opened: said on stderr, and the window goes on.
+  service_.history_message = [](const QString& message) {
+    std::fprintf(stderr, "qinglan: %s\n", message.toUtf8().constData());
+  };
+}
 
 QString WindowRuns::Account(const Controls& controls) const {
   return logged_in_ ? *logged_in_ : ToQString(controls.ReadText(Ctl::登陆_账号));
 }
 
-HistoryDb* WindowRuns::History() {
-  if (!history_tried_ && !history_path_.isEmpty()) {
-    history_tried_ = true;
-    QString message;
-    history_ = HistoryDb::Open(history_path_, &message);
-    // A file set aside or not opened: said on stderr, and the window goes on.
-    if (!message.isEmpty()) std::fprintf(stderr, "qinglan: %s\n", message.toUtf8().constData());
-  }
-  return history_ ? &*history_ : nullptr;
+bool WindowRuns::Started(Controls& controls, const AccountRun& run) {
+  if (!run.Refused()) return true;
+  // Another run (a scheduled one) works for this account now, or none can be made safe: not started.
+  controls.SetStatusPart(1, run.RefusedAs() == Outcome::kSkipped
+                                ? Text("另一个青岚正在为这个账号做任务，请稍后再试")
+                                : Text("无法为这个账号加运行锁，没有开始"));
+  return false;
 }
 
-qint64 WindowRuns::Begin(const QString& account) {
-  HistoryDb* history = History();
-  return history != nullptr ? history->BeginRun(account, FrontEnd::kWindow) : 0;
+void WindowRuns::ShowPoints(Controls& controls, Session& session, const Services& services, AccountRun& run) {
+  const PointsReading reading = qinglan::RefreshPoints(session, services);
+  controls.SetText(Ctl::信息_积分, reading.cell.empty() ? Text("0") : reading.cell);
+  run.Tally().Points(reading, false);
+  points_ = reading.points;
 }
 
-void WindowRuns::End(qint64 run, const RunEnd& end) {
-  if (!history_ || run == 0) return;
-  history_->EndRun(run, end);
-  if (history_changed) history_changed();
+void WindowRuns::ShowSignIn(Controls& controls, Session& session, const Services& services, AccountRun& run) {
+  const SignInResult result = qinglan::SignIn(session, services);
+  ShowReply(controls, result.shown);
+  run.Tally().SignIn(result);
 }
 
 void WindowRuns::Login(Controls& controls, Session& session, const Services& services) {
-  const QString account = ToQString(controls.ReadText(Ctl::登陆_账号));
-  const qint64 run = Begin(account);
-  StatusWatch watch(controls);
-  const LoginOutcome outcome = qinglan::Login(watch, session, services);
-  RunEnd end;
-  switch (outcome) {
-    case LoginOutcome::kNoReply:
-      end.outcome = Outcome::kFailed;
-      end.detail = Said(watch.part1);
-      break;
-    case LoginOutcome::kRefused:
-      end.outcome = Outcome::kNeedsYou;
-      end.detail = Said(watch.part1);
-      break;
-    case LoginOutcome::kCaptcha:
-      end.outcome = Outcome::kNeedsYou;
-      end.detail = Said(watch.part0);
-      break;
-    case LoginOutcome::kLoggedIn:
-      logged_in_ = account;
-      end.points_after = Points(controls);
-      // With 自动_签到 ticked the login signed in too: its reply is the latest status word.
-      if (controls.IsTicked(Ctl::自动_签到) && !watch.part0.ends_with("登陆成功")) {
-        end.sign_in_reply = Said(watch.part0);
-      }
+  const Text account = controls.ReadText(Ctl::登陆_账号);
+  std::unique_ptr<AccountRun> run = service_.Begin(ToQString(account));
+  if (!Started(controls, *run)) return;
+  ShowLogin(controls, session, services, account, *run);
+  run->End();
+}
+
+void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services& services,
+                           const Text& account, AccountRun& run) {
+  controls.SetEnabled(Ctl::登陆, false);
+  const Text password = controls.ReadText(Ctl::登陆_密码);
+  const bool captcha = controls.IsShown(Ctl::图片框1);
+  const Text answer = captcha ? controls.ReadText(Ctl::验证码) : Text();
+  const LoginResult result = SendLogin(session, services, LoginForm{account, password, captcha, answer});
+  run.Tally().Login(result);
+  switch (result.kind) {
+    case LoginResult::Kind::kNoReply:
+    case LoginResult::Kind::kForeign:
+      // No reply at all (no connection, time-out): a failure, not a login.
+      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+      controls.SetStatusPart(1, "网站没有回应,请检查网络");
+      EnableLoginInputs(controls);
+      return;
+    case LoginResult::Kind::kRefused:
+      controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
+      controls.SetStatusPart(1, result.reason);
+      EnableLoginInputs(controls);
+      return;
+    case LoginResult::Kind::kCaptcha:
+      controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
+      controls.SetStatusPart(1, "出现验证码");
+      EnableLoginInputs(controls);
+      FetchCaptcha(controls, session, services);
+      return;
+    case LoginResult::Kind::kLoggedIn:
       break;
   }
-  End(run, end);
+
+  logged_in_ = ToQString(account);
+  controls.SetStatusPart(0, "辅助状态：登陆成功");
+  SaveAccount(controls, account_file_);
+  controls.SetEnabled(Ctl::退出, true);
+  const MemberNames names = LoggedInMember(session);
+  controls.SetText(Ctl::信息_账号, names.account);
+  controls.SetText(Ctl::信息_名称, names.nickname);
+  ShowPoints(controls, session, services, run);
+  run.Tally().Answered(VisitAfterLogin(session, services));
+  controls.SetEnabled(Ctl::验证码, false);
+  controls.SetText(Ctl::验证码, "免验证码");
+  controls.SetShown(Ctl::图片框1, false);
+  if (controls.IsTicked(Ctl::自动_签到)) ShowSignIn(controls, session, services, run);
+}
+
+void WindowRuns::FetchCaptcha(Controls& controls, Session& session, const Services& services) {
+  controls.SetPicture(Ctl::图片框1, FetchCaptchaPicture(session, services));
+  controls.SetText(Ctl::验证码, "");
+  controls.SetEnabled(Ctl::验证码, true);
+  controls.SetShown(Ctl::图片框1, true);
+}
+
+void WindowRuns::Logout(Controls& controls, Session& session) {
+  controls.SetEnabled(Ctl::退出, false);
+  controls.SetEnabled(Ctl::登陆, true);
+  ForgetSession(session);
+  service_.LoggedOut();
+  logged_in_.reset();
+  SetStatus(controls, "已经退出当前账号,请重新登陆。");
 }
 
 void WindowRuns::SignIn(Controls& controls, Session& session, const Services& services) {
-  const qint64 run = Begin(Account(controls));
-  StatusWatch watch(controls);
-  qinglan::SignIn(watch, session, services);
-  RunEnd end;
-  end.sign_in_reply = Said(watch.part0.empty() ? watch.part1 : watch.part0);
-  End(run, end);
+  std::unique_ptr<AccountRun> run = service_.Begin(Account(controls));
+  if (!Started(controls, *run)) return;
+  ShowSignIn(controls, session, services, *run);
+  run->End();
+}
+
+void WindowRuns::RefreshPoints(Controls& controls, Session& session, const Services& services) {
+  const PointsReading reading = qinglan::RefreshPoints(session, services);
+  controls.SetText(Ctl::信息_积分, reading.cell.empty() ? Text("0") : reading.cell);
+  points_ = reading.points;
 }
 
 void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Services& services) {
   const QString account = Account(controls);
-  QString held;
-  RunLockFailure why{};
-  std::optional<AccountRunLock> lock = AccountRunLock::TryLock(account, &held, &why);
-  if (!lock && why == RunLockFailure::kHeld) {
-    // Another run (a scheduled one) works for this account now: this one is not started.
-    controls.SetStatusPart(1, "另一个青岚正在为这个账号做任务，请稍后再试");
-    const qint64 skipped = Begin(account);
-    End(skipped, RunEnd{Outcome::kSkipped, held});
-    return;
-  }
-  if (HistoryDb* history = History()) {
+  std::unique_ptr<AccountRun> run = service_.Begin(account);
+  if (!Started(controls, *run)) return;
+  if (HistoryDb* history = service_.History()) {
     QStringList boxes;
     for (const TaskCatalogue* catalogue : {&NewMemberCatalogue(), &DailyCatalogue(), &SpecialCatalogue()}) {
       for (const TaskEntry& entry : catalogue->entries) {
@@ -140,28 +197,25 @@ void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Service
     }
     history->SaveTaskBoxes(account, boxes);
   }
-  RunEnd end;
-  end.points_before = Points(controls);
-  run_ = Begin(account);
-  const Services observed{services.settings, services.web, services.pauses, this};
-  qinglan::RunAllTasks(controls, session, observed);
-  End(std::exchange(run_, 0), end);
-}
-
-void WindowRuns::RunStarted(int steps, int pause_seconds) {
-  if (progress_ != nullptr) progress_->RunStarted(steps, pause_seconds);
-}
-
-void WindowRuns::StepDone(const StepReport& report) {
-  if (history_ && run_ != 0) {
-    history_->AddStep(run_, ToQString(report.task),
-                      ToQString(report.message.empty() ? report.result : report.message));
+  run->Tally().PointsKnown(points_, true);
+  controls.SetEnabled(Ctl::任务完成, false);
+  WindowTaskRun hooks(controls, *run, progress_, *this);
+  if (!RunTasks(hooks, session, services)) {
+    // The window closed during the run: nothing more is sent, and the run is recorded so.
+    run->Tally().Interrupt(QStringLiteral(u"the window was closed during the run"));
+    run->End();
+    if (progress_ != nullptr) progress_->RunEnded();
+    return;
   }
-  if (progress_ != nullptr) progress_->StepDone(report);
+  controls.SetEnabled(Ctl::任务完成, true);
+  SetStatus(controls, "积分任务已经完成！");
+  if (progress_ != nullptr) progress_->RunEnded();
+  run->End();
 }
 
-void WindowRuns::RunEnded() {
-  if (progress_ != nullptr) progress_->RunEnded();
+void WindowRuns::Close() {
+  closing_ = true;
+  service_.InterruptAll(QStringLiteral(u"the window was closed during the run"));
 }
 
 }  // namespace qinglan

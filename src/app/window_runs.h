@@ -1,6 +1,7 @@
-// The window's part in the history and in the one-run-per-account rule: its logins, sign-ins and
-// one-click runs are written to the history as the unattended runs are, a one-click run holds the
-// account's run lock, and the boxes it ran are kept for the unattended runs' --tasks saved.
+// The window's handlers of login, captcha, logout, sign-in, points and the one-click run: each asks
+// the logic below for what happened and shows it as the window always has (texts, states, order of
+// writes). The run service records each of them in the history and holds the account's run lock;
+// the boxes a one-click run ran are kept for the unattended runs' --tasks saved.
 #pragma once
 
 #include <QString>
@@ -8,47 +9,58 @@
 #include <optional>
 #include <utility>
 
+#include "account/account_store.h"
 #include "core/controls.h"
-#include "core/run_observer.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "history/history.h"
+#include "runs/run_service.h"
+#include "tasks/runner.h"
 
 namespace qinglan {
 
-class WindowRuns final : public RunObserver {
+class WindowRuns {
  public:
   // The history file is opened at its first use, off the path to the window's first paint; an empty
   // path, or a file that cannot be opened, leaves the window without one. progress, when set, is
-  // told of every step as well.
-  WindowRuns(QString history_path, RunObserver* progress)
-      : history_path_(std::move(history_path)), progress_(progress) {}
+  // told of every step of a one-click run.
+  WindowRuns(QString history_path, RunObserver* progress, QString account_file = AccountFilePath());
 
   // Called after a run's end is written (the window's history view refreshes).
   std::function<void()> history_changed;
 
-  // The handlers, around the program's own.
   void Login(Controls& controls, Session& session, const Services& services);
+  void FetchCaptcha(Controls& controls, Session& session, const Services& services);
+  void Logout(Controls& controls, Session& session);
   void SignIn(Controls& controls, Session& session, const Services& services);
+  void RefreshPoints(Controls& controls, Session& session, const Services& services);
   void RunAllTasks(Controls& controls, Session& session, const Services& services);
 
-  void RunStarted(int steps, int pause_seconds) override;
-  void StepDone(const StepReport& report) override;
-  void RunEnded() override;
+  // The window is closing while a handler runs: a task run stops at its next step, and every run in
+  // progress is recorded as interrupted.
+  void Close();
+  [[nodiscard]] bool Closing() const { return closing_; }
 
  private:
-  HistoryDb* History();
-  qint64 Begin(const QString& account);
-  void End(qint64 run, const RunEnd& end);
   // The account the window works for: the one logged in, else the name in the account box.
   QString Account(const Controls& controls) const;
+  void ShowLogin(Controls& controls, Session& session, const Services& services, const Text& account,
+                 AccountRun& run);
+  // Shows the sign-in's reply and tells the run.
+  void ShowSignIn(Controls& controls, Session& session, const Services& services, AccountRun& run);
+  // Shows the points and tells the run.
+  void ShowPoints(Controls& controls, Session& session, const Services& services, AccountRun& run);
+  // A run the lock refused: said in status part 1; false then.
+  static bool Started(Controls& controls, const AccountRun& run);
 
-  QString history_path_;
-  std::optional<HistoryDb> history_;
-  bool history_tried_ = false;
+  RunService service_;
   RunObserver* progress_;
+  QString account_file_;
   std::optional<QString> logged_in_;
-  qint64 run_ = 0;  // the one-click run being written
+  std::optional<long long> points_;  // the latest points read
+  bool closing_ = false;
 };
+
+// The reply's message in status part 0 (only when not empty) and its result in part 1.
+void ShowReply(Controls& controls, const ShownReply& shown);
 
 }  // namespace qinglan

@@ -166,9 +166,10 @@ int RunRun(const QStringList& arguments) {
   for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
   RealPauses pauses;
   StderrReporter reporter;
-  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, {}, {}};
-  std::optional<HistoryDb> history = OpenHistory();
-  if (history) RecordInto(*history, env);
+  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr};
+  RunService service(HistoryFilePath(), FrontEnd::kCli);
+  service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
+  RecordInto(service, env);
   return RunDaily(options, env);
 }
 

@@ -7,8 +7,6 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
-#include "cli/headless_controls.h"
-#include "core/run_lock.h"
 #include "core/server_info.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -20,17 +18,6 @@ namespace qinglan::cli {
 
 namespace {
 
-std::optional<long long> PointsOf(const Text& text) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != Text::npos)
-    return std::nullopt;
-  return std::stoll(text);
-}
-
-QString ToQString(std::string_view text) {
-  const std::u16string utf16 = AnsiToUtf16(text);
-  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
-
 std::string Duration(int seconds) {
   const int m = seconds / 60;
   const int s = seconds % 60;
@@ -38,42 +25,29 @@ std::string Duration(int seconds) {
                : std::to_string(s) + "s";
 }
 
-// What a step's reply showed, as one piece of a progress line.
-std::string ShownText(const Text& message, const Text& result) {
-  if (!message.empty()) return Utf8(message);
-  return Utf8(result);
+std::string Utf8Of(const QString& text) {
+  return text.toStdString();
 }
 
-// Reports the task run's steps to the reporter and on to the history.
-class StepLines final : public RunObserver {
- public:
-  StepLines(const std::string& label, DailyRunEnvironment& env) : label_(label), env_(env) {}
+std::string PointsText(const std::optional<long long>& points) {
+  return points ? std::to_string(*points) : std::string("?");
+}
 
-  void RunStarted(int steps, int pause_seconds) override {
-    env_.reporter.Line(label_ + Utf8(" 一键完成: ") + std::to_string(steps) + " steps, " +
-                       Duration(pause_seconds) + " of pauses");
-    env_.reporter.Progress(0, steps, pause_seconds);
+// What the login came back with, in the command line's words.
+std::string LoginWords(const LoginResult& login, const PointsReading* points) {
+  switch (login.kind) {
+    case LoginResult::Kind::kLoggedIn:
+      return Utf8("登陆成功 (积分 ") + PointsText(points != nullptr ? points->points : std::nullopt) + ")";
+    case LoginResult::Kind::kRefused:
+      return Utf8("登陆失败: ") + Utf8Of(SiteText(login.reason));
+    case LoginResult::Kind::kCaptcha:
+      return Utf8("出现验证码");
+    case LoginResult::Kind::kNoReply:
+      return "no reply";
+    case LoginResult::Kind::kForeign:
+      return "answered from another address";
   }
-  void StepDone(const StepReport& report) override {
-    std::string line = label_ + " " + Utf8(report.task) + " " + std::to_string(report.step) + "/" +
-                       std::to_string(report.steps);
-    const std::string shown = ShownText(report.message, report.result);
-    if (!shown.empty()) line += Utf8(" … ") + shown;
-    env_.reporter.Line(line);
-    env_.reporter.Progress(report.step, report.steps, report.pause_left_seconds);
-    if (env_.on_step) env_.on_step(report);
-  }
-  void RunEnded() override { env_.reporter.Progress(0, 0, 0); }
-
- private:
-  const std::string& label_;
-  DailyRunEnvironment& env_;
-};
-
-AccountRun Ended(AccountRun run, AccountRun::Outcome outcome, std::string detail) {
-  run.outcome = outcome;
-  run.detail = std::move(detail);
-  return run;
+  return {};
 }
 
 }  // namespace
@@ -157,74 +131,50 @@ std::vector<Ctl> ChosenBoxes(const TaskChoice& choice, const std::optional<std::
   return boxes;
 }
 
-AccountRun RunAccount(const Text& account, const Text& password, const std::vector<Ctl>& boxes,
-                      const std::string& label, DailyRunEnvironment& env) {
-  AccountRun run;
-  run.account = account;
-  // A session of its own: an empty cookie store and session, nothing of another account's.
+UnattendedResult RunAccount(const UnattendedAccount& account, const std::string& label,
+                            DailyRunEnvironment& env) {
+  // A session of its own: an empty cookie store, nothing of another account's.
   const WebClient web(env.limits);
-  Session session;
-  StepLines lines(label, env);
-  const Services services{env.settings, web, env.pauses, &lines};
-  HeadlessControls controls;
-  controls.on_message = [&](const Text& text, const Text&) { env.reporter.Line(label + " " + Utf8(text)); };
-  controls.SetText(Ctl::登陆_账号, account);
-  controls.SetText(Ctl::登陆_密码, password);
-  controls.SetTicked(Ctl::记住密码, true);  // the saved password stays saved
-  controls.SetTicked(Ctl::自动_签到, false);
-  for (const TaskEntry* entry : TaskEntries()) {
-    controls.SetTicked(entry->box, std::find(boxes.begin(), boxes.end(), entry->box) != boxes.end());
-  }
-
-  const LoginOutcome login = Login(controls, session, services, env.account_file);
-  const std::string status = Utf8(controls.StatusPart(0)) + " " + Utf8(controls.StatusPart(1));
-  switch (login) {
-    case LoginOutcome::kNoReply:
-      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
-      return Ended(std::move(run), AccountRun::Outcome::kFailed, "no reply from the login service");
-    case LoginOutcome::kRefused:
-      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
-      return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                   "the site refused the login (" + Utf8(controls.StatusPart(1)) +
-                       "): open the window and log in once to check the password");
-    case LoginOutcome::kCaptcha:
-      env.reporter.Line(label + Utf8(" 登陆 … ") + status);
-      Logout(controls, session);
-      return Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                   "the site asks for a captcha: open the window and log in once");
-    case LoginOutcome::kLoggedIn:
-      break;
-  }
-  run.points_before = PointsOf(controls.ReadText(Ctl::信息_积分));
-  env.reporter.Line(label + Utf8(" 登陆 … ") + Utf8(controls.StatusPart(0)) + Utf8(" (积分 ") +
-                    Utf8(controls.ReadText(Ctl::信息_积分)) + ")");
-
-  controls.SetStatusPart(0, {});
-  controls.SetStatusPart(1, {});
-  SignIn(controls, session, services);
-  // What the site said, without the status line's own "辅助状态：" in front.
-  constexpr std::string_view kStatusPrefix = "辅助状态：";
-  run.sign_in_reply = controls.StatusPart(0).empty() ? controls.StatusPart(1) : controls.StatusPart(0);
-  if (run.sign_in_reply.starts_with(kStatusPrefix)) run.sign_in_reply.erase(0, kStatusPrefix.size());
-  env.reporter.Line(label + Utf8(" 签到 … ") + ShownText(controls.StatusPart(0), controls.StatusPart(1)));
-
-  if (!boxes.empty()) RunAllTasks(controls, session, services);
-
-  controls.SetText(Ctl::信息_积分, {});
-  RefreshPoints(controls, session, services);
-  run.points_after = PointsOf(controls.ReadText(Ctl::信息_积分));
-  Logout(controls, session);
-
-  std::string points =
-      Utf8("积分 ") + (run.points_before ? std::to_string(*run.points_before) : std::string("?")) +
-      Utf8(" → ") + (run.points_after ? std::to_string(*run.points_after) : std::string("?"));
-  if (run.points_before && run.points_after) {
-    const long long gain = *run.points_after - *run.points_before;
-    points += " (" + std::string(gain >= 0 ? "+" : "") + std::to_string(gain) + ")";
-  }
-  env.reporter.Line(label + " " + points);
-  run.outcome = AccountRun::Outcome::kDone;
-  return run;
+  const Services services{env.settings, web, env.pauses};
+  Reporter& out = env.reporter;
+  UnattendedReport report;
+  report.login = [&](const LoginResult& login, const PointsReading* points) {
+    out.Line(label + Utf8(" 登陆 … ") + LoginWords(login, points));
+  };
+  report.sign_in = [&](const SignInResult& sign_in) {
+    const Text& shown = sign_in.shown.message.empty() ? sign_in.shown.result : sign_in.shown.message;
+    out.Line(label + Utf8(" 签到 … ") +
+             (sign_in.kind == SignInKind::kNoReply ? std::string("no reply") : Utf8Of(SiteText(shown))));
+  };
+  report.tasks_started = [&](int steps, int pause_seconds) {
+    out.Line(label + Utf8(" 一键完成: ") + std::to_string(steps) + (steps == 1 ? " step, " : " steps, ") +
+             Duration(pause_seconds) + " of pauses");
+    out.Progress(0, steps, pause_seconds);
+  };
+  report.step = [&](const StepReport& step) {
+    std::string line =
+        label + " " + Utf8(step.task) + " " + std::to_string(step.step) + "/" + std::to_string(step.steps);
+    const Text& shown = step.message.empty() ? step.result : step.message;
+    if (step.kind == StepKind::kNoReply) {
+      line += " … no reply";
+    } else if (!shown.empty()) {
+      line += Utf8(" … ") + Utf8Of(SiteText(shown));
+    }
+    out.Line(line);
+    out.Progress(step.step, step.steps, step.pause_left_seconds);
+  };
+  report.tasks_ended = [&] { out.Progress(0, 0, 0); };
+  report.points = [&](const std::optional<long long>& before, const std::optional<long long>& after) {
+    std::string points = Utf8("积分 ") + PointsText(before) + Utf8(" → ") + PointsText(after);
+    if (before && after) {
+      const long long gain = *after - *before;
+      points += " (" + std::string(gain >= 0 ? "+" : "") + std::to_string(gain) + ")";
+    }
+    out.Line(label + " " + points);
+  };
+  if (env.service != nullptr) return RunUnattended(*env.service, account, services, report);
+  RunService without_history({}, FrontEnd::kCli);
+  return RunUnattended(without_history, account, services, report);
 }
 
 int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
@@ -292,16 +242,14 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
   // The maker's server-info check, once for the whole run; none when no source is set.
   {
     const WebClient web(env.limits);
-    HeadlessControls controls;
-    controls.on_message = [&](const Text& text, const Text&) {
-      env.reporter.Line("qinglan-cli: " + Utf8(text));
-    };
-    std::string none_found;
-    switch (StartupServerInfoCheck(controls, web, env.settings, &none_found)) {
+    const ServerInfo info = StartupServerInfo(web, env.settings);
+    switch (info.outcome) {
       case ServerInfoOutcome::Ended:
-        env.reporter.Line("qinglan-cli: " + none_found);
+        env.reporter.Line("qinglan-cli: " + Utf8(kServerInfoFailed));
+        env.reporter.Line("qinglan-cli: " + info.none_found);
         return kExitFailed;
       case ServerInfoOutcome::Locked:
+        env.reporter.Line("qinglan-cli: " + Utf8(kOtherVersion));
         return kExitNeedsYou;
       case ServerInfoOutcome::Open:
         break;
@@ -315,50 +263,41 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
     const SavedAccount& a = *chosen[i];
     const std::string label =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Utf8(a.name) + "]";
-    AccountRun run;
-    run.account = a.name;
-    QString held;
-    RunLockFailure why{};
-    std::optional<AccountRunLock> lock = AccountRunLock::TryLock(ToQString(a.name), &held, &why);
-    if (!lock) {
-      run = Ended(std::move(run),
-                  why == RunLockFailure::kHeld ? AccountRun::Outcome::kSkipped : AccountRun::Outcome::kFailed,
-                  held.toStdString());
-    } else if (a.password == SavedAccount::Password::kNone) {
-      run = Ended(
-          std::move(run), AccountRun::Outcome::kNeedsYou,
-          "no remembered password: open the window and log in once with " + Utf8("记住密码") + " ticked");
-    } else {
-      const Text password = ReadPassword(a.name, env.account_file);
-      if (password.empty()) {
-        run = Ended(std::move(run), AccountRun::Outcome::kNeedsYou,
-                    "the remembered password cannot be opened: open the window and log in once");
-      } else {
-        if (env.on_account) env.on_account(run, false);
-        const std::vector<Ctl> boxes =
-            ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);
-        run = RunAccount(a.name, password, boxes, label, env);
-      }
+    UnattendedAccount account;
+    account.name = a.name;
+    if (a.password != SavedAccount::Password::kNone) {
+      account.password = ReadPassword(a.name, env.account_file);
+      account.password_unreadable = account.password.empty();
     }
-    switch (run.outcome) {
-      case AccountRun::Outcome::kDone:
+    account.boxes = ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);
+    const UnattendedResult run = RunAccount(account, label, env);
+    std::string what;
+    switch (run.end.outcome) {
+      case Outcome::kDone:
+      case Outcome::kRunning:
         break;
-      case AccountRun::Outcome::kFailed:
+      case Outcome::kFailed:
         failed = true;
+        what = " failed: ";
         break;
-      case AccountRun::Outcome::kNeedsYou:
+      case Outcome::kInterrupted:
+        failed = true;
+        what = " interrupted: ";
+        break;
+      case Outcome::kNeedsYou:
         needs_you = true;
+        what = " needs you: ";
         break;
-      case AccountRun::Outcome::kSkipped:
+      case Outcome::kSkipped:
+        what = " skipped: ";
         break;
     }
-    if (!run.detail.empty()) {
-      const char* what = run.outcome == AccountRun::Outcome::kNeedsYou  ? " needs you: "
-                         : run.outcome == AccountRun::Outcome::kSkipped ? " skipped: "
-                                                                        : " failed: ";
-      env.reporter.Line(label + what + run.detail);
+    if (!what.empty()) env.reporter.Line(label + what + run.end.detail.toStdString());
+    if (!run.write_error.isEmpty()) {
+      // The record of this run is incomplete: said, and the run does not count as done.
+      env.reporter.Line(label + " the history lost a write: " + run.write_error.toStdString());
+      failed = true;
     }
-    if (env.on_account) env.on_account(run, true);
   }
   if (needs_you) return kExitNeedsYou;
   return failed ? kExitFailed : kExitDone;

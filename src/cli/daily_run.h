@@ -12,9 +12,9 @@
 
 #include "core/control_ids.h"
 #include "core/delay.h"
-#include "core/run_observer.h"
 #include "core/settings.h"
 #include "net/request.h"
+#include "runs/run_service.h"
 #include "tasks/catalogue.h"
 #include "text/text.h"
 
@@ -47,17 +47,6 @@ std::string BoxName(Ctl box);
 // The boxes the choice ticks; kSaved takes the saved boxes when there are any, else the default.
 std::vector<Ctl> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<Ctl>>& saved);
 
-// How one account's run ended.
-struct AccountRun {
-  enum class Outcome { kDone, kFailed, kNeedsYou, kSkipped };
-  Text account;
-  Outcome outcome = Outcome::kFailed;
-  std::string detail;  // UTF-8, for the person reading it; empty when all went well
-  std::optional<long long> points_before;
-  std::optional<long long> points_after;
-  Text sign_in_reply;
-};
-
 // Where the run's words go: a line per step, and the live progress of the task run.
 class Reporter {
  public:
@@ -81,17 +70,16 @@ struct DailyRunEnvironment {
   QString account_file;
   // The boxes ticked at the last one-click run of an account in the window; nothing when unknown.
   std::function<std::optional<std::vector<Ctl>>(const Text& account)> saved_boxes;
-  // Told of each account's run as it starts and ends, and of its task steps (the history); may be empty.
-  std::function<void(const AccountRun& run, bool ended)> on_account;
-  std::function<void(const StepReport& report)> on_step;
+  // Takes each account's run: its lock, its record, its outcome. Null: runs that keep no history.
+  RunService* service = nullptr;
 };
 
 // The whole run; its exit code.
 int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env);
 
-// One account's run in a session of its own (exposed for tests).
-AccountRun RunAccount(const Text& account, const Text& password, const std::vector<Ctl>& boxes,
-                      const std::string& label, DailyRunEnvironment& env);
+// One account's run in a session of its own, its lines told to the reporter (exposed for tests).
+UnattendedResult RunAccount(const UnattendedAccount& account, const std::string& label,
+                            DailyRunEnvironment& env);
 
 // Code-page-936 text as UTF-8, for the terminal.
 std::string Utf8(std::string_view text);

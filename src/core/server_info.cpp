@@ -46,9 +46,9 @@ class SourcesTried {
 
 }  // namespace
 
-ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
-                                  const std::array<Text, 3>& sources, std::string* none_found) {
+ServerInfo ReadServerInfo(const WebClient& web, const std::array<Text, 3>& sources) {
   SourcesTried tried(sources);
+  ServerInfo result;
   Text info = tried.Ask(web, 0);
   if (!info.empty() && Version(info).empty()) tried.Note(0, Utf8Of("a text without 版本【…】"));
   if (Version(info).empty()) {
@@ -63,19 +63,45 @@ ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
     }
   }
   if (info.empty()) {
-    if (none_found != nullptr) *none_found = tried.Said();
-    controls.ShowMessage("获取服务器信息失败,请检查网络或重新打开");
-    return ServerInfoOutcome::Ended;
+    result.outcome = ServerInfoOutcome::Ended;
+    result.none_found = tried.Said();
+  } else if (Version(info) != kProgramVersion) {
+    result.outcome = ServerInfoOutcome::Locked;
+  } else {
+    result.outcome = ServerInfoOutcome::Open;
+    result.announcement = TextBetween(info, "公告【", "】");
   }
-  if (Version(info) != kProgramVersion) {
-    controls.ShowMessage("发现不同版本,请检查更新。更新完成后才可以继续使用哦。");
-    controls.SelectPage(Ctl::高级选择夹1, 3);
-    controls.SetEnabled(Ctl::登陆, false);
-    controls.SetEnabled(Ctl::退出, false);
-    return ServerInfoOutcome::Locked;
+  return result;
+}
+
+ServerInfo StartupServerInfo(const WebClient& web, const Settings& settings) {
+  if (!HasServerInfoSource(settings))
+    return ServerInfo{ServerInfoOutcome::Open, ProjectAnnouncement(settings), {}};
+  return ReadServerInfo(web, settings.server_info_sources);
+}
+
+ServerInfoOutcome ShowServerInfo(Controls& controls, const ServerInfo& info, std::string* none_found) {
+  switch (info.outcome) {
+    case ServerInfoOutcome::Ended:
+      if (none_found != nullptr) *none_found = info.none_found;
+      controls.ShowMessage(Text(kServerInfoFailed));
+      break;
+    case ServerInfoOutcome::Locked:
+      controls.ShowMessage(Text(kOtherVersion));
+      controls.SelectPage(Ctl::高级选择夹1, 3);
+      controls.SetEnabled(Ctl::登陆, false);
+      controls.SetEnabled(Ctl::退出, false);
+      break;
+    case ServerInfoOutcome::Open:
+      controls.SetText(Ctl::公告, info.announcement);
+      break;
   }
-  controls.SetText(Ctl::公告, TextBetween(info, "公告【", "】"));
-  return ServerInfoOutcome::Open;
+  return info.outcome;
+}
+
+ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
+                                  const std::array<Text, 3>& sources, std::string* none_found) {
+  return ShowServerInfo(controls, ReadServerInfo(web, sources), none_found);
 }
 
 bool HasServerInfoSource(const Settings& settings) {
@@ -89,11 +115,7 @@ Text ProjectAnnouncement(const Settings& settings) {
 
 ServerInfoOutcome StartupServerInfoCheck(Controls& controls, const WebClient& web, const Settings& settings,
                                          std::string* none_found) {
-  if (!HasServerInfoSource(settings)) {
-    controls.SetText(Ctl::公告, ProjectAnnouncement(settings));
-    return ServerInfoOutcome::Open;
-  }
-  return CheckServerInfo(controls, web, settings.server_info_sources, none_found);
+  return ShowServerInfo(controls, StartupServerInfo(web, settings), none_found);
 }
 
 }  // namespace qinglan

@@ -19,6 +19,31 @@ enum class ServerInfoOutcome {
   Open,    // this version: the announcement shown
 };
 
+// The messages of a check that fails.
+inline constexpr std::string_view kServerInfoFailed = "获取服务器信息失败,请检查网络或重新打开";
+inline constexpr std::string_view kOtherVersion = "发现不同版本,请检查更新。更新完成后才可以继续使用哦。";
+
+// What the check found.
+struct ServerInfo {
+  ServerInfoOutcome outcome = ServerInfoOutcome::Ended;
+  Text announcement;       // Open: what 公告 shows
+  std::string none_found;  // Ended: each source and what it gave, in UTF-8, for stderr
+};
+
+// Asks the sources in order: 1 and 2 count when their text has a version, 3 when the block under
+// its heading is not empty. A source that is not set counts as one that gave nothing, and is not
+// asked.
+ServerInfo ReadServerInfo(const WebClient& web, const std::array<Text, 3>& sources);
+
+// The check as the front ends run it at start: with no source set it is skipped and the outcome is
+// Open with ProjectAnnouncement; with any source set it is ReadServerInfo.
+ServerInfo StartupServerInfo(const WebClient& web, const Settings& settings);
+
+// Shows what the check found in the window: a message box for a failure or another version (the
+// update page then current and the login buttons disabled), else the announcement in 公告.
+ServerInfoOutcome ShowServerInfo(Controls& controls, const ServerInfo& info,
+                                 std::string* none_found = nullptr);
+
 // Asks the sources in order: 1 and 2 count when their text has a version, 3 when the block under
 // its heading is not empty. Shows the failure or mismatch message itself. When no source gave a
 // text, *none_found (when given) names each source and what it gave, in UTF-8, for stderr. A source

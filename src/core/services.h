@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/delay.h"
-#include "core/run_observer.h"
 #include "core/settings.h"
 #include "net/request.h"
 
@@ -14,7 +13,6 @@ struct Services {
   const Settings& settings;
   const WebClient& web;
   Pauses& pauses;
-  RunObserver* observer = nullptr;  // told of a one-click run's steps, when set
 };
 
 }  // namespace qinglan

@@ -71,8 +71,9 @@ constexpr std::initializer_list<const char*> kMigrations[] = {
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
 constexpr std::pair<Outcome, const char16_t*> kOutcomeNames[] = {
-    {Outcome::kRunning, u"running"},    {Outcome::kDone, u"done"},       {Outcome::kFailed, u"failed"},
-    {Outcome::kNeedsYou, u"needs_you"}, {Outcome::kSkipped, u"skipped"},
+    {Outcome::kRunning, u"running"}, {Outcome::kDone, u"done"},
+    {Outcome::kFailed, u"failed"},   {Outcome::kNeedsYou, u"needs_you"},
+    {Outcome::kSkipped, u"skipped"}, {Outcome::kInterrupted, u"interrupted"},
 };
 
 Outcome OutcomeFromName(const QString& name) {

@@ -27,11 +27,12 @@ enum class FrontEnd { kWindow, kCli };
 
 // Stored as the texts "running", "done", "failed", "needs_you", "skipped".
 enum class Outcome {
-  kRunning,   // begun and never ended: still going, or the program died
-  kDone,      // everything asked for was done
-  kFailed,    // the network or the site failed
-  kNeedsYou,  // a person must act: captcha asked, wrong password, no password remembered or usable
-  kSkipped,   // another run of the account held it
+  kRunning,      // begun and never ended: still going, or the program died
+  kDone,         // everything asked for was done
+  kFailed,       // the network or the site failed
+  kNeedsYou,     // a person must act: captcha asked, wrong password, no password remembered or usable
+  kSkipped,      // another run of the account held it
+  kInterrupted,  // ended before its end: its window closed, its process stopped, the member logged out
 };
 
 QString OutcomeName(Outcome outcome);
@@ -44,6 +45,7 @@ struct RunEnd {
   std::optional<qint64> points_after{};
   QString sign_in_reply{};  // the site's reply to the daily sign-in; empty when there was none
   QDateTime end{};          // invalid: now
+  bool signed_in = false;   // the sign-in reply said signed in, or signed in already today
 };
 
 struct RunRecord {

@@ -1,8 +1,5 @@
 #include "net/request.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -34,7 +31,13 @@ struct Transfer {
   std::size_t max_bytes = 0;  // headers and body of one reply
   std::size_t header_bytes = 0;
   bool too_big = false;
+  const std::atomic<bool>* cancelled = nullptr;  // set: the transfer ends as failed
 };
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& t = *static_cast<const Transfer*>(user);
+  return t.cancelled != nullptr && t.cancelled->load() ? 1 : 0;
+}
 
 bool Fits(Transfer& t, std::size_t more) {
   if (t.header_bytes + t.body.size() + more <= t.max_bytes) return true;
@@ -159,7 +162,9 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
       set(CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count())) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
       set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(limits.stall_time.count(), 1))) &&
       set(CURLOPT_HEADERFUNCTION, &OnHeader) && set(CURLOPT_HEADERDATA, &transfer) &&
-      set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer);
+      set(CURLOPT_WRITEFUNCTION, &OnBody) && set(CURLOPT_WRITEDATA, &transfer) &&
+      set(CURLOPT_NOPROGRESS, 0L) && set(CURLOPT_XFERINFOFUNCTION, &OnProgress) &&
+      set(CURLOPT_XFERINFODATA, &transfer);
   if (ok && !options.cookies) {
     // No cookie text: the client's store sends what earlier such replies set and keeps what this one sets.
     if (cookie_store != nullptr) ok = set(CURLOPT_SHARE, cookie_store);
@@ -179,28 +184,6 @@ bool Perform(const RequestHop& hop, std::string_view block, std::string_view bod
   return true;
 }
 
-// Runs work to its end. On the thread of a running Qt application it runs on a thread of its own
-// while this one processes every event but user input: the window repaints, timers fire and a
-// close ends the program as it does during a pause; clicks and keys wait for the request's end, so
-// no handler starts inside a request.
-template <typename Work>
-void RunKeepingWindowAlive(Work&& work) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() != app->thread()) {
-    work();
-    return;
-  }
-  QEventLoop loop;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work();
-    done = true;
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-}
-
 bool IsRedirect(long status) {
   return status >= 300 && status < 400 && status != 304;
 }
@@ -209,7 +192,7 @@ bool IsRedirect(long status) {
 bool FollowRedirects(const std::string& first_url, const Text& agent, std::string_view block,
                      std::string_view block_without_cookie, std::string_view body,
                      const RequestOptions& options, const EngineLimits& limits, CURLSH* cookie_store,
-                     Transfer& transfer, std::string& final_url) {
+                     const std::atomic<bool>* cancelled, Transfer& transfer, std::string& final_url) {
   const auto deadline = std::chrono::steady_clock::now() + limits.total_time;
   const Text first_origin = AddressOrigin(first_url);
   const bool post = options.method == Method::kPost;
@@ -217,6 +200,8 @@ bool FollowRedirects(const std::string& first_url, const Text& agent, std::strin
   for (int redirects = 0;; ++redirects) {
     HopReply reply;
     transfer = Transfer{};
+    transfer.cancelled = cancelled;
+    if (cancelled->load()) return false;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!Perform(hop, hop.send_cookie ? block : block_without_cookie, body, agent, options, limits,
@@ -313,11 +298,24 @@ Reply WebClient::Send(std::string_view address, const RequestOptions& options) c
   Transfer transfer;
   std::string final_url;
   bool done = false;
-  RunKeepingWindowAlive([&] {
+  const auto work = [&] {
     CURLSH* cookie_store = options.cookies ? nullptr : store_->get();
     done = FollowRedirects(url, agent, block, block_without_cookie, body, options, limits_, cookie_store,
-                           transfer, final_url);
-  });
+                           &cancelled_, transfer, final_url);
+  };
+  if (TransferWaiter* waiter = waiter_.load(); waiter == nullptr) {
+    work();
+  } else {
+    // On a thread of its own, while the caller waits as its waiter has it.
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+      work();
+      finished = true;
+      waiter->Finished();
+    });
+    waiter->Wait(finished);
+    worker.join();
+  }
   Reply reply;
   if (done) {
     reply.headers = ReplaceText(transfer.headers.text(), "Set-Cookie", "Set-Cookie", 1, std::nullopt, true);

@@ -2,6 +2,7 @@
 // cookies collected and, when the caller passes a cookie text, merged back into it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -63,6 +64,18 @@ struct EngineLimits {
   std::size_t max_reply_bytes = 64u << 20;      // headers and body of one reply
 };
 
+// How a thread waits for a request that runs on a thread of its own: a window keeps its event loop
+// going meanwhile, for instance.
+class TransferWaiter {
+ public:
+  virtual ~TransferWaiter() = default;
+  // On the requesting thread: returns when finished is true, or sooner (the request is then waited
+  // for plainly).
+  virtual void Wait(const std::atomic<bool>& finished) = 0;
+  // On the request's thread, once finished is true.
+  virtual void Finished() = 0;
+};
+
 // The request engine as the front end makes it: its limits, and a cookie store of its own for the
 // requests that pass no cookie text. Any thread may use one; a request blocks until it ends.
 class WebClient {
@@ -77,9 +90,8 @@ class WebClient {
   // Redirects are followed (unless no_redirect), up to 20, under these rules: a redirect from https
   // to http is a failed request; a body is never sent again to another origin (scheme, host, port),
   // so a 307 or 308 that would do so is a failed request; the Cookie line goes only to the origin it
-  // was written for. Called on the thread of a running Qt application, the transfer runs on a
-  // thread of its own while this one keeps processing events other than user input: the window
-  // repaints and can be closed, and the clicks and keys wait until the request is done.
+  // was written for. With a waiter set, the transfer runs on a thread of its own while the caller
+  // waits through the waiter; without one, on the caller's thread.
   [[nodiscard]] Reply Send(std::string_view address, const RequestOptions& options = {}) const;
 
   // A request with a cookie text, which the reply's cookies are then merged into; the body as text
@@ -89,7 +101,14 @@ class WebClient {
 
   [[nodiscard]] const EngineLimits& limits() const { return limits_; }
 
+  // The waiter of every later request; null: none. It must outlive the requests.
+  void SetWaiter(TransferWaiter* waiter) const { waiter_ = waiter; }
+  // Ends the request under way as failed, and every later one at once: the program is closing.
+  void Cancel() const { cancelled_ = true; }
+
  private:
+  mutable std::atomic<TransferWaiter*> waiter_{nullptr};
+  mutable std::atomic<bool> cancelled_{false};
   struct CookieStore;
   EngineLimits limits_;
   std::unique_ptr<CookieStore> store_;

@@ -1,22 +1,49 @@
-// The daily sign-in and the points refresh.
+// The daily sign-in and the points refresh, and what their replies say.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
-#include "core/controls.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "tasks/reply.h"
 #include "text/text.h"
 
 namespace qinglan {
 
-// Handler of 签到 (also run after a login when 自动_签到 is ticked): the sign-in request, its reply
-// on the status line.
-void SignIn(Controls& controls, Session& session, const Services& services);
+// What the site answered a sign-in, read from the reply's message.
+enum class SignInKind {
+  kSignedIn,         // the first sign-in of the day
+  kAlreadySignedIn,  // signed in earlier today
+  kNotLoggedIn,      // the site does not know the session
+  kOtherReply,       // something else was said
+  kNoReply,          // nothing came back
+};
 
-// Handler of 刷新积分 (also run by every successful login): the score list's points into 信息_积分,
-// "0" when none are found.
-void RefreshPoints(Controls& controls, Session& session, const Services& services);
+struct SignInResult {
+  SignInKind kind = SignInKind::kNoReply;
+  ShownReply shown;  // what the status line shows of the reply
+};
+
+// Classifies a sign-in reply by its shown message; an empty body is no reply.
+SignInKind ClassifySignIn(std::string_view body, const ShownReply& shown);
+
+// The sign-in request (the button 签到, or after a login with 自动_签到 ticked).
+SignInResult SignIn(Session& session, const Services& services);
+
+// The score list's points cell as the page gives it (empty when the markers are missing), and the
+// points as a number when the cell holds one. A page that cannot be read has no points: unknown,
+// never 0.
+struct PointsReading {
+  Text cell;
+  std::optional<long long> points;
+};
+
+// Reads a points cell as a number: ASCII digits, blanks around them allowed, at most 18 of them.
+std::optional<long long> PointsNumber(std::string_view cell);
+
+// The score list request and its points.
+PointsReading RefreshPoints(Session& session, const Services& services);
 
 // The points cell of the score list page: the first " <td>…</td>" at or after 62 bytes past the
 // first odd row marker (position 61 when there is none); empty when nothing is found.

@@ -484,11 +484,4 @@ ShownReply ReadShownReply(std::string_view reply) {
   return shown;
 }
 
-ShownReply ShowReply(Controls& controls, std::string_view reply) {
-  ShownReply shown = ReadShownReply(reply);
-  if (!shown.message.empty()) controls.SetStatusPart(0, "辅助状态：" + shown.message);
-  controls.SetStatusPart(1, shown.result);
-  return shown;
-}
-
 }  // namespace qinglan

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "core/controls.h"
 #include "text/text.h"
 
 namespace qinglan {
@@ -19,9 +18,5 @@ struct ShownReply {
   Text result;
 };
 ShownReply ReadShownReply(std::string_view reply);
-
-// Shows the msg field in status part 0 (only when not empty) and the result field, or the template
-// field when result is empty, in part 1.
-ShownReply ShowReply(Controls& controls, std::string_view reply);
 
 }  // namespace qinglan

@@ -1,33 +1,87 @@
-// The one-click task runner: walks the three catalogues for the ticked boxes.
+// The one-click task runner: walks the three catalogues for the ticked boxes, and says what each
+// step's reply was.
 #pragma once
 
 #include <string_view>
 
-#include "core/controls.h"
+#include "core/control_ids.h"
 #include "core/services.h"
 #include "core/session.h"
 #include "tasks/catalogue.h"
+#include "tasks/reply.h"
 
 namespace qinglan {
 
-// Handler of the click on 任务完成: the three catalogues in turn, the button disabled meanwhile.
-void RunAllTasks(Controls& controls, Session& session, const Services& services);
+// What the site answered a task step, read from its shown message; a page (a reply that is not
+// shown) is only answered or not.
+enum class StepKind {
+  kClaimed,         // the task's reward was claimed
+  kAlreadyClaimed,  // claimed before
+  kAccepted,        // the task was accepted
+  kNotLoggedIn,     // the site does not know the session
+  kOtherReply,      // something else, or a page that came back
+  kNoReply,         // nothing came back
+};
 
-void RunNewMemberTasks(Controls& controls, Session& session, const Services& services);
-void RunDailyTasks(Controls& controls, Session& session, const Services& services);
-void RunSpecialTasks(Controls& controls, Session& session, const Services& services);
+struct StepReport {
+  std::string_view task;  // the caption of the box whose step this is
+  int task_step = 0;      // this step's place among the box's steps, from 1
+  int task_steps = 0;
+  int step = 0;                // steps done in the run, this one included
+  int steps = 0;               // the run's steps as its boxes stand now (a box changed during a pause counts)
+  Text message;                // the reply's message as the status line shows it; empty when none is shown
+  Text result;                 // the reply's result (or template) as status part 1 shows it
+  int pause_left_seconds = 0;  // the pauses still ahead, this step's own included
+  StepKind kind = StepKind::kNoReply;
+};
 
-// Sends one step with the session's cookies, deals with its reply, then pauses. A parsed reply sets
-// item_id (before the pause) and is returned; other replies give the empty text. item_id is what a
-// body that carries an id sends.
-Text RunTaskStep(Controls& controls, Session& session, const Services& services, const TaskStep& step,
-                 Text& item_id);
+// What a one-click run tells while it goes, for a progress display.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void RunStarted(int steps, int pause_seconds) = 0;
+  virtual void StepDone(const StepReport& report) = 0;
+  virtual void RunEnded() = 0;
+};
 
-// Handler of the press on 说明: the notes box.
-void ShowTaskNotes(Controls& controls);
+// Classifies a step's reply; shown is what the status line shows of it (empty for a page).
+StepKind ClassifyStep(std::string_view body, const ShownReply& shown);
+
+// The front end's part in a task run: which boxes are ticked (read as each is reached, so a box
+// changed during an earlier pause counts), what to do with each answer, and when to stop.
+class TaskRunHooks {
+ public:
+  virtual ~TaskRunHooks() = default;
+  [[nodiscard]] virtual bool IsTicked(Ctl box) const = 0;
+  // The run starts with this many steps and seconds of pause, as its boxes stand.
+  virtual void RunStarted(int /*steps*/, int /*pause_seconds*/) {}
+  // A step got its reply (shown: its reply goes to the status line); its pause comes next.
+  virtual void StepDone(const StepReport& /*report*/, bool /*shown*/) {}
+  virtual void TaskEnded(const TaskEntry& /*entry*/) {}
+  virtual void CatalogueEnded(const TaskCatalogue& /*catalogue*/) {}
+  // Asked before each step and after each pause: true ends the run there.
+  [[nodiscard]] virtual bool Stop() const { return false; }
+};
+
+// The three catalogues in turn. False when the hooks stopped it before its end.
+bool RunTasks(TaskRunHooks& hooks, Session& session, const Services& services);
+
+// The steps and seconds of pause of the boxes a hook ticks.
+struct TaskPlan {
+  int steps = 0;
+  int pause_seconds = 0;
+};
+TaskPlan PlanTasks(const TaskRunHooks& hooks);
 
 // The data-pid value in the block between the last two comment inputs of a zone page; empty when
 // the page has fewer than two or the block has none.
 Text ExtractItemId(std::string_view page);
+
+// The text of the notes box behind 说明, and its title.
+inline constexpr std::string_view kTaskNotes =
+    "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"
+    "2.日常任务,回复动态,动态点赞,关注用户如果需要验证码,请手动输入,然后再用助手操作\r\n"
+    "3.特殊任务,每天可以完成一次,默认可以领取全部奖励！";
+inline constexpr std::string_view kTaskNotesTitle = "任务说明";
 
 }  // namespace qinglan

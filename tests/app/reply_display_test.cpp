@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "app/window_runs.h"
 #include "app_test_support.h"
 #include "tasks/reply.h"
 
@@ -37,7 +38,7 @@ TEST(ReplyDisplay, ShowsTheRepliesFieldsOnTheStatusLine) {
   for (const Case& c : kCases) {
     window.SetStatusPart(0, "before");
     window.SetStatusPart(1, "stale");
-    ShowReply(window, c.reply);
+    ShowReply(window, ReadShownReply(c.reply));
     EXPECT_EQ(window.StatusPart(0), c.part0) << c.name;
     EXPECT_EQ(window.StatusPart(1), c.part1) << c.name;
   }

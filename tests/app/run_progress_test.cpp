@@ -172,7 +172,7 @@ TEST_F(RunProgressTest, NotifiesWhenTheWindowIsNotActive) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   ASSERT_FALSE(Window().isActiveWindow());
   LogIn();
-  recorder_->at_end = [this] { RefreshPoints(Recorder(), session_, Svc()); };
+  recorder_->at_end = [this] { Recorder().SetText(Ctl::信息_积分, RefreshPoints(session_, Svc()).cell); };
   RunTasks();
   const int gained = site_.Points("qinglan") - 100;
   ASSERT_GT(gained, 0);
@@ -190,7 +190,7 @@ TEST_F(RunProgressTest, NoNotificationWhileTheWindowIsActive) {
   Window().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
   LogIn();
-  recorder_->at_end = [this] { RefreshPoints(Recorder(), session_, Svc()); };
+  recorder_->at_end = [this] { Recorder().SetText(Ctl::信息_积分, RefreshPoints(session_, Svc()).cell); };
   RunTasks();
   EXPECT_GT(site_.Points("qinglan"), 100);
   EXPECT_TRUE(notified_.empty());

@@ -64,7 +64,7 @@ class SiteWindowTest : public ::testing::Test {
         if (on_message) on_message(text, title);
       });
       window_->SetLinkOpener([](const QUrl&) {});
-      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc(), runs_));
+      window_->SetHandlers(MakeHandlers(*controls_, session_, Svc(), runs_, progress_));
     }
     return *window_;
   }
@@ -79,8 +79,8 @@ class SiteWindowTest : public ::testing::Test {
   }
   // The observer of one-click runs the handlers tell (the services are shared with the handlers).
   void SetRunObserver(RunObserver* observer) {
-    Svc();
-    services_->observer = observer;
+    progress_ = observer;
+    if (window_) window_->SetHandlers(MakeHandlers(*controls_, session_, Svc(), runs_, progress_));
   }
   RecordingControls& Recorder() {
     Window();
@@ -114,8 +114,9 @@ class SiteWindowTest : public ::testing::Test {
   practice::PracticeSite site_;
   Settings settings_;
   EngineLimits engine_limits_;
-  WindowRuns* runs_ = nullptr;  // the history and run-lock wrapper of the handlers, when a test sets one
-  ScaledPauses pauses_{1};      // real time unless a test scales it
+  WindowRuns* runs_ = nullptr;       // the history and run-lock wrapper of the handlers, when a test sets one
+  RunObserver* progress_ = nullptr;  // told of one-click runs when runs_ is not set
+  ScaledPauses pauses_{1};           // real time unless a test scales it
   Session session_;
   std::vector<std::pair<Text, Text>> messages_;
   std::function<void(const Text&, const Text&)> on_message;

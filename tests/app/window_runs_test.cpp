@@ -56,7 +56,7 @@ TEST_F(WindowRunsTest, LoginSignInAndOneClickRunAreWritten) {
   for (const RunRecord& r : runs) {
     EXPECT_EQ(r.account, QStringLiteral("qinglan"));
     EXPECT_EQ(r.front_end, FrontEnd::kWindow);
-    EXPECT_EQ(r.outcome, Outcome::kDone);
+    EXPECT_EQ(r.outcome, Outcome::kDone) << r.detail.toStdString();
   }
   EXPECT_EQ(login.points_after, std::optional<qint64>(100));
   EXPECT_EQ(one_click.points_before, std::optional<qint64>(100));
@@ -83,7 +83,7 @@ TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
   EXPECT_EQ(runs[1].outcome, Outcome::kNeedsYou);
   EXPECT_FALSE(runs[1].detail.isEmpty());
   EXPECT_EQ(runs[0].outcome, Outcome::kNeedsYou);
-  EXPECT_TRUE(runs[0].detail.contains(QStringLiteral(u"验证码"))) << runs[0].detail.toStdString();
+  EXPECT_TRUE(runs[0].detail.contains(QStringLiteral(u"captcha"))) << runs[0].detail.toStdString();
 }
 
 // A scheduled run holding the account: the window's one-click run says so and sends nothing.

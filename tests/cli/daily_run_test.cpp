@@ -15,7 +15,6 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
-#include "cli/headless_controls.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -70,15 +69,11 @@ class DailyRunTest : public ::testing::Test {
 
   // The account saved as a login in the window saves it.
   static void Save(const Text& account, const Text& password, bool remember) {
-    HeadlessControls controls;
-    controls.SetText(Ctl::登陆_账号, account);
-    controls.SetText(Ctl::登陆_密码, password);
-    controls.SetTicked(Ctl::记住密码, remember);
-    ASSERT_TRUE(SaveAccount(controls));
+    ASSERT_EQ(StoreAccount(account, password, remember), SaveResult::kSaved);
   }
 
   int Run(const DailyRunOptions& options) {
-    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), saved_boxes_, {}, {}};
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), saved_boxes_, nullptr};
     return RunDaily(options, env);
   }
 
@@ -175,9 +170,8 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
 
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 2u);
-  // alice: one login, the captcha picture the login reply asks for, and nothing more.
-  ASSERT_EQ(parts[0].size(), 2u);
-  EXPECT_EQ(parts[0][1].target.rfind("/ptlogin/captcha.do", 0), 0u);
+  // alice: one login and nothing more (no picture: nobody is there to read it).
+  ASSERT_EQ(parts[0].size(), 1u);
   EXPECT_TRUE(reporter_.Said("[1/2 alice] needs you: the site asks for a captcha"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
@@ -188,7 +182,7 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   // By default only accounts with a remembered password run.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the login"));
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
@@ -272,13 +266,13 @@ TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
          {&settings.community_host, &settings.login_host, &settings.mall_host, &settings.portal_host}) {
       *host = scheme + *host;
     }
-    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, {}, {}};
+    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
     site_.ClearRequests();
     const int points = site_.Points("qinglan");
-    const AccountRun run = RunAccount("qinglan", "practice", boxes, "[qinglan]", env);
-    EXPECT_EQ(run.outcome, AccountRun::Outcome::kDone);
-    EXPECT_EQ(run.points_before, std::optional<long long>(points)) << "the points refresh after the login";
-    EXPECT_EQ(run.points_after, std::optional<long long>(site_.Points("qinglan")));
+    const UnattendedResult run = RunAccount({"qinglan", "practice", false, boxes}, "[qinglan]", env);
+    EXPECT_EQ(run.end.outcome, Outcome::kDone) << run.end.detail.toStdString();
+    EXPECT_EQ(run.end.points_before, std::optional<qint64>(points)) << "the points refresh after the login";
+    EXPECT_EQ(run.end.points_after, std::optional<qint64>(site_.Points("qinglan")));
     std::vector<std::string> targets;
     for (const RecordedRequest& r : site_.Requests()) targets.push_back(r.method + " " + r.target);
     sent.push_back(targets);
@@ -313,11 +307,12 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   Save("qinglan", "practice", true);
   Save("alice", "wonder", true);
   site_.SetSwitch("captcha", "alice");
-  std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), nullptr);
+  RunService service(HistoryFilePath(), FrontEnd::kCli);
+  HistoryDb* history = service.History();
   ASSERT_TRUE(history);
   ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral("qinglan"), {QStringLiteral("b1")}));
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, {}, {}};
-  RecordInto(*history, env);
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+  RecordInto(service, env);
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kSaved), env), kExitNeedsYou);
 
   const auto expected = testing::RequestsOf({"任务b1"});

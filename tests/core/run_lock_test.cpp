@@ -159,17 +159,27 @@ TEST_F(RunLock, NamelessLockFileIsClearedOnlyWhenOld) {
   EXPECT_TRUE(Take(account));
 }
 
+// Names match without ASCII case, as in the account file and the history: "Foo" typed in the window
+// and "foo" given on the command line are one account, and only one of them runs it.
+TEST_F(RunLock, NamesThatDifferInAsciiCaseShareOneLock) {
+  std::optional<AccountRunLock> held = Take(QStringLiteral(u"Foo"));
+  ASSERT_TRUE(held);
+  for (const char16_t* other : {u"foo", u"FOO", u"fOo"}) {
+    RunLockFailure why{};
+    EXPECT_FALSE(AccountRunLock::TryLockIn(Folder(), QString::fromUtf16(other), nullptr, &why))
+        << QString::fromUtf16(other).toStdString();
+    EXPECT_EQ(why, RunLockFailure::kHeld);
+  }
+  // Only ASCII letters fold: other characters keep their case.
+  EXPECT_TRUE(Take(QStringLiteral(u"Ä")));
+  EXPECT_TRUE(Take(QStringLiteral(u"ä")));
+}
+
 TEST_F(RunLock, EveryAccountHasItsOwnLockInsideTheFolder) {
   const QString names[] = {
-      QStringLiteral(u"qinglan"),
-      QStringLiteral(u"Qinglan"),  // names are taken as they are
-      QStringLiteral(u"../../escaped"),
-      QStringLiteral(u"/etc/passwd"),
-      QStringLiteral(u"a/b"),
-      QStringLiteral(u".."),
-      QStringLiteral(u" spaced name "),
-      QStringLiteral(u"青岚助手"),
-      QString(),
+      QStringLiteral(u"qinglan"),       QStringLiteral(u"Qinglan-2"), QStringLiteral(u"../../escaped"),
+      QStringLiteral(u"/etc/passwd"),   QStringLiteral(u"a/b"),       QStringLiteral(u".."),
+      QStringLiteral(u" spaced name "), QStringLiteral(u"青岚助手"),  QString(),
   };
   std::vector<AccountRunLock> held;
   for (const QString& name : names) {

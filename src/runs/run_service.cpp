@@ -1,0 +1,186 @@
+#include "runs/run_service.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "account/login.h"
+#include "tasks/points.h"
+#include "text/codepage.h"
+
+namespace qinglan {
+
+namespace {
+
+QString FromCodePage(std::string_view text) {
+  const std::u16string utf16 = AnsiToUtf16(text);
+  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+}  // namespace
+
+AccountRun::~AccountRun() {
+  if (!ended_) {
+    tally_.Interrupt(QStringLiteral(u"the run was stopped before its end"));
+    End();
+  }
+  auto& open = service_.open_;
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void AccountRun::Write(const std::function<bool(HistoryDb&)>& write) {
+  HistoryDb* history = service_.History();
+  if (history == nullptr) return;
+  if (!write(*history) && write_error_.isEmpty()) write_error_ = history->LastError();
+}
+
+void AccountRun::Step(const StepReport& report) {
+  tally_.Step(report);
+  if (history_run_ == 0) return;
+  const QString shown = SiteText(report.message.empty() ? report.result : report.message);
+  Write([&](HistoryDb& db) { return db.AddStep(history_run_, FromCodePage(report.task), shown); });
+}
+
+RunEnd AccountRun::End() {
+  if (ended_) return refused_ ? refusal_ : tally_.Decide();
+  ended_ = true;
+  if (refused_) return refusal_;
+  const RunEnd end = tally_.Decide();
+  if (history_run_ != 0) {
+    Write([&](HistoryDb& db) { return db.EndRun(history_run_, end); });
+    if (service_.history_changed) service_.history_changed();
+  }
+  lock_.reset();
+  return end;
+}
+
+RunService::RunService(QString history_path, FrontEnd front_end, QString lock_folder)
+    : history_path_(std::move(history_path)),
+      front_end_(front_end),
+      lock_folder_(lock_folder.isEmpty() ? RunLockFolder() : std::move(lock_folder)) {}
+
+RunService::~RunService() = default;
+
+HistoryDb* RunService::History() {
+  if (!history_tried_ && !history_path_.isEmpty()) {
+    history_tried_ = true;
+    QString message;
+    history_ = HistoryDb::Open(history_path_, &message);
+    if (!message.isEmpty() && history_message) history_message(message);
+  }
+  return history_ ? &*history_ : nullptr;
+}
+
+std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
+  std::unique_ptr<AccountRun> run(new AccountRun(*this, account));
+  open_.push_back(run.get());
+  const QString key = AccountRunKey(account);
+  std::shared_ptr<AccountRunLock> lock = locks_[key].lock();
+  if (!lock) {
+    QString held;
+    RunLockFailure why{};
+    std::optional<AccountRunLock> taken = AccountRunLock::TryLockIn(lock_folder_, account, &held, &why);
+    if (!taken) {
+      run->refused_ = true;
+      run->refusal_.outcome = why == RunLockFailure::kHeld ? Outcome::kSkipped : Outcome::kFailed;
+      run->refusal_.detail = held;
+      if (HistoryDb* history = History()) {
+        const qint64 id = history->BeginRun(account, front_end_);
+        if (id == 0 || !history->EndRun(id, run->refusal_)) run->write_error_ = history->LastError();
+        if (history_changed) history_changed();
+      }
+      run->ended_ = true;
+      return run;
+    }
+    lock = std::make_shared<AccountRunLock>(std::move(*taken));
+    locks_[key] = lock;
+  }
+  run->lock_ = std::move(lock);
+  if (HistoryDb* history = History()) {
+    run->history_run_ = history->BeginRun(account, front_end_);
+    if (run->history_run_ == 0) run->write_error_ = history->LastError();
+  }
+  return run;
+}
+
+void RunService::LoggedOut() {
+  for (AccountRun* run : open_) run->tally_.LoggedOut();
+}
+
+void RunService::InterruptAll(const QString& why) {
+  for (AccountRun* run : open_) run->tally_.Interrupt(why);
+}
+
+UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account, const Services& services,
+                               const UnattendedReport& report) {
+  UnattendedResult result;
+  std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(account.name));
+  const auto finish = [&] {
+    result.end = run->End();
+    result.tasks_claimed = run->Tally().TasksClaimed();
+    result.write_error = run->WriteError();
+    return result;
+  };
+  if (run->Refused()) return finish();
+  RunTally& tally = run->Tally();
+  if (account.password.empty()) {
+    tally.NeedsYou(account.password_unreadable
+                       ? QStringLiteral(u"the remembered password cannot be opened: open the window and log in once")
+                       : QStringLiteral(u"no remembered password: open the window and log in once with "
+                                        u"记住密码 ticked"));
+    return finish();
+  }
+
+  // A session of its own: nothing of another account's.
+  Session session;
+  const LoginResult login = SendLogin(session, services, LoginForm{account.name, account.password});
+  tally.Login(login);
+  if (login.kind != LoginResult::Kind::kLoggedIn) {
+    if (report.login) report.login(login, nullptr);
+    ForgetSession(session);
+    return finish();
+  }
+  const PointsReading before = RefreshPoints(session, services);
+  tally.Points(before, true);
+  if (report.login) report.login(login, &before);
+  tally.Answered(VisitAfterLogin(session, services));
+
+  if (!tally.SiteIsSilent()) {
+    const SignInResult sign_in = SignIn(session, services);
+    tally.SignIn(sign_in);
+    if (report.sign_in) report.sign_in(sign_in);
+  }
+
+  if (!account.boxes.empty() && !tally.SiteIsSilent()) {
+    class Hooks final : public TaskRunHooks {
+     public:
+      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep) : run_(r), account_(a), report_(rep) {}
+      [[nodiscard]] bool IsTicked(Ctl box) const override {
+        return std::find(account_.boxes.begin(), account_.boxes.end(), box) != account_.boxes.end();
+      }
+      void RunStarted(int steps, int pause_seconds) override {
+        if (report_.tasks_started) report_.tasks_started(steps, pause_seconds);
+      }
+      void StepDone(const StepReport& report, bool) override {
+        run_.Step(report);
+        if (report_.step) report_.step(report);
+      }
+      // An unattended run spends no pauses on a site that stopped answering.
+      [[nodiscard]] bool Stop() const override { return run_.Tally().SiteIsSilent(); }
+
+     private:
+      AccountRun& run_;
+      const UnattendedAccount& account_;
+      const UnattendedReport& report_;
+    } hooks(*run, account, report);
+    RunTasks(hooks, session, services);
+    if (report.tasks_ended) report.tasks_ended();
+  }
+
+  if (!tally.SiteIsSilent()) tally.Points(RefreshPoints(session, services), false);
+  ForgetSession(session);
+  const RunEnd end = tally.Decide();
+  if (report.points) report.points(end.points_before, end.points_after);
+  return finish();
+}
+
+}  // namespace qinglan

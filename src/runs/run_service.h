@@ -1,0 +1,125 @@
+// The run service below every front end: it takes one account's run (or one action of the window),
+// holds the account's run lock, writes the history, and decides how the run ended, once, for the
+// window and the command line alike. The front ends only show what it returns.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/run_lock.h"
+#include "core/services.h"
+#include "core/session.h"
+#include "history/history.h"
+#include "runs/run_tally.h"
+
+namespace qinglan {
+
+class RunService;
+
+// One run in progress. Made by RunService::Begin; ended by End, or by its destructor as interrupted.
+class AccountRun {
+ public:
+  AccountRun(AccountRun&&) = delete;
+  AccountRun& operator=(AccountRun&&) = delete;
+  ~AccountRun();
+
+  // Begin was refused: another run holds the account (skipped), or no lock could be made (failed).
+  [[nodiscard]] bool Refused() const { return refused_; }
+  // How a refused run is recorded: skipped, or failed when no lock could be made.
+  [[nodiscard]] Outcome RefusedAs() const { return refusal_.outcome; }
+  [[nodiscard]] const QString& Account() const { return account_; }
+
+  RunTally& Tally() { return tally_; }
+  // A task step: told to the tally and written to the history.
+  void Step(const StepReport& report);
+  // Decides the outcome and writes the run's end; the history's words when a write was lost.
+  RunEnd End();
+  [[nodiscard]] const QString& WriteError() const { return write_error_; }
+
+ private:
+  friend class RunService;
+  AccountRun(RunService& service, QString account) : service_(service), account_(std::move(account)) {}
+  void Write(const std::function<bool(HistoryDb&)>& write);
+
+  RunService& service_;
+  QString account_;
+  std::shared_ptr<AccountRunLock> lock_;
+  RunTally tally_;
+  qint64 history_run_ = 0;
+  bool refused_ = false;
+  bool ended_ = false;
+  RunEnd refusal_;
+  QString write_error_;
+};
+
+class RunService {
+ public:
+  // history_path empty: no history. lock_folder empty: the run locks' usual folder.
+  RunService(QString history_path, FrontEnd front_end, QString lock_folder = {});
+  RunService(const RunService&) = delete;
+  RunService& operator=(const RunService&) = delete;
+  ~RunService();
+
+  // Told after a run's end is written.
+  std::function<void()> history_changed;
+  // Told of what opening the history had to say (a file set aside, not opened).
+  std::function<void(const QString& message)> history_message;
+
+  // Begins a run of account: takes its run lock (a run of the same account this service already
+  // holds shares it: the window's actions inside a task run's pause) and its history row. A refused
+  // run is already recorded, and its End gives the refusal.
+  std::unique_ptr<AccountRun> Begin(const QString& account);
+
+  // The member logged out: every run in progress goes on without cookies and ends interrupted.
+  void LoggedOut();
+  // Every run in progress ends interrupted, with why.
+  void InterruptAll(const QString& why);
+
+  // The history, opened at its first use; null when there is none.
+  HistoryDb* History();
+
+ private:
+  friend class AccountRun;
+  QString history_path_;
+  FrontEnd front_end_;
+  QString lock_folder_;
+  std::optional<HistoryDb> history_;
+  bool history_tried_ = false;
+  std::map<QString, std::weak_ptr<AccountRunLock>> locks_;  // by the name's ASCII lower case
+  std::vector<AccountRun*> open_;
+};
+
+// One account's unattended run: the login with the remembered password, the points, the daily
+// sign-in, the chosen tasks, the points again, the logout, in a session of its own.
+struct UnattendedAccount {
+  Text name;
+  Text password;  // empty: none remembered, or none that can be opened
+  bool password_unreadable = false;
+  std::vector<Ctl> boxes;
+};
+
+// What an unattended run tells as it goes, for the command line's lines; every part may stay empty.
+struct UnattendedReport {
+  std::function<void(const LoginResult& login, const PointsReading* points)> login;
+  std::function<void(const SignInResult& sign_in)> sign_in;
+  std::function<void(int steps, int pause_seconds)> tasks_started;
+  std::function<void(const StepReport& step)> step;
+  std::function<void()> tasks_ended;
+  std::function<void(const std::optional<long long>& before, const std::optional<long long>& after)> points;
+};
+
+struct UnattendedResult {
+  RunEnd end;
+  int tasks_claimed = 0;
+  QString write_error;  // a history write that was lost
+};
+
+UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account, const Services& services,
+                               const UnattendedReport& report);
+
+}  // namespace qinglan
