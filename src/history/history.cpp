@@ -332,8 +332,8 @@ std::optional<QString> Migrate(const QSqlDatabase& db) {
 
 // Settings of the connection, not of the file, except journal_mode, which the file keeps. WAL
 // lets readers and one writer go on at once; a file system without shared memory keeps the
-// rollback journal, which still works, only with writers waiting on readers. Foreign keys are
-// switched on after the migrations (ForeignKeysOn).
+// rollback journal, which still works, only with writers waiting on readers. Foreign keys stay
+// off for the migrations, which may make a table anew under its rows (ForeignKeysOn follows).
 //
 // Two copies switching a new file to WAL at once can each hold the lock the other waits for;
 // SQLite then answers one of them "busy" at once rather than wait, so that one tries again.
@@ -346,7 +346,9 @@ std::optional<QString> Prepare(const QSqlDatabase& db, int busy_timeout_ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (!query.exec(QStringLiteral(u"PRAGMA synchronous = FULL"))) return query.lastError().text();
+  for (const char16_t* pragma : {u"PRAGMA synchronous = FULL", u"PRAGMA foreign_keys = OFF"}) {
+    if (!query.exec(QString::fromUtf16(pragma))) return query.lastError().text();
+  }
   return std::nullopt;
 }
 
