@@ -194,7 +194,7 @@ struct RunWritten {
 // Records one run as it happens. Each write is tried at once; one that fails (the file busy past
 // the timeout, a full disk, any error) is kept in memory with every write after it, and End
 // writes them all, in order and in one transaction. Nothing is written twice. With no history
-// the record is only kept in memory. It uses its HistoryDb on that one's thread.
+// the record is only kept in memory. The HistoryDb outlives it and is used on its own thread.
 class RunWriter {
  public:
   RunWriter(HistoryDb* history, const QString& account, FrontEnd front_end, const QDateTime& start = {});
