@@ -35,15 +35,6 @@ constexpr std::size_t kRunsLookedAt = 200;
 
 enum TodayColumn { kAccount, kSignedIn, kTasks, kPoints, kGain, kNeedsYou, kTodayColumns };
 
-// Account names match without ASCII case, as in the saved-account file.
-QString AsciiFolded(const QString& name) {
-  QString folded = name;
-  for (QChar& c : folded) {
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-  }
-  return folded;
-}
-
 QString OutcomeText(Outcome outcome) {
   switch (outcome) {
     case Outcome::kRunning:
@@ -56,6 +47,8 @@ QString OutcomeText(Outcome outcome) {
       return QStringLiteral(u"需要你处理");
     case Outcome::kSkipped:
       return QStringLiteral(u"跳过");
+    case Outcome::kInterrupted:
+      return QStringLiteral(u"中断");
   }
   return {};
 }
@@ -208,22 +201,8 @@ void HistoryDialog::Fill() {
   content_->show();
   const QDate day = today();
 
-  // Today: every saved account, then any other account with a run, by name.
-  std::vector<AccountDay> rows;
-  std::vector<AccountDay> recorded = db->Today(day);
-  for (const QString& account : saved_) {
-    const auto found = std::find_if(recorded.begin(), recorded.end(), [&](const AccountDay& d) {
-      return AsciiFolded(d.account) == AsciiFolded(account);
-    });
-    AccountDay row;
-    if (found != recorded.end()) {
-      row = std::move(*found);
-      recorded.erase(found);
-    }
-    row.account = account;
-    rows.push_back(std::move(row));
-  }
-  for (AccountDay& other : recorded) rows.push_back(std::move(other));
+  // Today: every saved account in the window's order, then any other account that ran today.
+  const std::vector<AccountDay> rows = db->Today(day, saved_);
   today_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const AccountDay& d = rows[static_cast<std::size_t>(r)];
@@ -233,10 +212,13 @@ void HistoryDialog::Fill() {
     SetCell(today_, r, kTasks, QString::number(d.tasks_claimed));
     SetCell(today_, r, kPoints, d.points ? QString::number(*d.points) : QStringLiteral(u"—"));
     SetCell(today_, r, kGain, d.gain ? Signed(*d.gain) : QStringLiteral(u"—"));
+    // The latest run's own words, as stored.
     QString needs;
     if (d.needs_attention) needs = d.last_detail.isEmpty() ? OutcomeText(Outcome::kNeedsYou) : d.last_detail;
+    const bool failed = d.last_outcome == Outcome::kFailed;
+    if (failed) needs = QStringLiteral(u"失败：") + d.last_detail;
     SetCell(today_, r, kNeedsYou, needs, needs);
-    if (d.needs_attention) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
+    if (d.needs_attention || failed) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
   }
 
   // The points of each account, one line each.

@@ -21,7 +21,8 @@ class HistoryDialog : public QDialog {
   explicit HistoryDialog(QWidget* parent);
 
   // Opens the history file afresh (on this thread, only to read it) and shows what it holds.
-  // saved_accounts are the accounts the window lists: each has a row today, run or not.
+  // saved_accounts are the accounts the window lists: each has a row today, run or not, in their
+  // order; the other accounts that ran today follow.
   void Reload(const QStringList& saved_accounts);
 
   // The days the chart spans: 30 or 90.

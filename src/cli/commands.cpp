@@ -193,17 +193,54 @@ QString Points(const std::optional<qint64>& points) {
   return points ? QString::number(*points) : QStringLiteral(u"?");
 }
 
+// The latest run ended without doing its work, and nobody is asked to act.
+bool Failed(const AccountDay& day) {
+  return day.last_outcome == Outcome::kFailed || day.last_outcome == Outcome::kInterrupted;
+}
+
 int RunStatus(const QStringList& arguments) {
   QCommandLineParser parser;
   AddCommon(parser,
-            QStringLiteral("qinglan-cli status: today's state of each account from the history: signed "
-                           "in, tasks claimed, points and today's gain, and whether it needs you."));
+            QStringLiteral("qinglan-cli status: today's state of each saved account (in the account file's "
+                           "order), then of any other account that ran today, from the history: signed "
+                           "in, tasks claimed, points and today's gain, and whether it needs you or its "
+                           "latest run failed and why."));
+  const QCommandLineOption json(
+      QStringLiteral("json"),
+      QStringLiteral("As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain "
+                     "(null when unknown), last_outcome (null when it never ran) and detail."));
+  parser.addOption(json);
   if (const auto end = Parse(parser, arguments)) return *end;
+  if (!parser.positionalArguments().isEmpty()) {
+    Err("qinglan-cli status: unexpected argument " + parser.positionalArguments().first().toStdString());
+    return kExitUsage;
+  }
+  QStringList saved;
+  for (const SavedAccount& account : SavedAccounts()) saved << QString::fromStdString(Utf8(account.name));
   std::optional<HistoryDb> history = OpenHistory();
   if (!history) return kExitFailed;
-  const std::vector<AccountDay> today = history->Today(QDate::currentDate());
+  const std::vector<AccountDay> today = history->Today(QDate::currentDate(), saved);
+  if (parser.isSet(json)) {
+    QJsonArray all;
+    for (const AccountDay& day : today) {
+      all.append(QJsonObject{
+          {QStringLiteral("account"), day.account},
+          {QStringLiteral("signed_in"), day.signed_in},
+          {QStringLiteral("tasks_claimed"), day.tasks_claimed},
+          {QStringLiteral("points"), day.points ? QJsonValue(*day.points) : QJsonValue()},
+          {QStringLiteral("gain"), day.gain ? QJsonValue(*day.gain) : QJsonValue()},
+          {QStringLiteral("last_outcome"),
+           day.last_outcome ? QJsonValue(OutcomeName(*day.last_outcome)) : QJsonValue()},
+          {QStringLiteral("detail"), day.last_detail},
+      });
+    }
+    Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+    return kExitDone;
+  }
   if (today.empty()) {
-    Out(QStringLiteral("no history yet: run `qinglan-cli run`, or a one-click run in the window"));
+    Out(
+        QStringLiteral("no saved account and no run today: run `qinglan-cli run`, or a one-click run in "
+                       "the window"));
     return kExitDone;
   }
   for (const AccountDay& day : today) {
@@ -212,6 +249,10 @@ int RunStatus(const QStringList& arguments) {
                    QStringLiteral("\ttasks %1\tpoints %2").arg(day.tasks_claimed).arg(Points(day.points));
     if (day.gain) line += QStringLiteral(" (%1%2 today)").arg(*day.gain >= 0 ? u"+" : u"").arg(*day.gain);
     if (day.needs_attention) line += QStringLiteral("\tneeds you: ") + day.last_detail;
+    if (Failed(day)) {
+      line += QStringLiteral("\tfailed: ") +
+              (day.last_detail.isEmpty() ? OutcomeName(*day.last_outcome) : day.last_detail);
+    }
     Out(line);
   }
   return kExitDone;
@@ -332,7 +373,7 @@ int RunTop(const QStringList& arguments) {
                         "window.\n\nCommands (each takes --help):\n"
                         "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
                         "  accounts\n"
-                        "  status\n"
+                        "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json]\n"
                         "  schedule enable [--at HH:MM] | disable | show"));
   parser.addPositionalArgument(QStringLiteral("command"),

@@ -24,13 +24,13 @@
 #include <utility>
 
 #include "core/folders.h"
+#include "core/run_lock.h"
 
 namespace qinglan {
 namespace {
 
 // PRAGMA application_id of our files ("QLHS"): tells ours from another program's database.
 constexpr qint64 kApplicationId = 0x514C4853;
-constexpr int kBusyTimeoutMs = 5000;
 
 // Step i brings a file from version i to version i + 1; all steps a file needs run in one
 // transaction. Times are UTC epoch milliseconds. Account names match without ASCII case, as in
@@ -67,6 +67,35 @@ constexpr std::initializer_list<const char*> kMigrations[] = {
         " boxes TEXT NOT NULL,"
         " time_ms INTEGER NOT NULL)",
     },
+    {
+        // The outcome "interrupted", and what a run achieved as facts: a CHECK cannot be changed,
+        // so runs is made anew (foreign keys are off during migrations). Earlier runs recorded a
+        // sign-in reply only when there was a sign-in; their steps never said what they claimed.
+        "CREATE TABLE runs_new ("
+        " id INTEGER PRIMARY KEY,"
+        " account TEXT NOT NULL COLLATE NOCASE,"
+        " front_end TEXT NOT NULL CHECK (front_end IN ('window', 'cli')),"
+        " start_ms INTEGER NOT NULL,"
+        " end_ms INTEGER,"
+        " outcome TEXT NOT NULL"
+        "  CHECK (outcome IN ('running', 'done', 'failed', 'needs_you', 'skipped', 'interrupted')),"
+        " detail TEXT NOT NULL DEFAULT '',"
+        " points_before INTEGER,"
+        " points_after INTEGER,"
+        " sign_in_reply TEXT NOT NULL DEFAULT '',"
+        " signed_in INTEGER NOT NULL DEFAULT 0 CHECK (signed_in IN (0, 1)))",
+        "INSERT INTO runs_new (id, account, front_end, start_ms, end_ms, outcome, detail, points_before,"
+        " points_after, sign_in_reply, signed_in)"
+        " SELECT id, account, front_end, start_ms, end_ms, outcome, detail, points_before, points_after,"
+        " sign_in_reply, sign_in_reply <> '' FROM runs",
+        "DROP TABLE runs",
+        "ALTER TABLE runs_new RENAME TO runs",
+        "CREATE INDEX runs_by_account ON runs (account, start_ms)",
+        "CREATE INDEX runs_by_start ON runs (start_ms)",
+        // Every open looks for runs left running.
+        "CREATE INDEX runs_running ON runs (id) WHERE outcome = 'running'",
+        "ALTER TABLE steps ADD COLUMN claimed INTEGER NOT NULL DEFAULT 0 CHECK (claimed IN (0, 1))",
+    },
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
@@ -75,6 +104,9 @@ constexpr std::pair<Outcome, const char16_t*> kOutcomeNames[] = {
     {Outcome::kFailed, u"failed"},   {Outcome::kNeedsYou, u"needs_you"},
     {Outcome::kSkipped, u"skipped"}, {Outcome::kInterrupted, u"interrupted"},
 };
+
+// The detail of a run closed because the process that ran it is gone.
+constexpr char16_t kStoppedDetail[] = u"the run was stopped before it ended";
 
 Outcome OutcomeFromName(const QString& name) {
   for (const auto& [outcome, text] : kOutcomeNames) {
@@ -101,11 +133,11 @@ void RemoveConnection(const QString& name) {
   QSqlDatabase::removeDatabase(name);
 }
 
-bool Connect(const QString& name, const QString& file, bool read_only, QString* error) {
+bool Connect(const QString& name, const QString& file, bool read_only, int busy_timeout_ms, QString* error) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral(u"QSQLITE"), name);
   db.setDatabaseName(file);
   db.setConnectOptions(QStringLiteral(u"QSQLITE_BUSY_TIMEOUT=%1%2")
-                           .arg(kBusyTimeoutMs)
+                           .arg(busy_timeout_ms)
                            .arg(read_only ? QStringLiteral(u";QSQLITE_OPEN_READONLY") : QString()));
   if (db.open()) return true;
   *error = db.lastError().text();
@@ -133,6 +165,15 @@ QVariant Nullable(const std::optional<qint64>& value) {
 // Qt binds a null QString as NULL; the text columns hold empty text instead.
 QString NonNull(const QString& text) {
   return text.isNull() ? QString::fromLatin1("") : text;
+}
+
+// Account names match without ASCII case, as in the saved-account file (and SQLite's NOCASE).
+QString AsciiFolded(const QString& name) {
+  QString folded = name;
+  for (QChar& c : folded) {
+    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+  }
+  return folded;
 }
 
 qint64 DayStartMs(const QDate& day) {
@@ -259,7 +300,8 @@ Examined Examine(QSqlDatabase db) {
 }
 
 // Brings the file to kVersion in one write transaction, reading the version again under the
-// write lock: another process may have done it meanwhile. An error text, or nothing.
+// write lock: another process may have done it meanwhile. Foreign keys are still off, so a table
+// can be made anew under its rows. An error text, or nothing.
 std::optional<QString> Migrate(const QSqlDatabase& db) {
   QSqlQuery query(db);
   if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) return query.lastError().text();
@@ -290,23 +332,36 @@ std::optional<QString> Migrate(const QSqlDatabase& db) {
 
 // Settings of the connection, not of the file, except journal_mode, which the file keeps. WAL
 // lets readers and one writer go on at once; a file system without shared memory keeps the
-// rollback journal, which still works, only with writers waiting on readers.
+// rollback journal, which still works, only with writers waiting on readers. Foreign keys stay
+// off for the migrations, which may make a table anew under its rows (ForeignKeysOn follows).
 //
 // Two copies switching a new file to WAL at once can each hold the lock the other waits for;
 // SQLite then answers one of them "busy" at once rather than wait, so that one tries again.
-std::optional<QString> Prepare(const QSqlDatabase& db) {
+std::optional<QString> Prepare(const QSqlDatabase& db, int busy_timeout_ms) {
   QSqlQuery query(db);
-  const QDeadlineTimer deadline(kBusyTimeoutMs);
+  const QDeadlineTimer deadline(busy_timeout_ms);
   while (!query.exec(QStringLiteral(u"PRAGMA journal_mode = WAL"))) {
     if (query.lastError().nativeErrorCode() != u"5" /* SQLITE_BUSY */ || deadline.hasExpired()) {
       return query.lastError().text();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  for (const char16_t* pragma : {u"PRAGMA synchronous = FULL", u"PRAGMA foreign_keys = ON"}) {
+  for (const char16_t* pragma : {u"PRAGMA synchronous = FULL", u"PRAGMA foreign_keys = OFF"}) {
     if (!query.exec(QString::fromUtf16(pragma))) return query.lastError().text();
   }
   return std::nullopt;
+}
+
+std::optional<QString> ForeignKeysOn(const QSqlDatabase& db) {
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral(u"PRAGMA foreign_keys = ON"))) return query.lastError().text();
+  return std::nullopt;
+}
+
+// The real run lock: free when it can be taken now (it is let go at once).
+bool RunLockFree(const QString& account) {
+  QString message;
+  return AccountRunLock::TryLock(account, &message).has_value();
 }
 
 // --- Reading -----------------------------------------------------------------------------------------
@@ -318,7 +373,8 @@ struct Known {
 };
 
 const QString kRunColumns = QStringLiteral(
-    u"id, account, front_end, start_ms, end_ms, outcome, detail, points_before, points_after, sign_in_reply");
+    u"id, account, front_end, start_ms, end_ms, outcome, detail, points_before, points_after, sign_in_reply,"
+    u" signed_in");
 
 RunRecord ReadRun(const QSqlQuery& query) {
   RunRecord run;
@@ -332,6 +388,7 @@ RunRecord ReadRun(const QSqlQuery& query) {
   run.points_before = OptionalInt(query.value(7));
   run.points_after = OptionalInt(query.value(8));
   run.sign_in_reply = query.value(9).toString();
+  run.signed_in = query.value(10).toLongLong() != 0;
   return run;
 }
 
@@ -400,6 +457,56 @@ std::optional<std::vector<Known>> KnownPoints(const QSqlDatabase& db, const QStr
   return known;
 }
 
+// --- Writing ------------------------------------------------------------------------------------------
+
+// One statement each; the caller's transaction, or SQLite's own around each one.
+std::optional<qint64> InsertRun(QSqlQuery& query, const QString& account, FrontEnd front_end,
+                                qint64 start_ms) {
+  query.prepare(QStringLiteral(
+      u"INSERT INTO runs (account, front_end, start_ms, outcome) VALUES (?, ?, ?, 'running')"));
+  query.addBindValue(NonNull(account));
+  query.addBindValue(FrontEndName(front_end));
+  query.addBindValue(start_ms);
+  if (!query.exec()) return std::nullopt;
+  return query.lastInsertId().toLongLong();
+}
+
+bool InsertStep(QSqlQuery& query, qint64 run, const QString& task, const QString& reply, bool claimed,
+                qint64 time_ms) {
+  query.prepare(
+      QStringLiteral(u"INSERT INTO steps (run, task, reply, time_ms, claimed) VALUES (?, ?, ?, ?, ?)"));
+  query.addBindValue(run);
+  query.addBindValue(NonNull(task));
+  query.addBindValue(NonNull(reply));
+  query.addBindValue(time_ms);
+  query.addBindValue(claimed ? 1 : 0);
+  return query.exec();
+}
+
+// False with *error set when the run is not there.
+bool UpdateEnd(QSqlQuery& query, qint64 run, const RunEnd& end, qint64 end_ms, QString* error) {
+  query.prepare(QStringLiteral(
+      u"UPDATE runs SET end_ms = ?, outcome = ?, detail = ?, points_before = ?, points_after = ?,"
+      u" sign_in_reply = ?, signed_in = ? WHERE id = ?"));
+  query.addBindValue(end_ms);
+  query.addBindValue(OutcomeName(end.outcome));
+  query.addBindValue(NonNull(end.detail));
+  query.addBindValue(Nullable(end.points_before));
+  query.addBindValue(Nullable(end.points_after));
+  query.addBindValue(NonNull(end.sign_in_reply));
+  query.addBindValue(end.signed_in ? 1 : 0);
+  query.addBindValue(run);
+  if (!query.exec()) {
+    *error = query.lastError().text();
+    return false;
+  }
+  if (query.numRowsAffected() != 1) {
+    *error = QStringLiteral(u"no run %1").arg(run);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QString OutcomeName(Outcome outcome) {
@@ -417,7 +524,8 @@ QString HistoryFilePath() {
   return DataFolder() + QStringLiteral(u"/history.sqlite");
 }
 
-std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) {
+std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
+                                         const HistoryOptions& options) {
   QString unused;
   QString& said = message != nullptr ? *message : unused;
   said.clear();
@@ -427,6 +535,7 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) 
     return std::nullopt;
   };
 
+  const int busy_ms = static_cast<int>(std::clamp<qint64>(options.busy_timeout.count(), 0, 3'600'000));
   QString error;
   if (!MakeFolder(QFileInfo(file).absolutePath(), &error)) return cannot(error);
   // A file set aside is replaced by a new one; a new one that is set aside again (another copy
@@ -440,18 +549,21 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) 
     Examined examined;
     {
       const QString probe = NewConnectionName();
-      examined = Connect(probe, file, /*read_only=*/true, &error) ? Examine(Connection(probe))
-                                                                  : Examined{Found::kError, 0, error};
+      examined = Connect(probe, file, /*read_only=*/true, busy_ms, &error)
+                     ? Examine(Connection(probe))
+                     : Examined{Found::kError, 0, error};
       RemoveConnection(probe);
     }
     switch (examined.found) {
       case Found::kOurs: {
-        HistoryDb history(NewConnectionName());
-        if (!Connect(history.connection_, file, /*read_only=*/false, &error)) return cannot(error);
+        HistoryDb history(NewConnectionName(), busy_ms);
+        if (!Connect(history.connection_, file, /*read_only=*/false, busy_ms, &error)) return cannot(error);
         const QSqlDatabase db = Connection(history.connection_);
-        std::optional<QString> failed = Prepare(db);
+        std::optional<QString> failed = Prepare(db, busy_ms);
         if (!failed) failed = Migrate(db);
+        if (!failed) failed = ForeignKeysOn(db);
         if (failed) return cannot(*failed);
+        history.CloseAbandonedRuns(options.run_lock_free ? options.run_lock_free : RunLockFree);
         return history;
       }
       case Found::kNewer:
@@ -484,12 +596,15 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message) 
 }
 
 HistoryDb::HistoryDb(HistoryDb&& other) noexcept
-    : connection_(std::exchange(other.connection_, QString())), error_(std::move(other.error_)) {}
+    : connection_(std::exchange(other.connection_, QString())),
+      busy_timeout_ms_(other.busy_timeout_ms_),
+      error_(std::move(other.error_)) {}
 
 HistoryDb& HistoryDb::operator=(HistoryDb&& other) noexcept {
   if (this != &other) {
     Close();
     connection_ = std::exchange(other.connection_, QString());
+    busy_timeout_ms_ = other.busy_timeout_ms_;
     error_ = std::move(other.error_);
   }
   return *this;
@@ -505,56 +620,76 @@ void HistoryDb::Close() {
   connection_.clear();
 }
 
+// A run still "running" may be going on in another process or in this one; only its account's
+// free run lock says that nobody runs it. Each row is closed by its id and only while it is still
+// running, so a run begun or ended meanwhile is left as it is. Best effort: a busy file leaves the
+// rows for the next open.
+void HistoryDb::CloseAbandonedRuns(const std::function<bool(const QString&)>& run_lock_free) {
+  const QSqlDatabase db = Connection(connection_);
+  QSqlQuery query(db);
+  if (!query.exec(QStringLiteral(u"SELECT id, account FROM runs WHERE outcome = 'running' ORDER BY id"))) {
+    error_ = query.lastError().text();
+    return;
+  }
+  std::vector<std::pair<qint64, QString>> running;
+  while (query.next()) running.emplace_back(query.value(0).toLongLong(), query.value(1).toString());
+  query.finish();
+  for (const auto& [run, account] : running) {
+    if (!run_lock_free(account)) continue;
+    query.prepare(QStringLiteral(
+        u"UPDATE runs SET outcome = 'interrupted', detail = ?,"
+        u" end_ms = coalesce((SELECT max(time_ms) FROM steps WHERE steps.run = runs.id), start_ms)"
+        u" WHERE id = ? AND outcome = 'running'"));
+    query.addBindValue(QString::fromUtf16(kStoppedDetail));
+    query.addBindValue(run);
+    if (!query.exec()) error_ = query.lastError().text();
+  }
+}
+
+// Folds the WAL into the file and empties it, without waiting on readers: the busy timeout is
+// lifted for it, and a checkpoint that would have to wait copies what it can (PASSIVE).
+void HistoryDb::Checkpoint() {
+  QSqlQuery query(Connection(connection_));
+  query.exec(QStringLiteral(u"PRAGMA busy_timeout = 0"));
+  const bool whole = query.exec(QStringLiteral(u"PRAGMA wal_checkpoint(TRUNCATE)")) && query.next() &&
+                     query.value(0).toInt() == 0;
+  query.finish();
+  if (!whole) query.exec(QStringLiteral(u"PRAGMA wal_checkpoint(PASSIVE)"));
+  query.finish();
+  query.exec(QStringLiteral(u"PRAGMA busy_timeout = %1").arg(busy_timeout_ms_));
+}
+
 qint64 HistoryDb::BeginRun(const QString& account, FrontEnd front_end, const QDateTime& start) {
   QSqlQuery query(Connection(connection_));
-  query.prepare(QStringLiteral(
-      u"INSERT INTO runs (account, front_end, start_ms, outcome) VALUES (?, ?, ?, 'running')"));
-  query.addBindValue(NonNull(account));
-  query.addBindValue(FrontEndName(front_end));
-  query.addBindValue(ToMs(start));
-  if (!query.exec()) {
+  const std::optional<qint64> run = InsertRun(query, account, front_end, ToMs(start));
+  if (!run) {
     error_ = query.lastError().text();
     return 0;
   }
-  return query.lastInsertId().toLongLong();
+  return *run;
 }
 
-bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, const QDateTime& time) {
+bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, bool claimed,
+                        const QDateTime& time) {
   if (run <= 0) return false;
   QSqlQuery query(Connection(connection_));
-  query.prepare(QStringLiteral(u"INSERT INTO steps (run, task, reply, time_ms) VALUES (?, ?, ?, ?)"));
-  query.addBindValue(run);
-  query.addBindValue(NonNull(task));
-  query.addBindValue(NonNull(reply));
-  query.addBindValue(ToMs(time));
-  if (!query.exec()) {
+  if (!InsertStep(query, run, task, reply, claimed, ToMs(time))) {
     error_ = query.lastError().text();
     return false;
   }
   return true;
 }
 
+bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, const QDateTime& time) {
+  return AddStep(run, task, reply, /*claimed=*/false, time);
+}
+
 bool HistoryDb::EndRun(qint64 run, const RunEnd& end) {
   if (run <= 0) return false;
   QSqlQuery query(Connection(connection_));
-  query.prepare(QStringLiteral(
-      u"UPDATE runs SET end_ms = ?, outcome = ?, detail = ?, points_before = ?, points_after = ?,"
-      u" sign_in_reply = ? WHERE id = ?"));
-  query.addBindValue(ToMs(end.end));
-  query.addBindValue(OutcomeName(end.outcome));
-  query.addBindValue(NonNull(end.detail));
-  query.addBindValue(Nullable(end.points_before));
-  query.addBindValue(Nullable(end.points_after));
-  query.addBindValue(NonNull(end.sign_in_reply));
-  query.addBindValue(run);
-  if (!query.exec()) {
-    error_ = query.lastError().text();
-    return false;
-  }
-  if (query.numRowsAffected() != 1) {
-    error_ = QStringLiteral(u"no run %1").arg(run);
-    return false;
-  }
+  if (!UpdateEnd(query, run, end, ToMs(end.end), &error_)) return false;
+  query.finish();
+  Checkpoint();
   return true;
 }
 
@@ -602,7 +737,8 @@ std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, co
 
 std::vector<StepRecord> HistoryDb::Steps(qint64 run) const {
   QSqlQuery query(Connection(connection_));
-  query.prepare(QStringLiteral(u"SELECT run, task, reply, time_ms FROM steps WHERE run = ? ORDER BY id"));
+  query.prepare(
+      QStringLiteral(u"SELECT run, task, reply, time_ms, claimed FROM steps WHERE run = ? ORDER BY id"));
   query.addBindValue(run);
   std::vector<StepRecord> steps;
   if (!query.exec()) {
@@ -611,26 +747,40 @@ std::vector<StepRecord> HistoryDb::Steps(qint64 run) const {
   }
   while (query.next()) {
     steps.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                     FromMs(query.value(3))});
+                     FromMs(query.value(3)), query.value(4).toLongLong() != 0});
   }
   return steps;
 }
 
-std::vector<AccountDay> HistoryDb::Today(const QDate& day) const {
+std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& saved_accounts) const {
   if (!day.isValid()) return {};
   const QSqlDatabase db = Connection(connection_);
   const ReadTransaction snapshot(db);
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
-  const std::optional<std::vector<QString>> accounts = Accounts(db, std::nullopt, to, &error_);
-  if (!accounts) return {};
   QSqlQuery query(db);
   const auto failed = [&]() {
     error_ = query.lastError().text();
     return std::vector<AccountDay>();
   };
+
+  // A name typed once at a login that failed on another day is no account of today's.
+  query.prepare(QStringLiteral(
+      u"SELECT DISTINCT account FROM runs WHERE start_ms >= ? AND start_ms < ? AND outcome <> 'skipped'"
+      u" ORDER BY account"));
+  query.addBindValue(from);
+  query.addBindValue(to);
+  if (!query.exec()) return failed();
+  QStringList accounts = saved_accounts;
+  QStringList folded;
+  for (const QString& account : saved_accounts) folded << AsciiFolded(account);
+  while (query.next()) {
+    const QString account = query.value(0).toString();
+    if (!folded.contains(AsciiFolded(account))) accounts << account;
+  }
+
   std::vector<AccountDay> result;
-  for (const QString& account : *accounts) {
+  for (const QString& account : accounts) {
     AccountDay today;
     today.account = account;
     const std::optional<std::vector<Known>> known = KnownPoints(db, account, from, to, &error_);
@@ -644,20 +794,27 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day) const {
     if (!known->empty()) today.points = known->back().points;
 
     query.prepare(
+        QStringLiteral(u"SELECT coalesce(max(signed_in), 0) FROM runs WHERE account = ? AND start_ms >= ?"
+                       u" AND start_ms < ?"));
+    query.addBindValue(account);
+    query.addBindValue(from);
+    query.addBindValue(to);
+    if (!query.exec() || !query.next()) return failed();
+    today.signed_in = query.value(0).toLongLong() != 0;
+
+    query.prepare(
         QStringLiteral(u"SELECT sign_in_reply FROM runs WHERE account = ? AND start_ms >= ? AND start_ms < ?"
                        u" AND sign_in_reply <> '' ORDER BY start_ms DESC, id DESC LIMIT 1"));
     query.addBindValue(account);
     query.addBindValue(from);
     query.addBindValue(to);
     if (!query.exec()) return failed();
-    if (query.next()) {
-      today.signed_in = true;
-      today.sign_in_reply = query.value(0).toString();
-    }
+    if (query.next()) today.sign_in_reply = query.value(0).toString();
 
     query.prepare(
         QStringLiteral(u"SELECT count(DISTINCT steps.task) FROM steps JOIN runs ON runs.id = steps.run"
-                       u" WHERE runs.account = ? AND steps.time_ms >= ? AND steps.time_ms < ?"));
+                       u" WHERE runs.account = ? AND steps.claimed = 1 AND steps.time_ms >= ?"
+                       u" AND steps.time_ms < ?"));
     query.addBindValue(account);
     query.addBindValue(from);
     query.addBindValue(to);
@@ -705,6 +862,100 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
     if (!series.days.empty()) result.push_back(std::move(series));
   }
   return result;
+}
+
+RunWriter::RunWriter(HistoryDb* history, const QString& account, FrontEnd front_end, const QDateTime& start)
+    : history_(history) {
+  run_.account = account;
+  run_.front_end = front_end;
+  run_.start = QDateTime::fromMSecsSinceEpoch(ToMs(start), Qt::UTC);
+  if (history_ == nullptr) return;
+  run_.id = history_->BeginRun(account, front_end, run_.start);
+  if (run_.id == 0) error_ = history_->LastError();
+}
+
+void RunWriter::Step(const QString& task, const QString& reply, bool claimed, const QDateTime& time) {
+  if (ended_) return;
+  steps_.push_back({run_.id, task, reply, QDateTime::fromMSecsSinceEpoch(ToMs(time), Qt::UTC), claimed});
+  // Behind a write that failed, a write waits its turn: the steps stay in order, and a busy file
+  // costs one wait, not one per step.
+  if (history_ == nullptr || run_.id == 0 || steps_written_ + 1 != steps_.size()) return;
+  const StepRecord& step = steps_.back();
+  if (history_->AddStep(run_.id, step.task, step.reply, step.claimed, step.time)) {
+    ++steps_written_;
+  } else if (error_.isEmpty()) {
+    error_ = history_->LastError();
+  }
+}
+
+RunWritten RunWriter::End(const RunEnd& end) {
+  if (!ended_) {
+    ended_ = true;
+    run_.end = QDateTime::fromMSecsSinceEpoch(ToMs(end.end), Qt::UTC);
+    run_.outcome = end.outcome;
+    run_.detail = end.detail;
+    run_.points_before = end.points_before;
+    run_.points_after = end.points_after;
+    run_.sign_in_reply = end.sign_in_reply;
+    run_.signed_in = end.signed_in;
+    // With nothing kept, the end alone; when it fails, the next End tries again (one wait on a
+    // busy file per call).
+    if (history_ != nullptr && run_.id != 0 && steps_written_ == steps_.size()) {
+      RunEnd stamped = end;
+      stamped.end = run_.end;
+      end_written_ = history_->EndRun(run_.id, stamped);
+      if (!end_written_) return {false, error_ = history_->LastError()};
+    }
+  }
+  if (history_ == nullptr)
+    return {false, QStringLiteral(u"no history file is open: the run was not recorded")};
+  if (!end_written_ && !WriteKept()) return {false, error_};
+  error_.clear();
+  return {true, {}};
+}
+
+// Whatever is not yet in the file, in one transaction: all of it is written or none of it.
+bool RunWriter::WriteKept() {
+  const QSqlDatabase db = Connection(history_->connection_);
+  QSqlQuery query(db);
+  const auto failed = [&]() {
+    error_ = query.lastError().text();
+    query.exec(QStringLiteral(u"ROLLBACK"));
+    return false;
+  };
+  if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  qint64 run = run_.id;
+  if (run == 0) {
+    const std::optional<qint64> inserted =
+        InsertRun(query, run_.account, run_.front_end, run_.start.toMSecsSinceEpoch());
+    if (!inserted) return failed();
+    run = *inserted;
+  }
+  for (std::size_t i = steps_written_; i < steps_.size(); ++i) {
+    const StepRecord& step = steps_[i];
+    if (!InsertStep(query, run, step.task, step.reply, step.claimed, step.time.toMSecsSinceEpoch())) {
+      return failed();
+    }
+  }
+  RunEnd end{run_.outcome,       run_.detail, run_.points_before, run_.points_after,
+             run_.sign_in_reply, run_.end,    run_.signed_in};
+  QString error;
+  if (!UpdateEnd(query, run, end, run_.end.toMSecsSinceEpoch(), &error)) {
+    query.exec(QStringLiteral(u"ROLLBACK"));
+    error_ = error;
+    return false;
+  }
+  if (!query.exec(QStringLiteral(u"COMMIT"))) return failed();
+  run_.id = run;
+  for (StepRecord& step : steps_) step.run = run;
+  steps_written_ = steps_.size();
+  end_written_ = true;
+  query.finish();
+  history_->Checkpoint();
+  return true;
 }
 
 }  // namespace qinglan

@@ -3,9 +3,11 @@
 // front end, how it ended, the points before and after and the sign-in reply; a step is one task
 // request and the reply the status line showed for it.
 //
-// The file is owner-only (0600) in an owner-only folder. It is kept in WAL mode with a 5 s busy
+// The file is owner-only (0600) in an owner-only folder. It is kept in WAL mode with a 30 s busy
 // timeout, so a window and a scheduled run can write at the same time; every write is its own
-// transaction, durable when the call returns. Texts are stored as Unicode; times as UTC epoch
+// transaction, durable when the call returns, and each run's end folds the WAL back into the file
+// (a damaged WAL then costs at most the run in progress). A RunWriter keeps what could not be
+// written and writes it at the run's end. Texts are stored as Unicode; times as UTC epoch
 // milliseconds. There is no place for a password or a cookie.
 //
 // A HistoryDb belongs to the thread that opened it (a Qt SQL connection may not change threads);
@@ -17,6 +19,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,14 +29,14 @@ namespace qinglan {
 
 enum class FrontEnd { kWindow, kCli };
 
-// Stored as the texts "running", "done", "failed", "needs_you", "skipped".
+// Stored as the texts "running", "done", "failed", "needs_you", "skipped", "interrupted".
 enum class Outcome {
-  kRunning,      // begun and never ended: still going, or the program died
+  kRunning,      // begun and not ended yet
   kDone,         // everything asked for was done
   kFailed,       // the network or the site failed
   kNeedsYou,     // a person must act: captcha asked, wrong password, no password remembered or usable
   kSkipped,      // another run of the account held it
-  kInterrupted,  // ended before its end: its window closed, its process stopped, the member logged out
+  kInterrupted,  // its window closed, its process was stopped or died, or the member logged out
 };
 
 QString OutcomeName(Outcome outcome);
@@ -45,7 +49,9 @@ struct RunEnd {
   std::optional<qint64> points_after{};
   QString sign_in_reply{};  // the site's reply to the daily sign-in; empty when there was none
   QDateTime end{};          // invalid: now
-  bool signed_in = false;   // the sign-in reply said signed in, or signed in already today
+  // The site's sign-in reply said signed in, or already signed in today. A fact the caller read
+  // from the reply, never guessed here from its wording.
+  bool signed_in = false;
 };
 
 struct RunRecord {
@@ -59,28 +65,29 @@ struct RunRecord {
   std::optional<qint64> points_before{};
   std::optional<qint64> points_after{};
   QString sign_in_reply{};
+  bool signed_in = false;
 };
 
 struct StepRecord {
   qint64 run = 0;
   QString task{};
   QString reply{};
-  QDateTime time{};  // UTC
+  QDateTime time{};      // UTC
+  bool claimed = false;  // the step claimed the task's reward
 };
 
 // One account on one local day.
 struct AccountDay {
   QString account{};
-  // A run that day recorded a reply to the sign-in (the site's wording says whether it was the
-  // first of the day); sign_in_reply is the latest of them.
-  bool signed_in = false;
-  QString sign_in_reply{};
-  int tasks_claimed = 0;           // different tasks with a step that day
+  bool signed_in = false;          // a run that day was told signed in (or already signed in)
+  QString sign_in_reply{};         // the latest sign-in reply of the day; empty when there was none
+  int tasks_claimed = 0;           // different tasks with a step that claimed a reward that day
   std::optional<qint64> points{};  // the latest known by the day's end, from that day or before
   std::optional<qint64> gain{};    // the day's latest known points minus its first "points before"
   bool needs_attention = false;    // the latest run up to the day's end, skipped ones aside, needs you
-  Outcome last_outcome = Outcome::kRunning;  // of that run (a skipped one when there is no other)
-  QString last_detail{};                     // of that run
+  // Of that run (a skipped one when there is no other); nothing when the account never ran.
+  std::optional<Outcome> last_outcome{};
+  QString last_detail{};
 };
 
 struct DayPoints {
@@ -97,6 +104,14 @@ struct AccountPoints {
 // value is ignored, as the XDG rules say).
 QString HistoryFilePath();
 
+struct HistoryOptions {
+  // How long a write waits for another writer before it fails.
+  std::chrono::milliseconds busy_timeout{30000};
+  // Whether nothing may be running for account now: its run lock could be taken. Empty: the real
+  // lock (AccountRunLock::TryLock), taken and let go at once.
+  std::function<bool(const QString& account)> run_lock_free{};
+};
+
 class HistoryDb {
  public:
   // Opens the file at path, creating it and its missing folders (0700) when needed; an existing
@@ -109,7 +124,12 @@ class HistoryDb {
   // certainty nor write it without harm. Nothing, with *message saying why, then, and also when
   // the file cannot be opened at all (the caller runs on without history). message may be null;
   // it is cleared when there is nothing to say.
-  static std::optional<HistoryDb> Open(const QString& path, QString* message);
+  //
+  // Runs still "running" whose account's run lock is free were left by a process that is gone:
+  // they are closed as interrupted, ending at their last step (else their start). A held lock,
+  // even one this process holds, means the run may still be going, and its row is left alone.
+  static std::optional<HistoryDb> Open(const QString& path, QString* message,
+                                       const HistoryOptions& options = {});
 
   HistoryDb(HistoryDb&& other) noexcept;
   HistoryDb& operator=(HistoryDb&& other) noexcept;
@@ -121,8 +141,13 @@ class HistoryDb {
   // nothing). An invalid time means now.
   qint64 BeginRun(const QString& account, FrontEnd front_end, const QDateTime& start = {});
   // task is the task's name as the user knows it, without progress counts; one task may have
-  // many steps. False when nothing was written.
+  // many steps. claimed: this step claimed the task's reward. False when nothing was written.
+  bool AddStep(qint64 run, const QString& task, const QString& reply, bool claimed,
+               const QDateTime& time = {});
+  // The same for a step that claimed nothing.
   bool AddStep(qint64 run, const QString& task, const QString& reply, const QDateTime& time = {});
+  // Ends the run whatever it was (a run closed as interrupted by another copy's Open is put
+  // right), then folds the WAL into the file.
   bool EndRun(qint64 run, const RunEnd& end);
 
   // The task boxes ticked at the account's latest one-click run in the window (names such as "a9"),
@@ -135,8 +160,10 @@ class HistoryDb {
                                             const QDateTime& since) const;
   // The run's steps in the order they were written.
   [[nodiscard]] std::vector<StepRecord> Steps(qint64 run) const;
-  // Every account with a run up to the end of the local day (today: QDate::currentDate()), by name.
-  [[nodiscard]] std::vector<AccountDay> Today(const QDate& day) const;
+  // The local day (today: QDate::currentDate()) of each saved account, in the order given, run
+  // or not; then of each other account that ran that day (a skipped run is no run), by name.
+  // Names match without ASCII case; a saved account keeps the spelling given.
+  [[nodiscard]] std::vector<AccountDay> Today(const QDate& day, const QStringList& saved_accounts = {}) const;
   // The last known points at the end of each of the days local days ending with last_day, of one
   // account or of each, by name.
   [[nodiscard]] std::vector<AccountPoints> PointsSeries(const std::optional<QString>& account,
@@ -146,11 +173,56 @@ class HistoryDb {
   [[nodiscard]] QString LastError() const { return error_; }
 
  private:
-  explicit HistoryDb(QString connection) : connection_(std::move(connection)) {}
+  friend class RunWriter;
+  HistoryDb(QString connection, int busy_timeout_ms)
+      : connection_(std::move(connection)), busy_timeout_ms_(busy_timeout_ms) {}
   void Close();
+  void CloseAbandonedRuns(const std::function<bool(const QString&)>& run_lock_free);
+  void Checkpoint();
 
   QString connection_;  // the Qt SQL connection's name, unique in the process; empty once moved from
+  int busy_timeout_ms_ = 0;
   mutable QString error_;
+};
+
+// What RunWriter::End achieved.
+struct RunWritten {
+  bool written = false;  // the run's begin, every step and its end are in the file
+  QString error{};       // why not, when not
+};
+
+// Records one run as it happens. Each write is tried at once; one that fails (the file busy past
+// the timeout, a full disk, any error) is kept in memory with every write after it, and End
+// writes them all, in order and in one transaction. Nothing is written twice. With no history
+// the record is only kept in memory. The HistoryDb outlives it and is used on its own thread.
+class RunWriter {
+ public:
+  RunWriter(HistoryDb* history, const QString& account, FrontEnd front_end, const QDateTime& start = {});
+  RunWriter(const RunWriter&) = delete;
+  RunWriter& operator=(const RunWriter&) = delete;
+
+  // An invalid time means now.
+  void Step(const QString& task, const QString& reply, bool claimed, const QDateTime& time = {});
+  // Ends the run: its end is written, with everything kept before it in one transaction. A later
+  // call (the first end stands) tries again what is still not written.
+  RunWritten End(const RunEnd& end);
+
+  // The run's id in the file; 0 while its begin is not written.
+  [[nodiscard]] qint64 Id() const { return run_.id; }
+  // The whole record as it happened, written or not.
+  [[nodiscard]] const RunRecord& Run() const { return run_; }
+  [[nodiscard]] const std::vector<StepRecord>& Steps() const { return steps_; }
+
+ private:
+  bool WriteKept();
+
+  HistoryDb* history_;
+  RunRecord run_;
+  std::vector<StepRecord> steps_;
+  std::size_t steps_written_ = 0;  // the first steps_written_ steps are in the file
+  bool ended_ = false;
+  bool end_written_ = false;
+  QString error_;  // why the last write failed, until everything is written
 };
 
 }  // namespace qinglan

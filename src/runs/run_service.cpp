@@ -27,17 +27,11 @@ AccountRun::~AccountRun() {
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
-void AccountRun::Write(const std::function<bool(HistoryDb&)>& write) {
-  HistoryDb* history = service_.History();
-  if (history == nullptr) return;
-  if (!write(*history) && write_error_.isEmpty()) write_error_ = history->LastError();
-}
-
 void AccountRun::Step(const StepReport& report) {
   tally_.Step(report);
-  if (history_run_ == 0) return;
-  const QString shown = SiteText(report.message.empty() ? report.result : report.message);
-  Write([&](HistoryDb& db) { return db.AddStep(history_run_, FromCodePage(report.task), shown); });
+  if (!writer_) return;
+  writer_->Step(FromCodePage(report.task), SiteText(report.message.empty() ? report.result : report.message),
+                report.kind == StepKind::kClaimed);
 }
 
 RunEnd AccountRun::End() {
@@ -45,8 +39,10 @@ RunEnd AccountRun::End() {
   ended_ = true;
   if (refused_) return refusal_;
   const RunEnd end = tally_.Decide();
-  if (history_run_ != 0) {
-    Write([&](HistoryDb& db) { return db.EndRun(history_run_, end); });
+  if (writer_) {
+    // A write the file refused while the run went on is tried again here, with the end.
+    const RunWritten written = writer_->End(end);
+    if (!written.written) write_error_ = written.error;
     if (service_.history_changed) service_.history_changed();
   }
   lock_.reset();
@@ -64,7 +60,12 @@ HistoryDb* RunService::History() {
   if (!history_tried_ && !history_path_.isEmpty()) {
     history_tried_ = true;
     QString message;
-    history_ = HistoryDb::Open(history_path_, &message);
+    HistoryOptions options;
+    // A row left running by a run that no longer holds its lock is closed; one this service holds is live.
+    options.run_lock_free = [folder = lock_folder_](const QString& account) {
+      return AccountRunLock::TryLockIn(folder, account, nullptr).has_value();
+    };
+    history_ = HistoryDb::Open(history_path_, &message, options);
     if (!message.isEmpty() && history_message) history_message(message);
   }
   return history_ ? &*history_ : nullptr;
@@ -84,8 +85,9 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
       run->refusal_.outcome = why == RunLockFailure::kHeld ? Outcome::kSkipped : Outcome::kFailed;
       run->refusal_.detail = held;
       if (HistoryDb* history = History()) {
-        const qint64 id = history->BeginRun(account, front_end_);
-        if (id == 0 || !history->EndRun(id, run->refusal_)) run->write_error_ = history->LastError();
+        RunWriter writer(history, account, front_end_);
+        const RunWritten written = writer.End(run->refusal_);
+        if (!written.written) run->write_error_ = written.error;
         if (history_changed) history_changed();
       }
       run->ended_ = true;
@@ -95,10 +97,7 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
     locks_[key] = lock;
   }
   run->lock_ = std::move(lock);
-  if (HistoryDb* history = History()) {
-    run->history_run_ = history->BeginRun(account, front_end_);
-    if (run->history_run_ == 0) run->write_error_ = history->LastError();
-  }
+  if (HistoryDb* history = History()) run->writer_.emplace(history, account, front_end_);
   return run;
 }
 

@@ -44,13 +44,12 @@ class AccountRun {
  private:
   friend class RunService;
   AccountRun(RunService& service, QString account) : service_(service), account_(std::move(account)) {}
-  void Write(const std::function<bool(HistoryDb&)>& write);
 
   RunService& service_;
   QString account_;
   std::shared_ptr<AccountRunLock> lock_;
   RunTally tally_;
-  qint64 history_run_ = 0;
+  std::optional<RunWriter> writer_;
   bool refused_ = false;
   bool ended_ = false;
   RunEnd refusal_;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <array>
@@ -415,6 +418,76 @@ TEST(Program, HelpVersionAndUsageErrors) {
   for (const QStringList& args : usage_errors) {
     EXPECT_EQ(RunCli(args).code, kExitUsage) << args.join(u' ').toStdString();
   }
+}
+
+// status: today for each saved account in the account file's order, then for any other account that
+// ran today; the latest run's failure and why. --json says the same, unknown points as null.
+TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
+  Save("zoe", "zoepw", true);
+  Save("alice", "wonder", false);
+  {
+    QString message;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
+    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kWindow);
+    alice.Step(QStringLiteral(u"查看话题"), QStringLiteral(u"接受任务成功"), false);
+    alice.Step(QStringLiteral(u"查看话题"), QStringLiteral(u"领取成功"), true);
+    RunEnd signed_in{Outcome::kDone, {}, 40, 42, QStringLiteral(u"签到成功")};
+    signed_in.signed_in = true;
+    ASSERT_TRUE(alice.End(signed_in).written);
+    // A detail with a quote, a line break and a control character, as a site might send.
+    RunWriter zoe(&*history, QStringLiteral("zoe"), FrontEnd::kCli);
+    ASSERT_TRUE(zoe.End({Outcome::kFailed, QStringLiteral(u"网络错误：\"连接\"被拒绝\n\x01")}).written);
+    RunWriter bob(&*history, QStringLiteral("bob"), FrontEnd::kCli);
+    ASSERT_TRUE(bob.End({Outcome::kInterrupted, QStringLiteral("the window was closed")}).written);
+    // carol: a name whose login was refused days ago, not saved.
+    const QDateTime days_ago = QDateTime::currentDateTime().addDays(-3);
+    RunWriter carol(&*history, QStringLiteral("carol"), FrontEnd::kWindow, days_ago);
+    ASSERT_TRUE(
+        carol.End({Outcome::kNeedsYou, QStringLiteral("wrong password"), {}, {}, {}, days_ago}).written);
+  }
+
+  Finished f = RunCli({QStringLiteral("status")});
+  ASSERT_EQ(f.code, kExitDone) << f.err;
+  const QString out = QString::fromUtf8(f.out);
+  const qsizetype zoe = out.indexOf(QStringLiteral("zoe\tnot signed in\ttasks 0\tpoints ?\tfailed: ") +
+                                    QStringLiteral(u"网络错误"));
+  const qsizetype alice = out.indexOf(QStringLiteral("\nalice\tsigned in\ttasks 1\tpoints 42 (+2 today)\n"));
+  const qsizetype bob =
+      out.indexOf(QStringLiteral("\nbob\tnot signed in\ttasks 0\tpoints ?\tfailed: the window was closed\n"));
+  EXPECT_TRUE(zoe == 0 && zoe < alice && alice < bob) << f.out;
+  EXPECT_FALSE(out.contains(QStringLiteral("carol"))) << f.out;
+
+  f = RunCli({QStringLiteral("status"), QStringLiteral("--json")});
+  ASSERT_EQ(f.code, kExitDone) << f.err;
+  // Every control character escaped: the only raw ones are the layout's line breaks.
+  EXPECT_EQ(f.out.find('\x01'), std::string::npos);
+  EXPECT_NE(f.out.find("\\u0001"), std::string::npos) << f.out;
+  QJsonParseError error{};
+  const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(f.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << f.out;
+  ASSERT_TRUE(json.isArray()) << f.out;
+  const QJsonArray days = json.array();
+  ASSERT_EQ(days.size(), 3) << f.out;
+  const QJsonObject z = days[0].toObject();
+  const QJsonObject a = days[1].toObject();
+  const QJsonObject b = days[2].toObject();
+  EXPECT_EQ(z[QStringLiteral("account")].toString(), QStringLiteral("zoe"));
+  EXPECT_EQ(z[QStringLiteral("signed_in")], QJsonValue(false));
+  EXPECT_EQ(z[QStringLiteral("tasks_claimed")], QJsonValue(0));
+  EXPECT_TRUE(z[QStringLiteral("points")].isNull()) << "unknown, never 0";
+  EXPECT_TRUE(z[QStringLiteral("gain")].isNull());
+  EXPECT_EQ(z[QStringLiteral("last_outcome")].toString(), QStringLiteral("failed"));
+  EXPECT_EQ(z[QStringLiteral("detail")].toString(), QStringLiteral(u"网络错误：\"连接\"被拒绝\n\x01"));
+  EXPECT_EQ(a[QStringLiteral("account")].toString(), QStringLiteral("alice"));
+  EXPECT_EQ(a[QStringLiteral("signed_in")], QJsonValue(true));
+  EXPECT_EQ(a[QStringLiteral("tasks_claimed")], QJsonValue(1));
+  EXPECT_EQ(a[QStringLiteral("points")], QJsonValue(42));
+  EXPECT_EQ(a[QStringLiteral("gain")], QJsonValue(2));
+  EXPECT_EQ(a[QStringLiteral("last_outcome")].toString(), QStringLiteral("done"));
+  EXPECT_EQ(b[QStringLiteral("account")].toString(), QStringLiteral("bob"));
+  EXPECT_EQ(b[QStringLiteral("last_outcome")].toString(), QStringLiteral("interrupted"));
+  EXPECT_EQ(b[QStringLiteral("detail")].toString(), QStringLiteral("the window was closed"));
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.

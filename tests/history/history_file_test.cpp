@@ -27,7 +27,8 @@ std::string Str(const QString& text) {
   return text.toStdString();
 }
 
-// The first layout exactly as the first release writes it; a later layout must still read it.
+// The first layout exactly as the first release writes it; a later layout must still read it. Two
+// runs: one that signed in, one that a captcha stopped with its points unknown.
 void WriteVersion1(const QString& file) {
   const RawDatabase raw(file);
   raw.Exec({
@@ -46,8 +47,22 @@ void WriteVersion1(const QString& file) {
       u"INSERT INTO runs VALUES (7, '旧账号', 'window', 1700000000000, 1700000060000, 'done', '', 3, 4, "
       u"'签到成功')",
       u"INSERT INTO steps VALUES (1, 7, '浏览主页', '成功', 1700000030000)",
+      u"INSERT INTO runs VALUES (9, 'bob', 'cli', 1700000100000, 1700000110000, 'needs_you', '要验证码',"
+      u" NULL, NULL, '')",
       u"PRAGMA application_id = 1363953747",
       u"PRAGMA user_version = 1",
+  });
+}
+
+// Version 2: version 1 and the boxes of the window's one-click runs.
+void WriteVersion2(const QString& file) {
+  WriteVersion1(file);
+  const RawDatabase raw(file);
+  raw.Exec({
+      u"CREATE TABLE task_boxes (account TEXT PRIMARY KEY COLLATE NOCASE, boxes TEXT NOT NULL,"
+      " time_ms INTEGER NOT NULL)",
+      u"INSERT INTO task_boxes VALUES ('旧账号', 'a9,b1', 1700000000000)",
+      u"PRAGMA user_version = 2",
   });
 }
 
@@ -113,10 +128,11 @@ TEST_F(HistoryFile, LayoutHasColumnsForRunsAndStepsAndNoneForSecrets) {
   const RawDatabase raw(File());
   EXPECT_EQ(
       raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('runs')")).join(u' ').toStdString(),
-      "id account front_end start_ms end_ms outcome detail points_before points_after sign_in_reply");
+      "id account front_end start_ms end_ms outcome detail points_before points_after sign_in_reply "
+      "signed_in");
   EXPECT_EQ(
       raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('steps')")).join(u' ').toStdString(),
-      "id run task reply time_ms");
+      "id run task reply time_ms claimed");
   EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
                 .join(u' ')
                 .toStdString(),
@@ -132,16 +148,26 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
     const char* what;
     void (*make)(const QString& file);
     std::size_t runs;
+    bool boxes;  // the file had the boxes of a window run
   };
   const Case cases[] = {
-      {"an empty file", [](const QString& file) { ASSERT_TRUE(WriteFileBytes(file, "")); }, 0},
+      {"an empty file", [](const QString& file) { ASSERT_TRUE(WriteFileBytes(file, "")); }, 0, false},
       {"a database with nothing in it (version 0)",
        [](const QString& file) {
          const RawDatabase raw(file);
          raw.Exec({u"CREATE TABLE t (x)", u"DROP TABLE t"});
        },
-       0},
-      {"version 1, written by hand", WriteVersion1, 1},
+       0, false},
+      {"version 1, written by hand", WriteVersion1, 2, false},
+      {"version 2, written by hand", WriteVersion2, 2, true},
+  };
+  const auto indexes = [](const RawDatabase& raw) {
+    return raw
+        .Column(QStringLiteral(
+            u"SELECT tbl_name || '.' || name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+            u" ORDER BY tbl_name, name"))
+        .join(u' ')
+        .toStdString();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,12 +180,26 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
     EXPECT_TRUE(message.isEmpty()) << Str(message);
     const std::vector<RunRecord> runs = history->Runs(std::nullopt, {});
     ASSERT_EQ(runs.size(), c.runs);
-    if (c.runs == 1) {
-      EXPECT_EQ(runs[0].account, QStringLiteral(u"旧账号"));
-      EXPECT_EQ(runs[0].points_after, std::optional<qint64>(4));
-      EXPECT_EQ(history->Steps(runs[0].id).size(), 1u);
+    if (c.runs == 2) {
+      // Newest first: bob's, then the one that signed in.
+      EXPECT_EQ(runs[1].id, 7);
+      EXPECT_EQ(runs[1].account, QStringLiteral(u"旧账号"));
+      EXPECT_EQ(runs[1].outcome, Outcome::kDone);
+      EXPECT_EQ(runs[1].points_after, std::optional<qint64>(4));
+      EXPECT_EQ(runs[1].sign_in_reply, QStringLiteral(u"签到成功"));
+      EXPECT_TRUE(runs[1].signed_in) << "an old run with a sign-in reply signed in";
+      EXPECT_EQ(runs[0].id, 9);
+      EXPECT_EQ(runs[0].detail, QStringLiteral(u"要验证码"));
+      EXPECT_FALSE(runs[0].signed_in);
+      EXPECT_EQ(runs[0].points_before, std::nullopt) << "unknown points stay unknown";
+      EXPECT_EQ(runs[0].points_after, std::nullopt);
+      const std::vector<StepRecord> steps = history->Steps(7);
+      ASSERT_EQ(steps.size(), 1u);
+      EXPECT_EQ(steps[0].reply, QStringLiteral(u"成功"));
+      EXPECT_FALSE(steps[0].claimed) << "old steps never said what they claimed";
     }
     // Version 2's table: the boxes of a window run, by account without ASCII case.
+    EXPECT_EQ(history->TaskBoxes(QStringLiteral(u"旧账号")).has_value(), c.boxes);
     EXPECT_FALSE(history->TaskBoxes(QStringLiteral(u"Qinglan")).has_value());
     ASSERT_TRUE(
         history->SaveTaskBoxes(QStringLiteral(u"qinglan"), {QStringLiteral(u"a9"), QStringLiteral(u"b1")}));
@@ -168,15 +208,47 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
               std::optional<QStringList>(QStringList{QStringLiteral(u"c6")}));
     ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral(u"none"), {}));
     EXPECT_EQ(history->TaskBoxes(QStringLiteral(u"none")), std::optional<QStringList>(QStringList()));
+    // Version 3: a run can end interrupted, with the facts of what it did.
     const qint64 run = history->BeginRun(QStringLiteral(u"新账号"), FrontEnd::kWindow);
-    EXPECT_TRUE(history->AddStep(run, QStringLiteral(u"t"), QStringLiteral(u"r")))
+    EXPECT_TRUE(history->AddStep(run, QStringLiteral(u"t"), QStringLiteral(u"r"), true))
         << Str(history->LastError());
+    EXPECT_FALSE(history->AddStep(run + 100, QStringLiteral(u"t"), QStringLiteral(u"r"), true))
+        << "a step still needs its run";
+    RunEnd end{Outcome::kInterrupted, QStringLiteral(u"窗口关闭了")};
+    end.signed_in = true;
+    EXPECT_TRUE(history->EndRun(run, end)) << Str(history->LastError());
+    EXPECT_EQ(history->Runs(QStringLiteral(u"新账号"), {}).at(0).outcome, Outcome::kInterrupted);
     history.reset();
     const RawDatabase raw(File());
-    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 2);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 3);
     EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA application_id")), 0x514C4853);
+    EXPECT_EQ(raw.Value(QStringLiteral(u"PRAGMA integrity_check")).toString(), QStringLiteral(u"ok"));
+    EXPECT_EQ(
+        indexes(raw),
+        "runs.runs_by_account runs.runs_by_start runs.runs_running steps.steps_by_run steps.steps_by_time");
+    EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM steps WHERE claimed = 1")), 1);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM runs WHERE signed_in = 1")), c.runs == 2 ? 2 : 1);
     EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
   }
+}
+
+// The CHECKs of the layout made anew still hold: an unknown outcome or a fact other than 0 or 1
+// is refused, whoever writes it.
+TEST_F(HistoryFile, TheRebuiltRunsTableRefusesWhatNoVersionWrites) {
+  MakeFolder();
+  WriteVersion2(File());
+  ASSERT_TRUE(HistoryDb::Open(File(), nullptr).has_value());
+  const RawDatabase raw(File());
+  const char16_t* refused[] = {
+      u"UPDATE runs SET outcome = 'lost' WHERE id = 7",
+      u"UPDATE runs SET signed_in = 2 WHERE id = 7",
+      u"UPDATE steps SET claimed = -1 WHERE id = 1",
+      u"UPDATE runs SET signed_in = NULL WHERE id = 7",
+  };
+  for (const char16_t* statement : refused) {
+    EXPECT_FALSE(raw.TryExec(QString::fromUtf16(statement))) << QString::fromUtf16(statement).toStdString();
+  }
+  EXPECT_TRUE(raw.TryExec(QStringLiteral(u"UPDATE runs SET outcome = 'interrupted' WHERE id = 7")));
 }
 
 TEST_F(HistoryFile, AFileOfANewerVersionIsLeftAsItIsAndNotOpened) {

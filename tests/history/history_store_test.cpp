@@ -39,9 +39,11 @@ class HistoryStore : public ::testing::Test {
     std::optional<qint64> before{};
     std::optional<qint64> after{};
     QString sign_in_reply{};
-    std::vector<QString> tasks{};  // one step each, a minute apart
+    std::vector<QString> tasks{};  // one step each that claimed its reward, a minute apart
     QString detail{};
     int minutes = 5;
+    bool signed_in = false;
+    std::vector<QString> unclaimed{};  // then one step each that claimed nothing
   };
 
   qint64 Write(const Planned& planned) {
@@ -49,12 +51,17 @@ class HistoryStore : public ::testing::Test {
     EXPECT_GT(run, 0) << Str(history_->LastError());
     int minute = 0;
     for (const QString& task : planned.tasks) {
-      EXPECT_TRUE(
-          history_->AddStep(run, task, QStringLiteral(u"领取成功"), planned.start.addSecs(60 * ++minute)));
+      EXPECT_TRUE(history_->AddStep(run, task, QStringLiteral(u"领取成功"), true,
+                                    planned.start.addSecs(60 * ++minute)));
+    }
+    for (const QString& task : planned.unclaimed) {
+      EXPECT_TRUE(history_->AddStep(run, task, QStringLiteral(u"接受任务成功"), false,
+                                    planned.start.addSecs(60 * ++minute)));
     }
     if (planned.outcome != Outcome::kRunning) {
-      RunEnd end{planned.outcome, planned.detail,        planned.before,
-                 planned.after,   planned.sign_in_reply, planned.start.addSecs(60 * planned.minutes)};
+      RunEnd end{planned.outcome,  planned.detail,        planned.before,
+                 planned.after,    planned.sign_in_reply, planned.start.addSecs(60 * planned.minutes),
+                 planned.signed_in};
       EXPECT_TRUE(history_->EndRun(run, end)) << Str(history_->LastError());
     }
     return run;
@@ -74,8 +81,9 @@ TEST_F(HistoryStore, ARunAndItsStepsReadBackAsWritten) {
                              QStringView(u"a\0b", 3).toString()};
   const QString tasks[] = {QStringLiteral(u"浏览兴趣话题"), QStringLiteral(u"浏览兴趣话题"),
                            QStringLiteral(u"群组签到")};
+  const bool claimed[] = {false, true, true};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(history_->AddStep(run, tasks[i], replies[i], start.addSecs(10 * (i + 1))));
+    ASSERT_TRUE(history_->AddStep(run, tasks[i], replies[i], claimed[i], start.addSecs(10 * (i + 1))));
   }
 
   std::vector<RunRecord> runs = history_->Runs(std::nullopt, {});
@@ -88,7 +96,8 @@ TEST_F(HistoryStore, ARunAndItsStepsReadBackAsWritten) {
                    100,
                    -3,
                    QStringLiteral(u"今天已经签到过了"),
-                   At(kDay, 8, 34)};
+                   At(kDay, 8, 34),
+                   true};
   ASSERT_TRUE(history_->EndRun(run, end));
 
   runs = history_->Runs(std::nullopt, {});
@@ -105,6 +114,7 @@ TEST_F(HistoryStore, ARunAndItsStepsReadBackAsWritten) {
   EXPECT_EQ(got.points_before, std::optional<qint64>(100));
   EXPECT_EQ(got.points_after, std::optional<qint64>(-3));
   EXPECT_EQ(got.sign_in_reply, QStringLiteral(u"今天已经签到过了"));
+  EXPECT_TRUE(got.signed_in);
 
   const std::vector<StepRecord> steps = history_->Steps(run);
   ASSERT_EQ(steps.size(), 3u);
@@ -113,12 +123,14 @@ TEST_F(HistoryStore, ARunAndItsStepsReadBackAsWritten) {
     EXPECT_EQ(steps[i].task, tasks[i]);
     EXPECT_EQ(steps[i].reply, replies[i]) << i;
     EXPECT_EQ(steps[i].time, start.addSecs(10 * (i + 1)));
+    EXPECT_EQ(steps[i].claimed, claimed[i]) << i;
   }
   EXPECT_TRUE(history_->Steps(run + 1).empty());
 }
 
 TEST_F(HistoryStore, EveryOutcomeAndFrontEndKeepsItsMeaningAndUnknownPointsStayUnknown) {
-  const Outcome outcomes[] = {Outcome::kDone, Outcome::kFailed, Outcome::kNeedsYou, Outcome::kSkipped};
+  const Outcome outcomes[] = {Outcome::kDone, Outcome::kFailed, Outcome::kNeedsYou, Outcome::kSkipped,
+                              Outcome::kInterrupted};
   for (const Outcome outcome : outcomes) {
     const qint64 run = history_->BeginRun(OutcomeName(outcome), FrontEnd::kCli, At(kDay, 9, 0));
     ASSERT_TRUE(history_->EndRun(run, RunEnd{outcome, {}, std::nullopt, std::nullopt, {}, {}}));
@@ -129,8 +141,10 @@ TEST_F(HistoryStore, EveryOutcomeAndFrontEndKeepsItsMeaningAndUnknownPointsStayU
     EXPECT_EQ(runs[0].points_before, std::nullopt);
     EXPECT_EQ(runs[0].points_after, std::nullopt);
     EXPECT_TRUE(runs[0].end.isValid()) << "an end without a time is stamped now";
+    EXPECT_FALSE(runs[0].signed_in);
   }
   EXPECT_EQ(OutcomeName(Outcome::kNeedsYou), QStringLiteral(u"needs_you"));
+  EXPECT_EQ(OutcomeName(Outcome::kInterrupted), QStringLiteral(u"interrupted"));
   EXPECT_EQ(FrontEndName(FrontEnd::kWindow), QStringLiteral(u"window"));
 }
 
@@ -162,21 +176,29 @@ TEST_F(HistoryStore, RunsSinceATimeNewestFirstOfOneAccountOrAll) {
 
 TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
   const QDate yesterday = kDay.addDays(-1);
-  // alice: late yesterday (the same UTC day as early today), twice today.
+  // alice: late yesterday (the same UTC day as early today), twice today; one task accepted and
+  // never claimed.
   Write({QStringLiteral(u"alice"),
          At(yesterday, 23, 30),
          Outcome::kDone,
          100,
          105,
          QStringLiteral(u"签到成功 昨天"),
-         {QStringLiteral(u"昨天的任务")}});
+         {QStringLiteral(u"昨天的任务")},
+         {},
+         5,
+         true});
   Write({QStringLiteral(u"alice"),
          At(kDay, 0, 10),
          Outcome::kDone,
          105,
          108,
          QStringLiteral(u"签到成功"),
-         {QStringLiteral(u"浏览兴趣话题"), QStringLiteral(u"浏览兴趣话题"), QStringLiteral(u"群组签到")}});
+         {QStringLiteral(u"浏览兴趣话题"), QStringLiteral(u"浏览兴趣话题"), QStringLiteral(u"群组签到")},
+         {},
+         5,
+         true,
+         {QStringLiteral(u"查看话题")}});
   Write({QStringLiteral(u"alice"),
          At(kDay, 20, 0),
          Outcome::kDone,
@@ -185,7 +207,16 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
          QString(),
          {QStringLiteral(u"浏览主页")}});
   // bob: points known only from yesterday; today a captcha stopped him, then a run was skipped.
-  Write({QStringLiteral(u"bob"), At(yesterday, 9, 0), Outcome::kDone, 50, 51, QStringLiteral(u"签到成功")});
+  Write({QStringLiteral(u"bob"),
+         At(yesterday, 9, 0),
+         Outcome::kDone,
+         50,
+         51,
+         QStringLiteral(u"签到成功"),
+         {},
+         {},
+         5,
+         true});
   Write({QStringLiteral(u"bob"),
          At(kDay, 9, 0),
          Outcome::kNeedsYou,
@@ -195,36 +226,49 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
          {},
          QStringLiteral(u"需要验证码")});
   Write({QStringLiteral(u"bob"), At(kDay, 9, 30), Outcome::kSkipped});
-  // carol: failed today after an earlier run whose points refresh failed at the start.
+  // carol: failed today, its sign-in refused, after an earlier run whose points refresh failed
+  // at the start.
   Write({QStringLiteral(u"carol"), At(kDay, 7, 0), Outcome::kDone, std::nullopt, 20});
   Write({QStringLiteral(u"carol"),
          At(kDay, 8, 0),
          Outcome::kFailed,
          20,
          std::nullopt,
-         QString(),
+         QStringLiteral(u"签到失败，请稍后再试"),
          {},
          QStringLiteral(u"网络错误")});
-  // erin: every run skipped so far.
+  // erin: every run today skipped: another run had the account, and that one is what ran.
   Write({QStringLiteral(u"erin"), At(kDay, 6, 0), Outcome::kSkipped});
+  // frank: a name typed once, its login refused two days ago.
+  Write({QStringLiteral(u"frank"),
+         At(kDay.addDays(-2), 9, 0),
+         Outcome::kNeedsYou,
+         std::nullopt,
+         std::nullopt,
+         QString(),
+         {},
+         QStringLiteral(u"密码错误")});
   // dave: only tomorrow, so not yet there.
   Write({QStringLiteral(u"dave"), At(kDay.addDays(1), 0, 5), Outcome::kDone, 1, 2});
 
+  const auto names = [](const std::vector<AccountDay>& days) {
+    QStringList got;
+    for (const AccountDay& d : days) got << d.account;
+    return got.join(u' ').toStdString();
+  };
   const std::vector<AccountDay> today = history_->Today(kDay);
-  ASSERT_EQ(today.size(), 4u);
+  ASSERT_EQ(names(today), "alice bob carol");
 
   const AccountDay& alice = today[0];
-  EXPECT_EQ(alice.account, QStringLiteral(u"alice"));
   EXPECT_TRUE(alice.signed_in);
   EXPECT_EQ(alice.sign_in_reply, QStringLiteral(u"签到成功"));
-  EXPECT_EQ(alice.tasks_claimed, 3) << "yesterday's task is not today's";
+  EXPECT_EQ(alice.tasks_claimed, 3) << "yesterday's task is not today's, an accepted one is no claim";
   EXPECT_EQ(alice.points, std::optional<qint64>(110));
   EXPECT_EQ(alice.gain, std::optional<qint64>(5));
   EXPECT_FALSE(alice.needs_attention);
   EXPECT_EQ(alice.last_outcome, Outcome::kDone);
 
   const AccountDay& bob = today[1];
-  EXPECT_EQ(bob.account, QStringLiteral(u"bob"));
   EXPECT_FALSE(bob.signed_in);
   EXPECT_EQ(bob.tasks_claimed, 0);
   EXPECT_EQ(bob.points, std::optional<qint64>(51)) << "the latest points known, from yesterday";
@@ -234,20 +278,38 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
   EXPECT_EQ(bob.last_detail, QStringLiteral(u"需要验证码"));
 
   const AccountDay& carol = today[2];
+  EXPECT_FALSE(carol.signed_in) << "a sign-in reply is not a sign-in";
+  EXPECT_EQ(carol.sign_in_reply, QStringLiteral(u"签到失败，请稍后再试"));
   EXPECT_EQ(carol.points, std::optional<qint64>(20));
   EXPECT_EQ(carol.gain, std::optional<qint64>(0)) << "measured from the first points before of the day";
   EXPECT_FALSE(carol.needs_attention);
   EXPECT_EQ(carol.last_outcome, Outcome::kFailed);
   EXPECT_EQ(carol.last_detail, QStringLiteral(u"网络错误"));
 
-  const AccountDay& erin = today[3];
-  EXPECT_EQ(erin.last_outcome, Outcome::kSkipped);
-  EXPECT_FALSE(erin.needs_attention);
-  EXPECT_EQ(erin.points, std::nullopt);
+  // Saved accounts first, in the order given and with the spelling given, ran today or not.
+  const std::vector<AccountDay> saved =
+      history_->Today(kDay, {QStringLiteral(u"Carol"), QStringLiteral(u"zed"), QStringLiteral(u"erin"),
+                             QStringLiteral(u"frank"), QStringLiteral(u"alice")});
+  ASSERT_EQ(names(saved), "Carol zed erin frank alice bob");
+  EXPECT_EQ(saved[0].last_detail, QStringLiteral(u"网络错误"));
+  EXPECT_EQ(saved[0].points, std::optional<qint64>(20));
+  const AccountDay& zed = saved[1];
+  EXPECT_FALSE(zed.signed_in);
+  EXPECT_EQ(zed.tasks_claimed, 0);
+  EXPECT_EQ(zed.points, std::nullopt);
+  EXPECT_EQ(zed.gain, std::nullopt);
+  EXPECT_EQ(zed.last_outcome, std::nullopt) << "never ran";
+  EXPECT_FALSE(zed.needs_attention);
+  EXPECT_EQ(saved[2].last_outcome, Outcome::kSkipped);
+  EXPECT_FALSE(saved[2].needs_attention);
+  EXPECT_EQ(saved[2].points, std::nullopt);
+  EXPECT_TRUE(saved[3].needs_attention) << "the latest run, even of an earlier day";
+  EXPECT_EQ(saved[4].tasks_claimed, 3);
 
   // Yesterday alone: alice's late run is yesterday's, and its sign-in too.
   const std::vector<AccountDay> before = history_->Today(yesterday);
-  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(names(before), "alice bob");
+  EXPECT_TRUE(before[0].signed_in);
   EXPECT_EQ(before[0].sign_in_reply, QStringLiteral(u"签到成功 昨天"));
   EXPECT_EQ(before[0].tasks_claimed, 1);
   EXPECT_EQ(before[0].points, std::optional<qint64>(105));

@@ -45,6 +45,12 @@ class RawDatabase {
     }
   }
 
+  // Whether SQLite took the statement.
+  [[nodiscard]] bool TryExec(const QString& statement) const {
+    QSqlQuery query(QSqlDatabase::database(name_, false));
+    return query.exec(statement);
+  }
+
   // The first column of the first row, or an invalid QVariant.
   [[nodiscard]] QVariant Value(const QString& select) const {
     QSqlQuery query(QSqlDatabase::database(name_, false));

@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
       QDateTime at = start;
       for (int t = 0; t < TasksOn(d, a, most); ++t) {
         at = at.addSecs(9);
-        db->AddStep(run, QString::fromUtf16(kTasks[t].name), QStringLiteral(u"接受任务成功"), at);
+        db->AddStep(run, QString::fromUtf16(kTasks[t].name), QStringLiteral(u"接受任务成功"), false, at);
         at = at.addSecs(12);
         db->AddStep(run, QString::fromUtf16(kTasks[t].name),
-                    QStringLiteral(u"获得 %1 积分").arg(kTasks[t].points), at);
+                    QStringLiteral(u"获得 %1 积分").arg(kTasks[t].points), true, at);
       }
       const qint64 after = points + GainOn(d, a, most);
-      qinglan::RunEnd end{qinglan::Outcome::kDone,        {},           points, after,
-                          QStringLiteral(u"获得 1 积分"), at.addSecs(5)};
+      qinglan::RunEnd end{qinglan::Outcome::kDone, {},  points, after, QStringLiteral(u"获得 1 积分"),
+                          at.addSecs(5),           true};
       if (!db->EndRun(run, end)) {
         std::fprintf(stderr, "%s\n", db->LastError().toUtf8().constData());
         return 1;
