@@ -46,7 +46,8 @@ void ScoreList(const httplib::Request& req, httplib::Response& res, PracticeSite
 
 void SignIn(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
   std::optional<std::string> account = CurrentMember(req, site);
-  if (!account) {
+  // The switch "signin=logged_out": the sign-in does not know the session, whatever it sends.
+  if (!account || site.Switch("signin") == "logged_out") {
     SendJson(res, JsonReply(u"请先登录"));
   } else if (site.members().SignIn(*account, Today(site))) {
     SendJson(res, JsonReply(u"签到成功", u"获得 1 积分"));

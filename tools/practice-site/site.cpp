@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "practice-site/members.h"
@@ -87,6 +88,11 @@ bool PracticeSite::Start(int port) {
       auto handler = [this, h = std::move(route.handler)](const httplib::Request& req,
                                                           httplib::Response& res) {
         Record(FromServer(req));
+        if (Silenced(req.path)) {
+          // No reply at all: the connection drops before a byte of the body.
+          res.set_content_provider(1, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+          return;
+        }
         h(req, res, *this);
       };
       if (route.method == "POST") {
@@ -156,7 +162,17 @@ void PracticeSite::ClearRequests() {
 
 void PracticeSite::SetSwitch(const std::string& name, std::string value) {
   std::lock_guard lock(mutex_);
+  if (name == "silent_after") community_answered_ = 0;
   switches_[name] = std::move(value);
+}
+
+bool PracticeSite::Silenced(const std::string& path) {
+  // The login service and the server-info pages keep answering: only the community falls silent.
+  if (path.starts_with("/ptlogin/") || path.starts_with("/serverinfo/")) return false;
+  std::lock_guard lock(mutex_);
+  const auto it = switches_.find("silent_after");
+  if (it == switches_.end() || it->second.empty()) return false;
+  return community_answered_++ >= std::strtol(it->second.c_str(), nullptr, 10);
 }
 
 std::string PracticeSite::Switch(const std::string& name) const {

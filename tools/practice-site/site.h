@@ -54,6 +54,10 @@ class PracticeSite {
   // Named switches that routes read, so a test can steer a reply ("" when unset).
   void SetSwitch(const std::string& name, std::string value);
   [[nodiscard]] std::string Switch(const std::string& name) const;
+  // With the switch "silent_after" = N, the community answers N more requests (counted from when
+  // the switch is set), then none: the connection drops without a reply. The login service and the
+  // server-info pages still answer.
+  [[nodiscard]] bool Silenced(const std::string& path);
 
   // Practice accounts; the table starts with account "qinglan", password "practice", 100 points.
   // Account and password are code-page-936 bytes, the nickname UTF-8.
@@ -74,6 +78,7 @@ class PracticeSite {
   std::unique_ptr<MemberTable> members_;
   int port_ = 0;
   mutable std::mutex mutex_;
+  long community_answered_ = 0;
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::string, std::less<>> switches_;
 };
