@@ -1,7 +1,8 @@
 // What the points actions do with a reply, beside the least work the same bytes need:
 // - UnescapeUnicode over a 1 MiB reply of the site's JSON-like records against a plain copy of it,
 //   and over the same records with their first message written in two-byte characters instead of
-//   escapes (which takes the decoding's general way through UTF-16);
+//   escapes: code page 936, and UTF-8 (read as the code page: pairs of bytes, and one left over
+//   before the closing quote);
 // - ExtractItemId over an 8 MiB zone page against one memmem pass that finds every comment input
 //   (the last two of them are what it needs);
 // - ParsePoints over an 8 MiB score list against one memmem pass for the row marker near its end.
@@ -37,12 +38,18 @@ void AddProse(std::string& out, std::size_t characters, std::mt19937& rng) {
   }
 }
 
-// Sign-in and task replies as the site writes them, one after another on CR LF lines; with
-// two_byte, the first message holds the code-page-936 bytes of its characters instead.
-std::string MakeReply(bool two_byte = false) {
+// How the first message of each sign-in reply is written.
+enum class Message { kEscaped, kCodePage, kUtf8 };
+
+// Sign-in and task replies as the site writes them, one after another on CR LF lines.
+std::string MakeReply(Message message = Message::kEscaped) {
+  const char* const sign_in =
+      message == Message::kCodePage ? "\xC7\xA9\xB5\xBD\xB3\xC9\xB9\xA6"  // 签到成功
+      : message == Message::kUtf8
+          ? "\xE7\xAD\xBE\xE5\x88\xB0\xE6\x88\x90\xE5\x8A\x9F\xEF\xBC\x81"  // 签到成功！
+          : "\\u7b7e\\u5230\\u6210\\u529f";
   const std::string records[] = {
-      std::string("{\"msg\":\"") +
-          (two_byte ? "\xC7\xA9\xB5\xBD\xB3\xC9\xB9\xA6" : "\\u7b7e\\u5230\\u6210\\u529f") +
+      std::string("{\"msg\":\"") + sign_in +
           "\",\"result\":\"\\u83b7\\u5f97 1 "
           "\\u79ef\\u5206\",\"template\":\"\"}",
       "{\"msg\":\"\",\"result\":\"\",\"template\":"
@@ -93,7 +100,11 @@ const std::string& Reply() {
   return reply;
 }
 const std::string& TwoByteReply() {
-  static const std::string reply = MakeReply(true);
+  static const std::string reply = MakeReply(Message::kCodePage);
+  return reply;
+}
+const std::string& Utf8Reply() {
+  static const std::string reply = MakeReply(Message::kUtf8);
   return reply;
 }
 const std::string& ZonePage() {
@@ -137,6 +148,25 @@ void BM_UnescapeUnicodeTwoByte_baseline_copy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TwoByteReply().size()));
+}
+
+void BM_UnescapeUnicodeUtf8(benchmark::State& state) {
+  // The seven pairs come back as they were, the byte left over as "?".
+  if (qinglan::UnescapeUnicode(Utf8Reply())
+          .find("\xE7\xAD\xBE\xE5\x88\xB0\xE6\x88\x90\xE5\x8A\x9F\xEF\xBC?\"") == std::string::npos) {
+    state.SkipWithError("UnescapeUnicode did not decode the reply");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(qinglan::UnescapeUnicode(Utf8Reply()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Utf8Reply().size()));
+}
+
+void BM_UnescapeUnicodeUtf8_baseline_copy(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string copy = Utf8Reply();
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Utf8Reply().size()));
 }
 
 // Every comment input from the front, keeping the last two: the bytes ExtractItemId must cross.
@@ -195,6 +225,8 @@ BENCHMARK(BM_UnescapeUnicode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnescapeUnicode_baseline_copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnescapeUnicodeTwoByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnescapeUnicodeTwoByte_baseline_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnescapeUnicodeUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnescapeUnicodeUtf8_baseline_copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractItemId)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractItemId_baseline_memmem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParsePoints)->Unit(benchmark::kMillisecond);
@@ -207,7 +239,9 @@ int main(int argc, char** argv) {
       {"UnescapeUnicode vs a plain copy (1 MiB reply)", "BM_UnescapeUnicode",
        "BM_UnescapeUnicode_baseline_copy", 50.0},
       {"UnescapeUnicode vs a plain copy (1 MiB reply, two-byte characters unescaped)",
-       "BM_UnescapeUnicodeTwoByte", "BM_UnescapeUnicodeTwoByte_baseline_copy"},
+       "BM_UnescapeUnicodeTwoByte", "BM_UnescapeUnicodeTwoByte_baseline_copy", 50.0},
+      {"UnescapeUnicode vs a plain copy (1 MiB reply, a message in UTF-8)", "BM_UnescapeUnicodeUtf8",
+       "BM_UnescapeUnicodeUtf8_baseline_copy", 50.0},
       {"ExtractItemId vs one memmem pass (8 MiB zone page)", "BM_ExtractItemId",
        "BM_ExtractItemId_baseline_memmem", 3.0},
       {"ParsePoints vs one memmem pass (8 MiB score list)", "BM_ParsePoints",

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -126,28 +127,36 @@ void Unescape(std::u16string& t) {
   t.resize(w);
 }
 
-// --- The usual reply, in one pass over its bytes ------------------------------------------------
+// --- The reply in one pass over its bytes ------------------------------------------------------
 //
-// The site writes its replies in ASCII, every other character as a \u escape. For such a reply the
-// steps of UnescapeUnicode below reduce to one walk over the bytes, with no UTF-16 copy of the
-// reply; only the characters the escapes give beyond ASCII go through the code page converter, one
-// at a time, each once per reply. What each step comes to on ASCII bytes:
+// The site writes its replies in ASCII, every other character as a \u escape, and now and then a
+// message in code-page characters. For such a reply the steps of UnescapeUnicode below reduce to
+// one walk over the bytes, with no UTF-16 copy of the reply; only the characters beyond ASCII go
+// through the code page converters, kept open for the reply, and each escaped unit and each
+// two-byte character only the first time it turns up. What each step comes to:
 // - CR LF becomes "{$}" and, at the end, CR LF again: the walk copies the pair. A first lone CR is
 //   dropped; any other bare CR or LF fails the string reading, so the result is empty.
 // - "\u" becomes "%u": a backslash before "u" starts a percent escape.
 // - "'" becomes "’" (U+2019), which the converter writes as A1 AF and the end turns into "'" again:
-//   the walk copies "'". So does every U+2019 an escape gives.
+//   the walk copies "'". So does every U+2019 an escape or a two-byte character gives.
 // - The string reading and the script unescape run together: a backslash escape is read where it
 //   stands; a percent sign looks at the bytes after it for "uXXXX" or "XX".
 // - Code units below 0x80 are their own bytes; the converter gives the others theirs, and a
 //   character of the code page converts on its own as it does among others.
+// - High bytes: the text primitives read a high byte and the byte after it as one character, the
+//   converter reads the code page (0x81-0xFE lead a pair whose second byte is 0x40-0x7E or
+//   0x80-0xFE; 0x80 and 0xFF stand alone). Where both read pairs, each pair is one unit, kept per
+//   reply. Other high bytes are converted as a run with the byte after it; the readings may then
+//   disagree about that byte, which matters only where the steps before the conversion change it
+//   (CR, LF, a backslash, "'").
 // - "{$}" in the result becomes CR LF: the walk checks at every "}" it writes that the "{" before
 //   it is no trail byte.
 // Where it cannot be sure to give what the steps give, it gives nothing and the steps run as
-// written: a byte from 0x80 up in the reply (the primitives and the converter may see its
-// characters differently), a U+0000 (the end of the text, but the rest must still read as a
-// string), a surrogate (its pair is read across the units), a backslash escape among the digits
-// of a percent escape, and a converted character that is one high byte or one of "{", "$", "}".
+// written: a zero byte or a U+0000 (the end of the text, but the rest must still read as a string),
+// a surrogate (its pair is read across the units), a backslash escape among the digits of a
+// percent escape, a backslash before a high byte, a run of high bytes where the readings disagree
+// about a byte the steps change, and a converted character that is one high byte (the primitives
+// would read the byte after it with it) or one of "{", "$", "}".
 
 constexpr std::array<std::int8_t, 256> kHexDigits = [] {
   std::array<std::int8_t, 256> digits{};
@@ -160,8 +169,8 @@ constexpr std::array<std::int8_t, 256> kHexDigits = [] {
   return digits;
 }();
 
-// Bytes the walk must look at: the escape and percent signs, line ends, "}", and the bytes it
-// leaves to the steps: every high byte and a zero byte (where the converted text would end).
+// Bytes the walk must look at: the escape and percent signs, line ends, "}", every high byte, and a
+// zero byte (where the converted text would end), which it leaves to the steps.
 constexpr std::array<bool, 256> kStops = [] {
   std::array<bool, 256> stops{};
   for (const char c : {'\\', '%', '\r', '\n', '}', '\0'}) stops[static_cast<unsigned char>(c)] = true;
@@ -169,9 +178,9 @@ constexpr std::array<bool, 256> kStops = [] {
   return stops;
 }();
 
-class AsciiReply {
+class OnePassReply {
  public:
-  explicit AsciiReply(std::string_view text) : in_(text), n_(text.size()) {}
+  explicit OnePassReply(std::string_view text) : in_(text), n_(text.size()) {}
 
   // The decoded reply, or nothing where the steps must run as written.
   std::optional<Text> Decode() {
@@ -218,7 +227,7 @@ class AsciiReply {
           if (!Escape(i)) return std::nullopt;
           break;
         default:
-          return std::nullopt;  // a high byte or a zero byte
+          if (c == '\0' || !HighBytes(i)) return std::nullopt;
       }
       if (failed_) return std::nullopt;
     }
@@ -309,17 +318,36 @@ class AsciiReply {
       }
       return;
     }
-    Converted& c = converted_[value % converted_.size()];
-    if (c.unit != value && !Convert(value, c)) {
+    const Converted* const c = Encoded(value);
+    if (c == nullptr) {
       failed_ = true;
       return;
     }
     // Both bytes, though the second may be of no use: every escape that gives a unit from 0x80 up
     // is at least three bytes long, so there is room.
     const std::size_t w = w_;
-    std::memcpy(o_ + w, c.bytes, 2);
-    w_ = w + c.length;
-    if (c.length == 2) pair_end_ = w + 2;
+    std::memcpy(o_ + w, c->bytes, 2);
+    w_ = w + c->length;
+    if (c->length == 2) pair_end_ = w + 2;
+  }
+
+  // Writes what a unit from 0x80 up gave, where the room is not known: false when there is none.
+  bool Write(const Converted& c) {
+    if (w_ + c.length > n_) return false;
+    o_[w_] = c.bytes[0];
+    if (c.length == 2) {
+      o_[w_ + 1] = c.bytes[1];
+      pair_end_ = w_ + 2;
+    }
+    w_ += c.length;
+    return true;
+  }
+
+  // The bytes of a unit from 0x80 up, or null where the walk cannot use them.
+  const Converted* Encoded(unsigned value) {
+    Converted& c = converted_[value % converted_.size()];
+    if (c.unit != value && !Convert(value, c)) return nullptr;
+    return &c;
   }
 
   // Asks the converter for the bytes of a unit from 0x80 up; false where the walk cannot use them.
@@ -337,6 +365,115 @@ class AsciiReply {
       c = {unit, 1, {bytes[0], 0}};
     } else {
       return false;
+    }
+    return true;
+  }
+
+  static bool IsLead(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+  }
+  static bool IsTrail(unsigned char b) {
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+  }
+  // Whether a pair that both readings take for one character starts at `at`.
+  bool PairAt(std::size_t at) const {
+    return at + 1 < n_ && IsLead(Byte(in_[at])) && IsTrail(Byte(in_[at + 1]));
+  }
+
+  // The characters from the high byte at i up to an ASCII byte where both readings start a
+  // character again; i moves there. False where the walk cannot give what the steps give.
+  bool HighBytes(std::size_t& i) {
+    if (!seen_) seen_ = std::make_unique<HighBytesSeen>();
+    while (PairAt(i)) {
+      const auto lead = static_cast<std::uint8_t>(in_[i]);
+      const auto trail = static_cast<std::uint8_t>(in_[i + 1]);
+      Converted& known = seen_->Pair(lead, trail);
+      if (known.length == 0) {
+        const std::u16string units = seen_->decoder(in_.substr(i, 2));
+        const Converted* const c = units.size() == 1 && units[0] >= 0x80 ? Encoded(units[0]) : nullptr;
+        if (c == nullptr) return false;
+        known = *c;
+      }
+      // A pair gives two bytes at most.
+      const std::size_t w = w_;
+      std::memcpy(o_ + w, known.bytes, 2);
+      w_ = w + known.length;
+      if (known.length == 2) pair_end_ = w + 2;
+      i += 2;
+    }
+    if (i == n_ || Byte(in_[i]) < 0x80) return true;
+    if (i + 1 < n_ && Byte(in_[i + 1]) < 0x80) return OddByte(i);
+    return OddRun(i);
+  }
+
+  // The byte after a run of high bytes, as the run is converted with it.
+  struct Next {
+    char shown = 0;        // what the converter reads there: a letter in place of a byte the steps change
+    bool changed = false;  // both readings must then start a character at it
+  };
+  static Next NextByte(char next) {
+    // The steps change CR, LF, "\\" and "'" before the conversion, and a control byte could be
+    // taken for what the converter gives for bytes it cannot read: in their place a letter shows
+    // whether the converter would read the run on.
+    const bool changed = Byte(next) < 0x20 || next == '\\' || next == '\'';
+    return {changed ? 'A' : next, changed};
+  }
+
+  // One high byte the readings do not both take for a pair, before an ASCII byte: the usual end of
+  // an odd number of high bytes (UTF-8 text read as the code page), so what it gives is kept. The
+  // primitives take the ASCII byte for its second: harmless only where the steps leave that byte
+  // as it is.
+  bool OddByte(std::size_t& i) {
+    const auto byte = static_cast<std::uint8_t>(in_[i]);
+    const char next = in_[i + 1];
+    if (next == '\0' || NextByte(next).changed) return false;
+    HighBytesSeen::Odd& known = seen_->odd[(byte * 31u + Byte(next)) % seen_->odd.size()];
+    if (known.byte != byte || known.next != next) {
+      const char bytes[2] = {static_cast<char>(byte), next};
+      const std::u16string units = seen_->decoder(std::string_view(bytes, 2));
+      // One unit for both bytes, or one for the high byte and the next byte's own.
+      const bool read = units.size() == 1 || (units.size() == 2 && units[1] == static_cast<char16_t>(next));
+      if (!read) return false;
+      const Converted* const c = units[0] >= 0x80 ? Encoded(units[0]) : nullptr;
+      if (c == nullptr) return false;
+      known = {byte, next, units.size() == 1, *c};
+    }
+    if (!Write(known.bytes)) return false;
+    i += known.taken ? 2 : 1;
+    return w_ <= i;  // the walk writes no further than it has read
+  }
+
+  // High bytes from i on that the readings do not both take for pairs (0x80, 0xFF, a lead byte
+  // before 0xFF or a byte below 0x40), converted with the byte after them, which the converter
+  // may read with the last of them and the primitives may take for that one's second byte.
+  bool OddRun(std::size_t& i) {
+    std::size_t end = i;
+    while (end < n_ && Byte(in_[end]) >= 0x80) ++end;
+    std::string bytes(in_.substr(i, end - i));
+    bool taken = false;
+    if (end < n_) {
+      if (in_[end] == '\0') return false;
+      const Next next = NextByte(in_[end]);
+      bytes += next.shown;
+      std::u16string units = seen_->decoder(bytes);
+      if (units.empty()) return false;
+      taken = units.back() != static_cast<char16_t>(next.shown);
+      if (next.changed && (taken || (end - i) % 2 == 1)) return false;
+      if (!taken) units.pop_back();
+      if (!WriteUnits(units)) return false;
+    } else if (!WriteUnits(seen_->decoder(bytes))) {
+      return false;
+    }
+    i = taken ? end + 1 : end;
+    return w_ <= i;
+  }
+
+  // Writes units a run of high bytes gave.
+  bool WriteUnits(std::u16string_view units) {
+    if (units.empty()) return false;
+    for (const char16_t unit : units) {
+      const Converted* const c = unit < 0x80 ? nullptr : Encoded(unit);
+      if (c == nullptr || !Write(*c)) return false;
     }
     return true;
   }
@@ -456,12 +593,34 @@ class AsciiReply {
   std::size_t pair_end_ = 0;                // where the last two-byte character written ends
   std::array<Converted, 256> converted_{};  // by unit, what this reply's units gave so far
   std::optional<AnsiEncoder> encoder_;      // opened at the first unit beyond ASCII
+  // What this reply's high bytes gave so far, made at the first of them.
+  struct HighBytesSeen {
+    struct Odd {
+      std::uint8_t byte = 0;
+      char next = 0;
+      bool taken = false;  // the converter reads the next byte with it
+      Converted bytes;
+    };
+    using PairRow = std::array<Converted, 0xFF - 0x40>;  // by trail byte; length 0: not seen yet
+
+    // What the pair gave, or length 0 when it is new.
+    Converted& Pair(std::uint8_t lead, std::uint8_t trail) {
+      std::unique_ptr<PairRow>& row = pairs[lead - 0x81];
+      if (!row) row = std::make_unique<PairRow>();
+      return (*row)[trail - 0x40];
+    }
+
+    AnsiDecoder decoder;
+    std::array<std::unique_ptr<PairRow>, 0xFF - 0x81> pairs;  // by lead byte, made as they turn up
+    std::array<Odd, 256> odd{};
+  };
+  std::unique_ptr<HighBytesSeen> seen_;
 };
 
 }  // namespace
 
 Text UnescapeUnicode(std::string_view text) {
-  if (std::optional<Text> decoded = AsciiReply(text).Decode()) return std::move(*decoded);
+  if (std::optional<Text> decoded = OnePassReply(text).Decode()) return std::move(*decoded);
 
   Text t = ReplaceText(text, "\r\n", kLineBreakPlaceholder);
   if (!t.empty() && t.front() == '\r') t.erase(0, 1);

@@ -180,6 +180,18 @@ std::string AnsiEncoder::operator()(std::u16string_view text) const {
   return out;
 }
 
+struct AnsiDecoder::Impl {
+  Converter converter{kCp936};
+};
+
+AnsiDecoder::AnsiDecoder() : impl_(std::make_unique<Impl>()) {}
+
+AnsiDecoder::~AnsiDecoder() = default;
+
+std::u16string AnsiDecoder::operator()(std::string_view ansi) const {
+  return impl_->converter.ToUnicode(ansi);
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   return Converter(kUtf8).ToUnicode(utf8);
 }

@@ -31,6 +31,22 @@ class AnsiEncoder {
   std::unique_ptr<Impl> impl_;
 };
 
+// AnsiToUtf16 with one converter kept open, for many short conversions. Each call starts afresh:
+// a lead byte left at the end of one is no part of the next.
+class AnsiDecoder {
+ public:
+  AnsiDecoder();
+  ~AnsiDecoder();
+  AnsiDecoder(const AnsiDecoder&) = delete;
+  AnsiDecoder& operator=(const AnsiDecoder&) = delete;
+
+  [[nodiscard]] std::u16string operator()(std::string_view ansi) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/codepage.h"
+
 namespace qinglan {
 namespace {
 
@@ -49,6 +51,32 @@ const UnescapeCase kUnescapeCases[] = {
     {"euro sign before an apostrophe", R"(\u20ac')", "\x80\xA1\xAF"},
     {"backslash before LF continues the line", "a\\\nb", "ab"},
     {"empty", "", ""},
+    // Two-byte characters in the reply itself, and high bytes the converter reads otherwise than
+    // the text rule (UTF-8 bytes, a lone lead byte, 0x80, 0xFF).
+    {"code-page characters among escapes", R"({"msg":"签到","r":"\u6210"})", R"({"msg":"签到","r":"成"})"},
+    {"escapes around a code-page character", R"(\u7b7e到\u6210)", "签到成"},
+    {"a code-page right quote becomes an apostrophe", "签\xA1\xAF到", "签'到"},
+    {"a trail byte { of the reply starts no {$}", "\x81{$}", "\x81{$}"},
+    {"a trail byte backslash escapes nothing", "\x81\\\\u0041", "\x81\\A"},
+    {"a percent sign before a two-byte character stays", "%签", "%签"},
+    {"a backslash before a two-byte character", "\\签", "签"},
+    {"UTF-8 of odd length before a quote", "\xE4\xB8\xAD\"x", "\xE4\xB8?\"x"},
+    {"UTF-8 of odd length before a percent escape", "\xE4\xB8\xAD%41", "\xE4\xB8?A"},
+    {"UTF-8 of odd length before an apostrophe", "\xE4\xB8\xAD'", "\xE4\xB8?'"},
+    {"UTF-8 of odd length before a control byte", "\xE4\xB8\xAD\x01x", "\xE4\xB8?\x01x"},
+    {"a backslash is a trail byte after UTF-8 of odd length", "\xE4\xB8\xAD\\n", "\xE4\xB8\xAD\\n"},
+    {"so is the backslash of a backslash u", "\xE4\xB8\xAD\\u0041", "\xE4\xB8\xAD\\u0041"},
+    {"UTF-8 of odd length before }", "\xE4\xB8\xAD}", "\xE4\xB8\xAD}"},
+    {"UTF-8 of odd length inside {$}", "{\xE4\xB8\xAD$}", "{\xE4\xB8?$}"},
+    {"a lead byte at the end", "ab\xE4", "ab?"},
+    {"a lead byte before 0xFF", "\x81\xFF", "?\xFF"},
+    {"0x80 alone",
+     "a\x80"
+     "b",
+     "a\x80"
+     "b"},
+    // The converter reads FF on its own and 81 with the "%" the backslash u became.
+    {"0xFF before a lead byte and a backslash u", "\xFF\x81\\u0041", "\xFF?A"},
 };
 
 TEST(UnescapeUnicode, DecodesLikeAScriptString) {
@@ -67,6 +95,7 @@ const FailureCase kFailures[] = {
     {"lone CR inside", "a\rb"},
     {"two leading CRs", "\r\rab"},
     {"trailing lone backslash", "abc\\"},
+    {"a CR taken into a two-byte character leaves a bare LF", "\xE4\xB8\xAD\r\n"},
 };
 
 TEST(UnescapeUnicode, PercentEncodedUtf8StaysSeparateCharacters) {
@@ -79,6 +108,23 @@ TEST(UnescapeUnicode, PercentEncodedUtf8StaysSeparateCharacters) {
 TEST(UnescapeUnicode, TextThatIsNoScriptStringDecodesToNothing) {
   for (const auto& c : kFailures) {
     EXPECT_EQ(UnescapeUnicode(c.reply), "") << c.name;
+  }
+}
+
+// Text with nothing to decode comes back as it was: every two-byte character of the code page
+// that converts back to its own bytes, twice (read from the converter, then as seen before).
+TEST(UnescapeUnicode, EveryTwoByteCharacterComesBackAsItWas) {
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    Text row;
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const char bytes[] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string_view pair(bytes, 2);
+      const std::u16string wide = AnsiToUtf16(pair);
+      if (trail == 0x7F || pair == "’" || wide.size() != 1 || Utf16ToAnsi(wide) != pair) continue;
+      row += pair;
+    }
+    const Text text = "\"" + row + "\"," + row + "\r\n";
+    ASSERT_EQ(UnescapeUnicode(text), text) << std::hex << lead;
   }
 }
 

@@ -137,6 +137,19 @@ TEST(Codepage, InvalidBytesDoNotBreakTheConversion) {
             u"abc");
 }
 
+// The kept-open decoder reads each text as AnsiToUtf16 does, starting afresh every time: a lead byte
+// left at the end of one text is no part of the next one's first byte.
+TEST(Codepage, AnsiDecoderReadsEachTextAfresh) {
+  const AnsiDecoder decode;
+  const std::string_view texts[] = {"\xC4\xE3", "\xBA",     "\xC3", "a\xD6",   "\x81\x20",
+                                    "\xFF",     "\x80\x7F", "",     "\xA1\xAF"};
+  for (int round = 0; round < 2; ++round) {
+    for (std::string_view text : texts) EXPECT_EQ(decode(text), AnsiToUtf16(text)) << text;
+  }
+  EXPECT_EQ(decode("\xBA"), u"\uFFFD");
+  EXPECT_EQ(decode("\xC3"), u"\uFFFD");
+}
+
 TEST(Codepage, Utf8AndUtf16) {
   const std::string utf8 = "\xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x99\x82";  // 你好 U+1F642
   const std::u16string wide = u"你好 \U0001F642";
