@@ -97,7 +97,8 @@ bool WipeAndRemoveKeyFile(const QString& path) {
   const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   const unsigned char zeros[kKeySize] = {};
-  const bool wiped = ::write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros) && ::fsync(fd) == 0;
+  const bool wiped =
+      ::write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros) && ::fsync(fd) == 0;
   ::close(fd);
   return wiped && ::unlink(name.constData()) == 0;
 }
@@ -169,8 +170,8 @@ std::string Local(const QString& path) {
 }
 
 Text Ansi(const QString& text) {
-  return Utf16ToAnsi(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size())));
 }
 
 Text DescribeKeyringForStatusLine(KeyringState state) {
@@ -271,8 +272,8 @@ void KeyStore::SayKeptInFile(KeyringState why) {
   if (why == KeyringState::kNoProgram || choice_ == KeyChoice::kFile || notice_ || notice_given_) return;
   notice_ = KeyNotice{
       "记住的密码的密钥保存在文件里（" + DescribeKeyringForStatusLine(why) + "）：" + Ansi(options_.key_file),
-      "qinglan-cli: the key of remembered passwords is kept in " + Local(options_.key_file) + ": the keyring " +
-          DescribeKeyring(why)};
+      "qinglan-cli: the key of remembered passwords is kept in " + Local(options_.key_file) +
+          ": the keyring " + DescribeKeyring(why)};
 }
 
 void KeyStore::MoveFileKeyIn() {
@@ -286,8 +287,8 @@ void KeyStore::MoveFileKeyIn() {
   if (!CheckedIntoKeyring(file_key) || !WipeAndRemoveKeyFile(options_.key_file)) return;
   if (!notice_ && !notice_given_) {
     notice_ = KeyNotice{"记住的密码的密钥已从文件移入密钥环",
-                        "qinglan-cli: the key of remembered passwords moved from " + Local(options_.key_file) +
-                            " into the keyring"};
+                        "qinglan-cli: the key of remembered passwords moved from " +
+                            Local(options_.key_file) + " into the keyring"};
   }
 }
 
@@ -386,7 +387,8 @@ KeyMove KeyStore::MoveToKeyring() {
     return {false, file + " is not a plain file that only you may write; nothing moved"};
   }
   SecureBuffer file_key;
-  const bool in_file = trust == KeyTrust::kTrusted && ReadKey(options_.key_file, file_key) == KeyFile::kUsable;
+  const bool in_file =
+      trust == KeyTrust::kTrusted && ReadKey(options_.key_file, file_key) == KeyFile::kUsable;
   if (in_file && !keyring_key_.empty() && !keyring_key_.SameAs(file_key)) {
     return {false, "the keyring and " + file + " hold different keys; both are kept and both tried"};
   }
@@ -399,7 +401,8 @@ KeyMove KeyStore::MoveToKeyring() {
   if (in_file && !WipeAndRemoveKeyFile(options_.key_file)) {
     return {false, "the key is in the keyring, but " + file + " could not be removed"};
   }
-  if (keyring_key_.empty()) return {true, "no key yet: the first remembered password makes one in the keyring"};
+  if (keyring_key_.empty())
+    return {true, "no key yet: the first remembered password makes one in the keyring"};
   return {true, "the key is in the keyring"};
 }
 
@@ -415,7 +418,8 @@ KeyMove KeyStore::MoveToFile() {
   }
   if (!keyring_key_.empty()) {
     SecureBuffer file_key;
-    const KeyFile found = trust == KeyTrust::kTrusted ? ReadKey(options_.key_file, file_key) : KeyFile::kMissing;
+    const KeyFile found =
+        trust == KeyTrust::kTrusted ? ReadKey(options_.key_file, file_key) : KeyFile::kMissing;
     if (found == KeyFile::kUsable) {
       if (!keyring_key_.SameAs(file_key)) {
         return {false, "the keyring and " + file + " hold different keys; both are kept and both tried"};
@@ -423,7 +427,8 @@ KeyMove KeyStore::MoveToFile() {
     } else {
       SecureBuffer copy = CopyOf(keyring_key_);
       SecureBuffer back;
-      if (found == KeyFile::kUnreadable || !EnsurePrivateFolder(QFileInfo(options_.key_file).absolutePath()) ||
+      if (found == KeyFile::kUnreadable ||
+          !EnsurePrivateFolder(QFileInfo(options_.key_file).absolutePath()) ||
           !PlaceKey(options_.key_file, found, copy, false) ||
           ReadKey(options_.key_file, back) != KeyFile::kUsable ||
           !StandsFor(back, keyring_key_, options_.account_file)) {

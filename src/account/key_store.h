@@ -66,8 +66,8 @@ struct KeyPlaces {
 };
 
 struct KeyMove {
-  bool moved = false;    // done, or nothing left to move
-  std::string message;   // one line for the member, either way
+  bool moved = false;   // done, or nothing left to move
+  std::string message;  // one line for the member, either way
 };
 
 class KeyStore {

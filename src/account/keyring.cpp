@@ -30,7 +30,8 @@ bool OnProgramThread() {
 
 KeyringState FromDBusError(const QDBusMessage& reply) {
   const QString name = reply.errorName();
-  if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" || name == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
+  if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
+      name == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
     return KeyringState::kNoService;
   }
   if (name == u"org.freedesktop.DBus.Error.NoReply" || name == u"org.freedesktop.DBus.Error.Timeout") {
@@ -66,8 +67,8 @@ QVariant ItemAttributes(const KeyringEntry& entry) {
 // our item's place, else (a first write goes there) the default collection, and whether it is locked.
 KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry, bool may_ask_unlock,
                                 int timeout_ms) {
-  const QDBusMessage found = Call(bus, kSecretsName, kSecretsPath, kSecretService, QStringLiteral(u"SearchItems"),
-                                  {ItemAttributes(entry)}, timeout_ms);
+  const QDBusMessage found = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"SearchItems"), {ItemAttributes(entry)}, timeout_ms);
   if (found.type() != QDBusMessage::ReplyMessage) return FromDBusError(found);
   if (found.arguments().size() != 2) return KeyringState::kRefused;
   const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
@@ -75,8 +76,8 @@ KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry,
   if (!unlocked.isEmpty()) return KeyringState::kAnswers;
   if (!locked.isEmpty()) return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kLocked;
 
-  const QDBusMessage alias = Call(bus, kSecretsName, kSecretsPath, kSecretService, QStringLiteral(u"ReadAlias"),
-                                  {QStringLiteral(u"default")}, timeout_ms);
+  const QDBusMessage alias = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"ReadAlias"), {QStringLiteral(u"default")}, timeout_ms);
   if (alias.type() != QDBusMessage::ReplyMessage) return FromDBusError(alias);
   const QString collection =
       alias.arguments().isEmpty() ? QString() : qdbus_cast<QDBusObjectPath>(alias.arguments().at(0)).path();
@@ -84,10 +85,10 @@ KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry,
   if (collection.isEmpty() || collection == u"/") {
     return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kNoCollection;
   }
-  const QDBusMessage state = Call(bus, kSecretsName, collection, QStringLiteral(u"org.freedesktop.DBus.Properties"),
-                                  QStringLiteral(u"Get"),
-                                  {QStringLiteral(u"org.freedesktop.Secret.Collection"), QStringLiteral(u"Locked")},
-                                  timeout_ms);
+  const QDBusMessage state =
+      Call(bus, kSecretsName, collection, QStringLiteral(u"org.freedesktop.DBus.Properties"),
+           QStringLiteral(u"Get"),
+           {QStringLiteral(u"org.freedesktop.Secret.Collection"), QStringLiteral(u"Locked")}, timeout_ms);
   if (state.type() != QDBusMessage::ReplyMessage) return FromDBusError(state);
   const bool is_locked =
       state.arguments().isEmpty() || qdbus_cast<QDBusVariant>(state.arguments().at(0)).variant().toBool();
@@ -108,10 +109,12 @@ KeyringState ProbeKWallet(QDBusConnection& bus, bool may_ask_unlock, int timeout
   if (may_ask_unlock) return KeyringState::kAnswers;
   const QString path = QStringLiteral(u"/modules/kwalletd5");
   const QString interface = QStringLiteral(u"org.kde.KWallet");
-  const QDBusMessage wallet = Call(bus, kKWalletName, path, interface, QStringLiteral(u"networkWallet"), {}, timeout_ms);
-  if (wallet.type() != QDBusMessage::ReplyMessage || wallet.arguments().isEmpty()) return FromDBusError(wallet);
-  const QDBusMessage open =
-      Call(bus, kKWalletName, path, interface, QStringLiteral(u"isOpen"), {wallet.arguments().at(0)}, timeout_ms);
+  const QDBusMessage wallet =
+      Call(bus, kKWalletName, path, interface, QStringLiteral(u"networkWallet"), {}, timeout_ms);
+  if (wallet.type() != QDBusMessage::ReplyMessage || wallet.arguments().isEmpty())
+    return FromDBusError(wallet);
+  const QDBusMessage open = Call(bus, kKWalletName, path, interface, QStringLiteral(u"isOpen"),
+                                 {wallet.arguments().at(0)}, timeout_ms);
   if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty()) return FromDBusError(open);
   return open.arguments().at(0).toBool() ? KeyringState::kAnswers : KeyringState::kLocked;
 }
@@ -155,7 +158,8 @@ KeyringState RunJob(QKeychain::Job* job, int timeout_ms, QKeychain::Error* error
 
 // QByteArray shares its bytes between copies: wiping through the one we hold wipes the job's too.
 void WipeShared(const QByteArray& bytes) {
-  if (!bytes.isEmpty()) sodium_memzero(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+  if (!bytes.isEmpty())
+    sodium_memzero(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
@@ -181,7 +185,8 @@ KeyringRead ReadKeyringSecret(const KeyringEntry& entry, int timeout_ms) {
   if (read.state == KeyringState::kTimedOut) return read;
   if (error == QKeychain::NoError) {
     const QByteArray bytes = job->binaryData();
-    read.secret = SecureBuffer::Copy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    read.secret =
+        SecureBuffer::Copy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     read.found = read.secret.ok();
     WipeShared(bytes);
   }
