@@ -237,9 +237,10 @@ QDBusMessage CallSecrets(const QString& path, const QString& interface, const QS
 }
 
 QDBusObjectPath DefaultCollection() {
-  const QDBusMessage alias = CallSecrets(kSecretsPath, kService, QStringLiteral(u"ReadAlias"),
-                                         {QStringLiteral(u"default")});
-  return alias.arguments().isEmpty() ? QDBusObjectPath() : qdbus_cast<QDBusObjectPath>(alias.arguments().at(0));
+  const QDBusMessage alias =
+      CallSecrets(kSecretsPath, kService, QStringLiteral(u"ReadAlias"), {QStringLiteral(u"default")});
+  return alias.arguments().isEmpty() ? QDBusObjectPath()
+                                     : qdbus_cast<QDBusObjectPath>(alias.arguments().at(0));
 }
 
 QVariant Paths(const QDBusObjectPath& path) {
@@ -272,15 +273,17 @@ TEST_F(KeyringLocked, CountsAsNoKeyringWithNoPromptAndIsSaidOnce) {
   EXPECT_NE(notice->cli.find("the keyring is locked"), std::string::npos) << notice->cli;
   EXPECT_NE(notice->status_line.find("密钥环已锁定"), std::string::npos);
   EXPECT_FALSE(run->TakeNotice());
-  EXPECT_FALSE(WaitFor([&] { return prompter.calls() > 0; }, 500)) << "the run asked for the keyring's password";
+  EXPECT_FALSE(WaitFor([&] { return prompter.calls() > 0; }, 500))
+      << "the run asked for the keyring's password";
 
   // The stand-in does hear a prompt when one is asked for: an unlock asks.
-  const QDBusMessage unlock = CallSecrets(kSecretsPath, kService, QStringLiteral(u"Unlock"), {Paths(collection)});
+  const QDBusMessage unlock =
+      CallSecrets(kSecretsPath, kService, QStringLiteral(u"Unlock"), {Paths(collection)});
   ASSERT_EQ(unlock.arguments().size(), 2);
   const QDBusObjectPath prompt = qdbus_cast<QDBusObjectPath>(unlock.arguments().at(1));
   ASSERT_NE(prompt.path(), QStringLiteral(u"/"));
-  QDBusMessage show = QDBusMessage::createMethodCall(kSecrets, prompt.path(), QStringLiteral(u"org.freedesktop.Secret.Prompt"),
-                                                     QStringLiteral(u"Prompt"));
+  QDBusMessage show = QDBusMessage::createMethodCall(
+      kSecrets, prompt.path(), QStringLiteral(u"org.freedesktop.Secret.Prompt"), QStringLiteral(u"Prompt"));
   show.setArguments({QString()});
   QDBusConnection::sessionBus().asyncCall(show);
   EXPECT_TRUE(WaitFor([&] { return prompter.calls() > 0; }, 5000));
