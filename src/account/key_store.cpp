@@ -446,8 +446,11 @@ KeyMove KeyStore::MoveToFile() {
                          DescribeKeyring(removed)};
     }
     keyring_key_ = SecureBuffer();
+    return {true, "the key is in " + file};
   }
-  return {true, "the key is in " + file};
+  SecureBuffer file_key;
+  if (ReadKey(options_.key_file, file_key) == KeyFile::kUsable) return {true, "the key is in " + file};
+  return {true, "no key yet: the first remembered password makes one in " + file};
 }
 
 KeyStore& DefaultKeyStore() {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
@@ -169,7 +171,9 @@ int RunRun(const QStringList& arguments) {
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, {}, {}};
   std::optional<HistoryDb> history = OpenHistory();
   if (history) RecordInto(*history, env);
-  return RunDaily(options, env);
+  const int code = RunDaily(options, env);
+  if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  return code;
 }
 
 int RunAccounts(const QStringList& arguments) {
@@ -333,9 +337,10 @@ int RunTop(const QStringList& arguments) {
                         "  accounts\n"
                         "  status\n"
                         "  history [--account NAME] [--days N] [--json]\n"
-                        "  schedule enable [--at HH:MM] | disable | show"));
+                        "  schedule enable [--at HH:MM] | disable | show\n"
+                        "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, accounts, status, history or schedule"));
+                               QStringLiteral("run, accounts, status, history, schedule or keys"));
   if (const auto end = Parse(parser, arguments)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     Out(parser.helpText());
@@ -357,6 +362,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (command == u"status") return RunStatus(rest);
   if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);
+  if (command == u"keys") return RunKeys(rest);
   return RunTop(arguments);
 }
 
