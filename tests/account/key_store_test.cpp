@@ -4,9 +4,12 @@
 #include "account/key_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -204,6 +207,54 @@ TEST_F(WithKeyring, TheKeyStaysInTheFileTheMemberChose) {
   EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), file_key);
   EXPECT_FALSE(KeyringBytes().has_value());
   EXPECT_FALSE(run->TakeNotice());
+}
+
+// The keyring's daemon stopped (SIGSTOP) for the time of the case: there, but silent.
+class SilentKeyring {
+ public:
+  SilentKeyring() {
+    const QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
+    if (names != nullptr) pid_ = static_cast<pid_t>(names->servicePid(kSecrets).value());
+    stopped_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+  }
+  ~SilentKeyring() { Resume(); }
+  SilentKeyring(const SilentKeyring&) = delete;
+  SilentKeyring& operator=(const SilentKeyring&) = delete;
+  [[nodiscard]] bool stopped() const { return stopped_; }
+  void Resume() {
+    if (stopped_) ::kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool stopped_ = false;
+};
+
+TEST_F(WithKeyring, NoAnswerWithinTheTimeCountsAsNoKeyringAndIsSaidOnce) {
+  const auto [sealed, file_key] = SealedUnder(PasswordKeyPath(), "practice");
+  KeyStoreOptions options = DefaultKeyStoreOptions();
+  options.timeout_ms = 300;
+  {
+    SilentKeyring silent;
+    ASSERT_TRUE(silent.stopped());
+    KeyStore run(options);
+    EXPECT_EQ(UnprotectPassword(sealed, run), "practice");
+    EXPECT_EQ(run.Places().keyring, KeyringState::kTimedOut);
+    const std::optional<KeyNotice> notice = run.TakeNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->cli.find("the keyring did not answer within 10 s"), std::string::npos) << notice->cli;
+    EXPECT_FALSE(run.TakeNotice());
+    EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), file_key) << "the key file stays while nothing took it";
+
+    // A QtKeychain call cut short by the time limit is left to end on its own.
+    EXPECT_EQ(ReadKeyringSecret(kEntry, 300).state, KeyringState::kTimedOut);
+  }
+  // The daemon answers again: the call left behind ends and deletes itself, and the calls queued
+  // behind it go through.
+  EXPECT_EQ(RemoveKeyringSecret(kEntry, kTimeoutMs), KeyringState::kAnswers);
+  EXPECT_EQ(UnprotectPassword(sealed, *Run()), "practice");
+  EXPECT_FALSE(QFileInfo::exists(PasswordKeyPath())) << "moved in once the keyring answers";
 }
 
 // --- A locked keyring --------------------------------------------------------------------------
