@@ -41,7 +41,11 @@ KeyFile ReadKey(const QString& path, SecureBuffer& key) {
   if (!buffer.ok()) return KeyFile::kUnreadable;
   const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), static_cast<qint64>(buffer.size()));
   if (got < 0) return KeyFile::kUnreadable;
-  if (static_cast<std::size_t>(got) != kKeySize) return KeyFile::kWrongSize;
+  // Zeros are what another copy leaves for a moment when it wipes a key it moved into the keyring;
+  // they are no key of ours, and sealing under them would seal under a key everyone knows.
+  if (static_cast<std::size_t>(got) != kKeySize || sodium_is_zero(buffer.data(), kKeySize) == 1) {
+    return KeyFile::kWrongSize;
+  }
   buffer.ShrinkTo(kKeySize);
   key = std::move(buffer);
   return key.size() == kKeySize ? KeyFile::kUsable : KeyFile::kUnreadable;
