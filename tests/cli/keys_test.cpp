@@ -34,12 +34,22 @@ struct Finished {
 };
 
 // The program, in this test's folders (it inherits the environment).
-Finished Keys(const QStringList& arguments) {
+Finished Cli(const QStringList& arguments) {
   QProcess process;
-  process.start(QStringLiteral(QINGLAN_CLI), QStringList{QStringLiteral("keys")} + arguments);
+  process.start(QStringLiteral(QINGLAN_CLI), arguments);
   process.waitForFinished(60000);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+Finished Keys(const QStringList& arguments) {
+  return Cli(QStringList{QStringLiteral("keys")} + arguments);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -61,11 +71,14 @@ class KeysTest : public ::testing::Test {
     key_path_ = QFile::encodeName(key_file_).toStdString();
   }
 
-  // A remembered password sealed as before the keyring, in the account file; gives the stored value.
-  Text SaveSealed(const std::string& password) {
+  // Remembered passwords sealed as before the keyring, in the account file (qinglan's, and bob's
+  // when given); gives qinglan's stored value.
+  Text SaveSealed(const std::string& password, const std::string& bobs = {}) {
     const std::optional<Text> sealed = ProtectPassword(password, key_file_);
     EXPECT_TRUE(sealed.has_value());
-    EXPECT_TRUE(WriteFileBytes(AccountFilePath(), "[qinglan]\r\n密码=" + sealed.value_or("") + "\r\n"));
+    std::string text = "[qinglan]\r\n密码=" + sealed.value_or("") + "\r\n";
+    if (!bobs.empty()) text += "[bob]\r\n密码=" + ProtectPassword(bobs, key_file_).value_or("") + "\r\n";
+    EXPECT_TRUE(WriteFileBytes(AccountFilePath(), text));
     return sealed.value_or("");
   }
 
@@ -134,6 +147,20 @@ TEST_F(KeysCommand, AnAutomaticRunMovesTheFileKeyInAndSaysSo) {
   EXPECT_FALSE(QFileInfo::exists(key_file_));
 }
 
+// The unattended run (a dry run: it opens every password and sends nothing) moves the key in, says so
+// once, and still opens the passwords.
+TEST_F(KeysCommand, AnUnattendedRunMovesTheKeyInAndSaysSoOnce) {
+  SaveSealed("practice", "builder");
+  const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--dry-run")});
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(Count(f.err, "qinglan-cli: the key of remembered passwords moved from " + key_path_ +
+                             " into the keyring\n"),
+            1U)
+      << f.err;
+  EXPECT_FALSE(Has(f.err + f.out, "cannot be opened")) << f.err << f.out;
+  EXPECT_FALSE(QFileInfo::exists(key_file_));
+}
+
 TEST_F(KeysCommand, DifferentKeysAreNeitherMovedNorLost) {
   SaveSealed("practice");
   const std::optional<std::string> file_key = ReadFileBytes(key_file_);
@@ -164,6 +191,18 @@ TEST_F(KeysCommand, WrongArguments) {
 }
 
 class KeysWithoutKeyring : public KeysTest {};
+
+TEST_F(KeysWithoutKeyring, AnUnattendedRunSaysOnceWhereTheKeyIs) {
+  SaveSealed("practice", "builder");
+  const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--dry-run")});
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(Count(f.err, "qinglan-cli: the key of remembered passwords is kept in " + key_path_ +
+                             ": the keyring cannot be reached (no session bus)\n"),
+            1U)
+      << f.err;
+  EXPECT_FALSE(Has(f.err + f.out, "cannot be opened")) << f.err << f.out;
+  EXPECT_TRUE(QFileInfo::exists(key_file_));
+}
 
 TEST_F(KeysWithoutKeyring, ShowSaysWhyAndNothingMoves) {
   SaveSealed("practice");
