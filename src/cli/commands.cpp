@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
@@ -170,7 +172,9 @@ int RunRun(const QStringList& arguments) {
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);
-  return RunDaily(options, env);
+  const int code = RunDaily(options, env);
+  if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  return code;
 }
 
 int RunAccounts(const QStringList& arguments) {
@@ -375,9 +379,10 @@ int RunTop(const QStringList& arguments) {
                         "  accounts\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json]\n"
-                        "  schedule enable [--at HH:MM] | disable | show"));
+                        "  schedule enable [--at HH:MM] | disable | show\n"
+                        "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, accounts, status, history or schedule"));
+                               QStringLiteral("run, accounts, status, history, schedule or keys"));
   if (const auto end = Parse(parser, arguments)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     Out(parser.helpText());
@@ -399,6 +404,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (command == u"status") return RunStatus(rest);
   if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);
+  if (command == u"keys") return RunKeys(rest);
   return RunTop(arguments);
 }
 

@@ -132,7 +132,8 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
 
   // A session of its own: nothing of another account's.
   Session session;
-  const LoginResult login = SendLogin(session, services, LoginForm{account.name, account.password});
+  const LoginResult login =
+      SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
   tally.Login(login);
   if (login.kind != LoginResult::Kind::kLoggedIn) {
     if (report.login) report.login(login, nullptr);
