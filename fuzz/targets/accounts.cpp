@@ -8,6 +8,7 @@
 #include "account/account_list.h"
 #include "account/account_store.h"
 #include "account/recording_controls.h"
+#include "app/account_box.h"
 #include "fuzz_input.h"
 #include "reference.h"
 #include "scratch_dir.h"

@@ -16,21 +16,12 @@
 namespace qinglan {
 namespace {
 
-constexpr Ctl kAccountBox = Ctl::登陆_账号;
-constexpr Ctl kPasswordBox = Ctl::登陆_密码;
-constexpr Ctl kRemember = Ctl::记住密码;
 constexpr std::string_view kPasswordKey = "密码";
 constexpr std::size_t kValueBuffer = 10240;
 // A save holds the lock for milliseconds; one held this long belongs to a copy that hangs.
 constexpr int kStaleLockMs = 30000;
 // How long a save waits for another copy's save before it gives up, the window frozen meanwhile.
 constexpr int kLockWaitMs = 5000;
-
-void ShowPassword(Controls& controls, const QString& account_file) {
-  const Text password = ReadPassword(controls.ReadText(kAccountBox), account_file);
-  controls.SetText(kPasswordBox, password);
-  if (!password.empty()) controls.SetTicked(kRemember, true);
-}
 
 bool OlderThanASecond(const QString& path) {
   const QDateTime made = QFileInfo(path).lastModified();
@@ -65,28 +56,12 @@ QString AccountFilePath() {
   return DataFolder() + QStringLiteral(u"/4399加密.ini");
 }
 
-namespace {
-
-// The file's account names as the box lists them; nothing when it cannot be read.
 AccountList ReadAccountList(const QString& account_file) {
   QFile file(account_file);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
   const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return ListAccountNames(text.substr(0, text.find('\0')));
-}
-
-}  // namespace
-
-void LoadAccounts(Controls& controls, const QString& account_file) {
-  const AccountList list = ReadAccountList(account_file);
-  for (const Text& name : list.names) controls.AddItem(kAccountBox, name);
-  if (!list.names.empty()) controls.SelectItem(kAccountBox, 0);
-  if (list.cut) {
-    controls.SetStatusPart(1,
-                           "账号文件过大或已损坏，只列出了前" + std::to_string(list.names.size()) + "个账号");
-  }
-  ShowPassword(controls, account_file);
 }
 
 Text ReadPassword(std::string_view account, const QString& account_file) {
@@ -114,10 +89,6 @@ std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
     accounts.push_back(std::move(account));
   }
   return accounts;
-}
-
-void OnAccountPicked(Controls& controls, const QString& account_file) {
-  ShowPassword(controls, account_file);
 }
 
 SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
@@ -152,26 +123,6 @@ SaveResult StoreAccount(std::string_view account, std::string_view password, boo
   if (!written) return SaveResult::kFailed;
   if (!password_kept) return SaveResult::kPasswordNotKept;
   return hidden ? SaveResult::kSaved : SaveResult::kFailed;
-}
-
-bool SaveAccount(Controls& controls, const QString& account_file) {
-  switch (StoreAccount(controls.ReadText(kAccountBox), controls.ReadText(kPasswordBox),
-                       controls.IsTicked(kRemember), account_file)) {
-    case SaveResult::kSaved:
-      return true;
-    case SaveResult::kLockBusy:
-      controls.SetStatusPart(1, "账号未保存：另一个青岚助手正在写账号文件");
-      break;
-    case SaveResult::kSymlink:
-      controls.SetStatusPart(1, "账号未保存：账号文件是符号链接");
-      break;
-    case SaveResult::kPasswordNotKept:
-      controls.SetStatusPart(1, "账号已保存，但密码未能记住");
-      break;
-    case SaveResult::kFailed:
-      break;
-  }
-  return false;
 }
 
 }  // namespace qinglan

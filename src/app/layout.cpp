@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/control_ids.h"
+#include "app/control_ids.h"
 
 namespace qinglan {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/controls.h"
+#include "app/controls.h"
 #include "core/settings.h"
 #include "tasks/runner.h"
 

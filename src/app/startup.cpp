@@ -12,11 +12,12 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "app/account_box.h"
 #include "app/command_line.h"
 #include "app/layout.h"
+#include "app/server_info_shown.h"
 #include "app/window_runs.h"
 #include "app/window_waiter.h"
-#include "core/server_info.h"
 #include "net/curl_library.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"

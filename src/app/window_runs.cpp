@@ -32,7 +32,7 @@ class WindowTaskRun final : public TaskRunHooks {
   WindowTaskRun(Controls& controls, AccountRun& run, RunObserver* progress, const WindowRuns& window)
       : controls_(controls), run_(run), progress_(progress), window_(window) {}
 
-  [[nodiscard]] bool IsTicked(Ctl box) const override { return controls_.IsTicked(box); }
+  [[nodiscard]] bool IsTicked(TaskBox box) const override { return controls_.IsTicked(BoxControl(box)); }
   void RunStarted(int steps, int pause_seconds) override {
     if (progress_ != nullptr) progress_->RunStarted(steps, pause_seconds);
   }
@@ -196,9 +196,8 @@ void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Service
     QStringList boxes;
     for (const TaskCatalogue* catalogue : {&NewMemberCatalogue(), &DailyCatalogue(), &SpecialCatalogue()}) {
       for (const TaskEntry& entry : catalogue->entries) {
-        if (controls.IsTicked(entry.box)) {
-          boxes.append(QString::fromStdU16String(std::u16string(ControlName(entry.box).substr(2))));
-        }
+        if (controls.IsTicked(BoxControl(entry.box)))
+          boxes.append(QString::fromLatin1(TaskBoxName(entry.box)));
       }
     }
     history->SaveTaskBoxes(account, boxes);

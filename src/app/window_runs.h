@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "account/account_store.h"
-#include "core/controls.h"
+#include "app/account_box.h"
+#include "app/controls.h"
 #include "core/services.h"
 #include "core/session.h"
 #include "runs/run_service.h"

@@ -64,9 +64,8 @@ std::vector<const TaskEntry*> TaskEntries() {
   return entries;
 }
 
-std::string BoxName(Ctl box) {
-  const std::u16string_view name = ControlName(box);
-  return Utf16ToUtf8(name.substr(2));  // after "任务"
+std::string BoxName(TaskBox box) {
+  return std::string(TaskBoxName(box));
 }
 
 std::optional<TaskChoice> ParseTaskChoice(std::string_view text, std::string* error) {
@@ -103,8 +102,8 @@ std::optional<TaskChoice> ParseTaskChoice(std::string_view text, std::string* er
   return choice;
 }
 
-std::vector<Ctl> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<Ctl>>& saved) {
-  std::vector<Ctl> boxes;
+std::vector<TaskBox> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<TaskBox>>& saved) {
+  std::vector<TaskBox> boxes;
   for (const TaskEntry* entry : TaskEntries()) {
     bool ticked = false;
     switch (choice.kind) {
@@ -211,7 +210,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
     int total_pause = 0;
     int total_requests = 0;
     for (const SavedAccount* a : chosen) {
-      const std::vector<Ctl> boxes =
+      const std::vector<TaskBox> boxes =
           ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a->name) : std::nullopt);
       std::string line = Utf8(a->name) + ":";
       // The login, its points refresh and visit, the sign-in, then the tasks and the points again.

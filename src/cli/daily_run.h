@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/delay.h"
 #include "core/settings.h"
 #include "net/request.h"
@@ -32,7 +31,7 @@ enum ExitCode : int {
 struct TaskChoice {
   enum class Kind { kDefault, kAll, kNone, kSaved, kList };
   Kind kind = Kind::kSaved;
-  std::vector<Ctl> boxes;  // kList: the boxes named
+  std::vector<TaskBox> boxes;  // kList: the boxes named
 };
 
 // "default", "all", "none", "saved", or box names such as "a1,b2" (the boxes 任务a1 and 任务b2).
@@ -41,11 +40,11 @@ std::optional<TaskChoice> ParseTaskChoice(std::string_view text, std::string* er
 // Every task box of the three catalogues, in the order a run walks them.
 std::vector<const TaskEntry*> TaskEntries();
 
-// A box's short name as the command line writes it ("a1" for 任务a1).
-std::string BoxName(Ctl box);
+// A box's short name as the command line writes it ("a1" for the box 任务a1).
+std::string BoxName(TaskBox box);
 
 // The boxes the choice ticks; kSaved takes the saved boxes when there are any, else the default.
-std::vector<Ctl> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<Ctl>>& saved);
+std::vector<TaskBox> ChosenBoxes(const TaskChoice& choice, const std::optional<std::vector<TaskBox>>& saved);
 
 // Where the run's words go: a line per step, and the live progress of the task run.
 class Reporter {
@@ -69,7 +68,7 @@ struct DailyRunEnvironment {
   Reporter& reporter;
   QString account_file;
   // The boxes ticked at the last one-click run of an account in the window; nothing when unknown.
-  std::function<std::optional<std::vector<Ctl>>(const Text& account)> saved_boxes;
+  std::function<std::optional<std::vector<TaskBox>>(const Text& account)> saved_boxes;
   // Takes each account's run: its lock, its record, its outcome. Null: runs that keep no history.
   RunService* service = nullptr;
 };

@@ -80,30 +80,6 @@ ServerInfo StartupServerInfo(const WebClient& web, const Settings& settings) {
   return ReadServerInfo(web, settings.server_info_sources);
 }
 
-ServerInfoOutcome ShowServerInfo(Controls& controls, const ServerInfo& info, std::string* none_found) {
-  switch (info.outcome) {
-    case ServerInfoOutcome::Ended:
-      if (none_found != nullptr) *none_found = info.none_found;
-      controls.ShowMessage(Text(kServerInfoFailed));
-      break;
-    case ServerInfoOutcome::Locked:
-      controls.ShowMessage(Text(kOtherVersion));
-      controls.SelectPage(Ctl::高级选择夹1, 3);
-      controls.SetEnabled(Ctl::登陆, false);
-      controls.SetEnabled(Ctl::退出, false);
-      break;
-    case ServerInfoOutcome::Open:
-      controls.SetText(Ctl::公告, info.announcement);
-      break;
-  }
-  return info.outcome;
-}
-
-ServerInfoOutcome CheckServerInfo(Controls& controls, const WebClient& web,
-                                  const std::array<Text, 3>& sources, std::string* none_found) {
-  return ShowServerInfo(controls, ReadServerInfo(web, sources), none_found);
-}
-
 bool HasServerInfoSource(const Settings& settings) {
   return std::any_of(settings.server_info_sources.begin(), settings.server_info_sources.end(),
                      [](const Text& source) { return !source.empty(); });
@@ -111,11 +87,6 @@ bool HasServerInfoSource(const Settings& settings) {
 
 Text ProjectAnnouncement(const Settings& settings) {
   return "青岚助手 " QINGLAN_VERSION "：公告与更新发布在 " + settings.project_home;
-}
-
-ServerInfoOutcome StartupServerInfoCheck(Controls& controls, const WebClient& web, const Settings& settings,
-                                         std::string* none_found) {
-  return ShowServerInfo(controls, StartupServerInfo(web, settings), none_found);
 }
 
 }  // namespace qinglan

@@ -156,7 +156,7 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
      public:
       Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep)
           : run_(r), account_(a), report_(rep) {}
-      [[nodiscard]] bool IsTicked(Ctl box) const override {
+      [[nodiscard]] bool IsTicked(TaskBox box) const override {
         return std::find(account_.boxes.begin(), account_.boxes.end(), box) != account_.boxes.end();
       }
       void RunStarted(int steps, int pause_seconds) override {

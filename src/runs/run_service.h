@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "history/history.h"
 #include "runs/run_tally.h"
+#include "tasks/catalogue.h"
 
 namespace qinglan {
 
@@ -99,7 +100,7 @@ struct UnattendedAccount {
   Text name;
   Text password;  // empty: none remembered, or none that can be opened
   bool password_unreadable = false;
-  std::vector<Ctl> boxes;
+  std::vector<TaskBox> boxes;
 };
 
 // What an unattended run tells as it goes, for the command line's lines; every part may stay empty.

@@ -1,13 +1,44 @@
 // The task centre's three fixed catalogues, as data a single runner walks.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "text/text.h"
 
 namespace qinglan {
+
+// The task boxes of the task page, in the order a run walks them.
+enum class TaskBox : std::uint8_t {
+  a1,
+  a2,
+  a3,
+  a4,
+  a5,
+  a6,
+  a7,
+  a8,
+  a9,
+  a10,
+  b1,
+  b2,
+  b3,
+  b4,
+  b5,
+  b6,
+  b7,
+  c1,
+  c2,
+  c3,
+  c4,
+  c5,
+  c6
+};
+inline constexpr int kTaskBoxCount = 23;
+
+// A box's short name: "a1" … "c6".
+std::string_view TaskBoxName(TaskBox box);
 
 enum class StepMethod { Get, Post };
 enum class StepHost { Community, Mall, Portal };
@@ -31,7 +62,7 @@ struct TaskStep {
 };
 
 struct TaskEntry {
-  Ctl box;                   // the check box
+  TaskBox box;               // the check box
   std::string_view caption;  // the check box's caption
   bool ticked_at_start = false;
   std::vector<TaskStep> steps;

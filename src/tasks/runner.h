@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "core/control_ids.h"
 #include "core/services.h"
 #include "core/session.h"
 #include "tasks/catalogue.h"
@@ -52,7 +51,7 @@ StepKind ClassifyStep(std::string_view body, const ShownReply& shown);
 class TaskRunHooks {
  public:
   virtual ~TaskRunHooks() = default;
-  [[nodiscard]] virtual bool IsTicked(Ctl box) const = 0;
+  [[nodiscard]] virtual bool IsTicked(TaskBox box) const = 0;
   // The run starts with this many steps and seconds of pause, as its boxes stand.
   virtual void RunStarted(int /*steps*/, int /*pause_seconds*/) {}
   // A step got its reply (shown: its reply goes to the status line); its pause comes next.

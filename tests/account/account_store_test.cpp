@@ -15,6 +15,7 @@
 #include "account/profile_file.h"
 #include "account/protect.h"
 #include "account/recording_controls.h"
+#include "app/account_box.h"
 #include "core/folders.h"
 
 namespace qinglan {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/controls.h"
+#include "app/controls.h"
 
 namespace qinglan::test_support {
 

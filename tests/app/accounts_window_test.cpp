@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "account/account_store.h"
+#include "app/account_box.h"
 #include "site_window.h"
 
 namespace qinglan {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/control_ids.h"
 #include "app/startup.h"
-#include "core/control_ids.h"
 #include "text/codepage.h"
 
 namespace qinglan::testing {

@@ -9,6 +9,7 @@
 
 #include "account/account_store.h"
 #include "account/profile_file.h"
+#include "app/account_box.h"
 #include "site_window.h"
 
 namespace qinglan {

@@ -1,8 +1,7 @@
 // The start-up check against the practice site's three server-info sources, through the real window.
-#include "core/server_info.h"
-
 #include <QProcess>
 
+#include "app/server_info_shown.h"
 #include "site_window.h"
 
 namespace qinglan {

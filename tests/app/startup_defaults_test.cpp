@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/server_info.h"
+#include "app/server_info_shown.h"
 #include "site_window.h"
 
 namespace qinglan {

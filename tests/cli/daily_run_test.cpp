@@ -104,7 +104,7 @@ class DailyRunTest : public ::testing::Test {
   EngineLimits limits_;
   testing::ScaledPauses pauses_{0};
   RecordingReporter reporter_;
-  std::function<std::optional<std::vector<Ctl>>(const Text&)> saved_boxes_;
+  std::function<std::optional<std::vector<TaskBox>>(const Text&)> saved_boxes_;
 };
 
 // Each account: the login, its points refresh and visit, the sign-in, the window's one-click requests
@@ -260,7 +260,7 @@ TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
 // A host written with its scheme (in any letter case) is used as written: the same requests reach the
 // site as with the bare host, the points refresh included.
 TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
-  const std::vector<Ctl> boxes{Ctl::任务b1};
+  const std::vector<TaskBox> boxes{TaskBox::b1};
   std::vector<std::vector<std::string>> sent;
   for (const char* scheme : {"", "http://", "HTTP://"}) {
     SCOPED_TRACE(scheme);
@@ -286,8 +286,8 @@ TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
 
 TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
   Save("qinglan", "practice", true);
-  saved_boxes_ = [](const Text& account) -> std::optional<std::vector<Ctl>> {
-    if (account == "qinglan") return std::vector<Ctl>{Ctl::任务b1, Ctl::任务c6};
+  saved_boxes_ = [](const Text& account) -> std::optional<std::vector<TaskBox>> {
+    if (account == "qinglan") return std::vector<TaskBox>{TaskBox::b1, TaskBox::c6};
     return std::nullopt;
   };
   DailyRunOptions options;
@@ -407,10 +407,10 @@ TEST(TaskChoice, NamesReadAsTheirBoxes) {
   const struct {
     const char* text;
     bool ok;
-    std::vector<Ctl> boxes;  // for a list, and for "default" / "all" / "none" the boxes they tick
+    std::vector<TaskBox> boxes;  // for a list, and for "default" / "all" / "none" the boxes they tick
   } cases[] = {
-      {"a1,b2", true, {Ctl::任务a1, Ctl::任务b2}},
-      {"c6,a10,c6", true, {Ctl::任务a10, Ctl::任务c6}},  // in run order, once
+      {"a1,b2", true, {TaskBox::a1, TaskBox::b2}},
+      {"c6,a10,c6", true, {TaskBox::a10, TaskBox::c6}},  // in run order, once
       {"none", true, {}},
       {"a11", false, {}},
       {"a1,", false, {}},
@@ -433,7 +433,7 @@ TEST(TaskChoice, NamesReadAsTheirBoxes) {
   const auto by_default = ChosenBoxes(*ParseTaskChoice("default", &error), std::nullopt);
   EXPECT_EQ(ChosenBoxes(*saved, std::nullopt), by_default);
   EXPECT_EQ(by_default.size(), testing::kTickedAtStart.size());
-  EXPECT_EQ(ChosenBoxes(*saved, std::vector<Ctl>{Ctl::任务c1}), std::vector<Ctl>{Ctl::任务c1});
+  EXPECT_EQ(ChosenBoxes(*saved, std::vector<TaskBox>{TaskBox::c1}), std::vector<TaskBox>{TaskBox::c1});
   EXPECT_EQ(ChosenBoxes(*ParseTaskChoice("all", &error), std::nullopt).size(), std::size(testing::kAllBoxes));
 }
 

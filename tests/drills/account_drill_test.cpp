@@ -26,6 +26,7 @@
 #include "account/profile_file.h"
 #include "account/protect.h"
 #include "account/recording_controls.h"
+#include "app/account_box.h"
 #include "core/folders.h"
 #include "drill_support.h"
 #include "save_loop.h"

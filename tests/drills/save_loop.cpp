@@ -1,4 +1,4 @@
-// Saves accounts one after another until it is killed, as the login's SaveAccount does: round i
+// Saves accounts one after another until it is killed, as a login's save does: round i
 // saves account SaveLoopAccount(i) with SaveLoopPassword(i), remembered or not by SaveLoopRemembers(i).
 // After each save that returned true it writes "i\n" on stdout, so the drill knows which rounds
 // are surely in the file.
@@ -22,7 +22,6 @@
 #include <string>
 
 #include "account/account_store.h"
-#include "account/recording_controls.h"
 
 namespace {
 
@@ -30,14 +29,11 @@ int SaveAccounts(const QString& file, const std::string& prefix, long count) {
   char start = 0;
   while (read(STDIN_FILENO, &start, 1) > 0) {
   }
-  qinglan::test_support::RecordingControls controls;
-  controls.ticks[qinglan::Ctl::记住密码] = true;
   int failed = 0;
   for (long i = 0; i < count; ++i) {
     const std::string account = prefix + std::to_string(i);
-    controls.texts[qinglan::Ctl::登陆_账号] = account;
-    controls.texts[qinglan::Ctl::登陆_密码] = qinglan::drills::SaveRacePassword(account);
-    if (!qinglan::SaveAccount(controls, file)) {
+    if (qinglan::StoreAccount(account, qinglan::drills::SaveRacePassword(account), true, file) !=
+        qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "save of %s failed\n", account.c_str());
       failed = 1;
     }
@@ -59,12 +55,10 @@ int main(int argc, char** argv) {
   }
   const QString file = QString::fromLocal8Bit(argv[1]);
   const long first = std::strtol(argv[2], nullptr, 10);
-  qinglan::test_support::RecordingControls controls;
   for (long round = first;; ++round) {
-    controls.texts[qinglan::Ctl::登陆_账号] = qinglan::drills::SaveLoopAccount(round);
-    controls.texts[qinglan::Ctl::登陆_密码] = qinglan::drills::SaveLoopPassword(round);
-    controls.ticks[qinglan::Ctl::记住密码] = qinglan::drills::SaveLoopRemembers(round);
-    if (!qinglan::SaveAccount(controls, file)) {
+    if (qinglan::StoreAccount(
+            qinglan::drills::SaveLoopAccount(round), qinglan::drills::SaveLoopPassword(round),
+            qinglan::drills::SaveLoopRemembers(round), file) != qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "save of round %ld failed\n", round);
       return 1;
     }

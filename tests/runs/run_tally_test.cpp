@@ -34,22 +34,31 @@ TEST(RunTally, OutcomeTable) {
          t.SignIn(kSignedIn);
          t.Step(Step("a", StepKind::kClaimed));
        },
-       Outcome::kDone, {}},
+       Outcome::kDone,
+       {}},
       {"already signed in and already claimed are answers",
        [](RunTally& t) {
          t.Login(kLoggedIn);
          t.SignIn({SignInKind::kAlreadySignedIn, {}});
          t.Step(Step("a", StepKind::kAlreadyClaimed));
        },
-       Outcome::kDone, {}},
+       Outcome::kDone,
+       {}},
       {"the password refused, its reason in UTF-8 read as characters",
-       [](RunTally& t) { t.Login({LoginResult::Kind::kRefused, "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF"}); },
+       [](RunTally& t) {
+         t.Login({LoginResult::Kind::kRefused, "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF"});
+       },
        Outcome::kNeedsYou,
        QStringLiteral(u"the site refused the password (密码错误): open the window and log in once")},
       {"a captcha asked",
-       [](RunTally& t) { t.Login({LoginResult::Kind::kCaptcha, {}}); },
+       [](RunTally& t) {
+         t.Login({LoginResult::Kind::kCaptcha, {}});
+       },
        Outcome::kNeedsYou, QStringLiteral(u"the site asks for a captcha: open the window and log in once")},
-      {"no reply to the login", [](RunTally& t) { t.Login({LoginResult::Kind::kNoReply, {}}); },
+      {"no reply to the login",
+       [](RunTally& t) {
+         t.Login({LoginResult::Kind::kNoReply, {}});
+       },
        Outcome::kFailed, QStringLiteral(u"the login service did not answer")},
       {"silent after the login",
        [](RunTally& t) {

@@ -36,22 +36,22 @@ TEST(Catalogues, BoxesAndCategoriesInOrder) {
   struct Expect {
     const TaskCatalogue& catalogue;
     int category;
-    std::vector<Ctl> boxes;
+    std::vector<TaskBox> boxes;
     std::string_view closing;
   };
   const Expect expected[] = {
       {NewMemberCatalogue(),
        1,
-       {Ctl::任务a1, Ctl::任务a2, Ctl::任务a3, Ctl::任务a4, Ctl::任务a5, Ctl::任务a6, Ctl::任务a7,
-        Ctl::任务a8, Ctl::任务a9, Ctl::任务a10},
+       {TaskBox::a1, TaskBox::a2, TaskBox::a3, TaskBox::a4, TaskBox::a5, TaskBox::a6, TaskBox::a7,
+        TaskBox::a8, TaskBox::a9, TaskBox::a10},
        "领取新人任务奖励完成！"},
       {DailyCatalogue(),
        0,
-       {Ctl::任务b1, Ctl::任务b2, Ctl::任务b3, Ctl::任务b4, Ctl::任务b5, Ctl::任务b6, Ctl::任务b7},
+       {TaskBox::b1, TaskBox::b2, TaskBox::b3, TaskBox::b4, TaskBox::b5, TaskBox::b6, TaskBox::b7},
        "日常任务完成！"},
       {SpecialCatalogue(),
        2,
-       {Ctl::任务c1, Ctl::任务c2, Ctl::任务c3, Ctl::任务c4, Ctl::任务c5, Ctl::任务c6},
+       {TaskBox::c1, TaskBox::c2, TaskBox::c3, TaskBox::c4, TaskBox::c5, TaskBox::c6},
        "特殊任务完成"},
   };
   for (const Expect& e : expected) {

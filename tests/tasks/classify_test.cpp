@@ -56,8 +56,14 @@ TEST(Classify, PointsCellsAreNumbersOrUnknown) {
     std::string cell;
     std::optional<long long> points;
   } cases[] = {
-      {"107", 107}, {" 42 ", 42}, {"0", 0}, {"", std::nullopt}, {"请先登录", std::nullopt},
-      {"12a", std::nullopt}, {"-5", std::nullopt}, {"1234567890123456789", std::nullopt},
+      {"107", 107},
+      {" 42 ", 42},
+      {"0", 0},
+      {"", std::nullopt},
+      {"请先登录", std::nullopt},
+      {"12a", std::nullopt},
+      {"-5", std::nullopt},
+      {"1234567890123456789", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(PointsNumber(c.cell), c.points) << c.cell;
 }

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "core/control_ids.h"
+#include "app/control_ids.h"
 #include "text/text.h"
 
 namespace qinglan {

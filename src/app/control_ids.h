@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tasks/catalogue.h"
+
 namespace qinglan {
 
 // X(name) for every control, in creation order.
@@ -87,5 +89,12 @@ inline constexpr std::size_t kControlCount = kControlNames.size();
 constexpr std::u16string_view ControlName(Ctl control) {
   return kControlNames[static_cast<std::size_t>(control)];
 }
+
+// The check box of a task box: the boxes are created in the order of the task boxes.
+constexpr Ctl BoxControl(TaskBox box) {
+  return static_cast<Ctl>(static_cast<int>(Ctl::任务a1) + static_cast<int>(box));
+}
+static_assert(BoxControl(TaskBox::a10) == Ctl::任务a10 && BoxControl(TaskBox::b1) == Ctl::任务b1 &&
+              BoxControl(TaskBox::c6) == Ctl::任务c6);
 
 }  // namespace qinglan
