@@ -41,6 +41,11 @@ std::optional<QByteArray> ReadFile(const QString& path) {
   return file.readAll();
 }
 
+// A file as enable writes it: its mark first.
+QByteArray Written(const QString& text) {
+  return (QString::fromUtf16(kWrittenByMark) + u'\n' + text).toUtf8();
+}
+
 // A program at path that writes its $0 and arguments, a line each, to $QINGLAN_TEST_ARGS_OUT.
 bool MakeRecordingProgram(const QString& path) {
   return WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$QINGLAN_TEST_ARGS_OUT\"\n", true);
@@ -288,6 +293,8 @@ class ScheduleCommands : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     options_.systemctl = Path(u"fake/systemctl");
     options_.unit_folder = Path(u"config home/systemd/user");
+    options_.packaged_unit_folder = Path(u"usr/lib/systemd/user");  // no package installed
+    options_.environment = QProcessEnvironment();
     const QByteArray units = options_.unit_folder.toUtf8();
     ASSERT_FALSE(units.contains('\''));
     ASSERT_TRUE(
@@ -363,14 +370,14 @@ TEST_F(ScheduleCommands, EnableWritesBothUnitsThenReloadsAndStartsTheTimer) {
   EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err.join(u'\n'));
   EXPECT_TRUE(result.out.join(u'\n').contains(QStringLiteral(u"07:05")))
       << qPrintable(result.out.join(u'\n'));
-  EXPECT_EQ(ReadFile(ServicePath()), ServiceUnit(cli_)->toUtf8());
-  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(7, 5)).toUtf8());
+  EXPECT_EQ(ReadFile(ServicePath()), Written(*ServiceUnit(cli_)));
+  EXPECT_EQ(ReadFile(TimerPath()), Written(TimerUnit(QTime(7, 5))));
   EXPECT_EQ(TakeCalls(),
             (std::vector<Call>{Probe(), Reload(u"service timer"), TimerCall(u"enable", u"service timer")}));
 
   // Enabling again with another time replaces the timer's time.
   ASSERT_EQ(EnableSchedule(cli_, QTime(21, 40), options_).exit_code, 0);
-  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(21, 40)).toUtf8());
+  EXPECT_EQ(ReadFile(TimerPath()), Written(TimerUnit(QTime(21, 40))));
   EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"), Reload(u"service timer"),
                                             TimerCall(u"enable", u"service timer")}));
 }
@@ -381,7 +388,8 @@ TEST_F(ScheduleCommands, EnableThatSystemctlRefusesPutsTheUnitsBack) {
       SCOPED_TRACE(std::string(fail) + (had_units ? ", over older units" : ", first time"));
       QFile::remove(ServicePath());
       QFile::remove(TimerPath());
-      const QByteArray old_service = "[Service]\nExecStart=/old/qinglan-cli run\n";
+      // Units an earlier version wrote, without the mark.
+      const QByteArray old_service = ServiceUnit(QStringLiteral(u"/old/qinglan-cli"))->toUtf8();
       const QByteArray old_timer = TimerUnit(QTime(6, 0)).toUtf8();
       if (had_units) {
         ASSERT_TRUE(WriteFile(ServicePath(), old_service));
@@ -519,6 +527,9 @@ TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
   EXPECT_EQ(result.out,
             (QStringList{ServicePath() + QStringLiteral(u": present"),
                          TimerPath() + QStringLiteral(u": present, daily at 07:05"),
+                         QStringLiteral(u"Runs: \"") + cli_ + QStringLiteral(u"\" run"),
+                         QStringLiteral(u"When: *-*-* 07:05:00, up to 15min later at random"),
+                         QStringLiteral(u"Settings: the default settings file and folders"),
                          QStringLiteral(u"NEXT LEFT LAST PASSED UNIT ACTIVATES"),
                          QStringLiteral(u"Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer "
                                         u"qinglan-daily.service"),
@@ -532,7 +543,7 @@ TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
   FailOn("show");
   result = ShowSchedule(options_);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out.size(), 2);
+  EXPECT_EQ(result.out.size(), 5);
   EXPECT_FALSE(result.err.isEmpty());
 }
 
