@@ -42,10 +42,18 @@ void OutDocument(const QString& text) {
   std::fputc('\n', stdout);
 }
 
-// Plain output, a line at a time through Shown. A line break in text starts a new line (the callers
-// that print a whole document through it); a line of mine never holds outside text with one.
+// Whether text is a JSON document exactly as QJsonDocument lays it out: its line breaks are its
+// layout, and every control character inside its strings is escaped already.
+bool IsLaidOutJson(const QString& text) {
+  if (!text.startsWith(u'[') && !text.startsWith(u'{')) return false;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+  return !document.isNull() && QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed() == text;
+}
+
+// A plain line, through Shown: a line break in it is shown, never taken. A command that prints its
+// --json document through here gets it as it is.
 void Out(const QString& text) {
-  for (const QStringView line : QStringView(text).split(u'\n')) OutDocument(Shown(line));
+  OutDocument(IsLaidOutJson(text) ? text : Shown(text));
 }
 
 // One line on stderr through Shown: a line break in it is shown, never taken.
