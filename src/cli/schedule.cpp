@@ -53,6 +53,19 @@ bool Under(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(root);
 }
 
+// The path with every symbolic link of its existing part resolved; the part not made yet as written.
+QString RealPath(const QString& path) {
+  QString existing = path;
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) return path;
+    rest = u'/' + QFileInfo(existing).fileName() + rest;
+    existing = parent;
+  }
+  return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
 // Single quotes for the shell; cron's "%" escaped outside them (see CrontabLine).
 std::optional<QString> ShellQuoted(const QString& text) {
   QString quoted = QStringLiteral(u"'");
@@ -293,7 +306,7 @@ CarriedEnvironment EnvironmentToCarry(const QProcessEnvironment& env, const QStr
       value = QDir(working_dir).absoluteFilePath(value);
     }
     value = QDir::cleanPath(value);
-    const QString real = QFileInfo(value).canonicalFilePath();
+    const QString real = RealPath(value);
     for (const QString& folder : session_only) {
       const QString clean = QDir::cleanPath(folder);
       if (Under(value, clean) || Under(real, clean)) {
@@ -447,10 +460,12 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
             {paths.service_drop_in, std::nullopt},
             {paths.timer_drop_in, std::nullopt}};
   }
-  // A file of the user's own is neither replaced nor removed.
+  // A file of the user's own is neither replaced nor removed, and a unit of the user's own in the
+  // user's folder would take the package's place, drop-ins and all.
   for (const auto& [path, text] : plan) {
     const std::optional<QByteArray> before = ReadIfPresent(path);
-    if (text && before && !WrittenByEnable(*before)) {
+    const bool unit = path == paths.service || path == paths.timer;
+    if ((text || unit) && before && !WrittenByEnable(*before)) {
       return Failed(1, {path + QStringLiteral(u" was not written by qinglan-cli; move it away to schedule "
                                               u"the daily run here. Nothing was changed.")});
     }
