@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -153,18 +154,7 @@ class StderrReporter final : public Reporter {
 
  private:
   void Draw() {
-    constexpr int kWidth = 30;
-    const int filled = steps_ > 0 ? std::min(step_, steps_) * kWidth / steps_ : 0;
-    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
-                      std::to_string(step_) + "/" + std::to_string(steps_);
-    // After the last step nothing is left to wait for, whatever pause the step itself had.
-    if (step_ < steps_) {
-      bar += ", " + std::to_string(pause_left_ / 60) + "m" + (pause_left_ % 60 < 10 ? "0" : "") +
-             std::to_string(pause_left_ % 60) + "s left";
-    } else {
-      bar += ", done";
-    }
+    const std::string bar = "\r" + ProgressBar(step_, steps_, pause_left_);
     std::fputs(bar.c_str(), stderr);
     std::fflush(stderr);
   }
@@ -471,6 +461,20 @@ int RunTop(const QStringList& arguments) {
 }
 
 }  // namespace
+
+std::string ProgressBar(int step, int steps, int pause_left_seconds) {
+  constexpr int kWidth = 30;
+  const int filled = steps > 0 ? std::clamp(step, 0, steps) * kWidth / steps : 0;
+  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                    std::to_string(step) + "/" + std::to_string(steps);
+  // After the last step nothing is left to wait for, whatever pause the step itself had.
+  if (step >= steps) return bar + ", done";
+  const int m = pause_left_seconds / 60;
+  const int sec = pause_left_seconds % 60;
+  return bar + ", " + (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) +
+         std::to_string(sec) + "s left";
+}
 
 int RunCommandLine(const QStringList& arguments) {
   // The command is the first argument that is not an option; what follows belongs to it.

@@ -21,6 +21,7 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
+#include "cli/commands.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -491,6 +492,21 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   EXPECT_EQ(b[QStringLiteral("account")].toString(), QStringLiteral("bob"));
   EXPECT_EQ(b[QStringLiteral("last_outcome")].toString(), QStringLiteral("interrupted"));
   EXPECT_EQ(b[QStringLiteral("detail")].toString(), QStringLiteral("the window was closed"));
+}
+
+// The bar under a run's lines: the time left while steps remain, and no time left after the last.
+TEST(Program, ProgressBarEndsDone) {
+  const struct {
+    int step, steps, pause_left;
+    const char* bar;
+  } cases[] = {
+      {0, 3, 65, "[..............................] 0/3, 1m05s left"},
+      {1, 3, 9, "[##########....................] 1/3, 9s left"},
+      {2, 3, 0, "[####################..........] 2/3, 0s left"},
+      {3, 3, 3, "[##############################] 3/3, done"},
+      {1, 1, 0, "[##############################] 1/1, done"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgressBar(c.step, c.steps, c.pause_left), c.bar);
 }
 
 // Every subcommand refuses what it does not take, before it does anything.
