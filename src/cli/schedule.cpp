@@ -126,11 +126,29 @@ class UserManager {
       why_not_ = QStringLiteral(u"systemctl was not found");
       return;
     }
-    // Any question to the manager tells whether one answers; its version is a harmless one.
-    const Ran probe = Run({QStringLiteral(u"show"), QStringLiteral(u"--property=Version")});
-    if (!probe.ok) why_not_ = QStringLiteral(u"systemctl --user cannot reach a user manager: ") + probe.err;
+    // Any question to the manager tells whether one answers; its version is a harmless one, and its
+    // unit search path says where it reads the user's units.
+    const Ran probe = Run({QStringLiteral(u"show"), QStringLiteral(u"--property=Version"),
+                           QStringLiteral(u"--property=UnitPath")});
+    if (!probe.ok) {
+      why_not_ = QStringLiteral(u"systemctl --user cannot reach a user manager: ") + probe.err;
+      return;
+    }
+    // The manager puts "<folder>.control" before each folder it lets systemctl write; the one not
+    // under /run is the user's lasting unit folder, wherever the manager's XDG_CONFIG_HOME put it.
+    for (QStringView line : QStringView(probe.out).split(u'\n')) {
+      if (!line.startsWith(u"UnitPath=")) continue;
+      for (QStringView entry : line.mid(9).split(u' ', Qt::SkipEmptyParts)) {
+        if (entry.startsWith(u'/') && entry.endsWith(u"/systemd/user.control") &&
+            !entry.startsWith(u"/run/")) {
+          unit_folder_ = entry.chopped(8).toString();
+        }
+      }
+    }
   }
   bool Reachable() const { return why_not_.isEmpty(); }
+  // The folder the manager reads the user's units from; empty when it did not say.
+  const QString& UnitFolder() const { return unit_folder_; }
   const QString& WhyNot() const { return why_not_; }
   Ran Run(QStringList arguments) const {
     arguments.prepend(QStringLiteral(u"--user"));
@@ -140,6 +158,7 @@ class UserManager {
  private:
   QString program_;
   QString why_not_;
+  QString unit_folder_;
   int timeout_ms_;
 };
 
@@ -174,9 +193,11 @@ struct UnitPaths {
   bool packaged = false;  // both packaged units are installed
 };
 
-UnitPaths PathsOf(const ScheduleOptions& options) {
+UnitPaths PathsOf(const ScheduleOptions& options, const UserManager& manager) {
   UnitPaths paths;
-  paths.folder = options.unit_folder.isEmpty() ? UserUnitFolder() : options.unit_folder;
+  paths.folder = !options.unit_folder.isEmpty()    ? options.unit_folder
+                 : !manager.UnitFolder().isEmpty() ? manager.UnitFolder()
+                                                   : UserUnitFolder();
   paths.service = paths.folder + u'/' + Str(kServiceUnitName);
   paths.timer = paths.folder + u'/' + Str(kTimerUnitName);
   paths.service_drop_in = paths.service + QStringLiteral(u".d/") + Str(kDropInName);
@@ -442,7 +463,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
   }
   if (const QString problem = ServiceExecProblem(cli_path); !problem.isEmpty()) return Failed(2, {problem});
 
-  const UnitPaths paths = PathsOf(options);
+  const UnitPaths paths = PathsOf(options, manager);
   const ServiceSettings settings{options.timeout_minutes, carried.variables};
   // Each file's new text; nothing: removed when enable wrote it (the other way of scheduling).
   std::vector<std::pair<QString, std::optional<QString>>> plan;
@@ -530,8 +551,8 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
 }
 
 ScheduleResult DisableSchedule(const ScheduleOptions& options) {
-  const UnitPaths paths = PathsOf(options);
   const UserManager manager(options);
+  const UnitPaths paths = PathsOf(options, manager);
   ScheduleResult result;
   if (manager.Reachable()) {
     const Ran disable =
@@ -579,7 +600,8 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
 }
 
 ScheduleResult ShowSchedule(const ScheduleOptions& options) {
-  const UnitPaths paths = PathsOf(options);
+  const UserManager manager(options);
+  const UnitPaths paths = PathsOf(options, manager);
   ScheduleResult result;
   // The user's unit takes the package's place; drop-ins add to whichever is in force.
   QString service;
@@ -628,7 +650,6 @@ ScheduleResult ShowSchedule(const ScheduleOptions& options) {
     result.out << QStringLiteral(u"Settings: ") + SettingsWords(environment);
     if (!timeout.isEmpty()) result.out << QStringLiteral(u"Stopped after: ") + timeout.back();
   }
-  const UserManager manager(options);
   if (!manager.Reachable()) {
     result.err << manager.WhyNot() << QStringLiteral(u"A cron schedule, if any, shows in `crontab -l`.");
     return result;

@@ -109,7 +109,7 @@ struct CarriedEnvironment {
 // Where things are; tests point them at a fake systemctl and temporary folders.
 struct ScheduleOptions {
   QString systemctl;             // the systemctl program; empty: found on PATH
-  QString unit_folder;           // empty: UserUnitFolder()
+  QString unit_folder;           // empty: the user manager's, else UserUnitFolder()
   QString packaged_unit_folder;  // empty: kPackagedUnitFolder
   // The environment whose settings the run keeps; nothing: this process's.
   std::optional<QProcessEnvironment> environment;
@@ -120,7 +120,9 @@ struct ScheduleOptions {
   int command_timeout_ms = 30000;
 };
 
-// $XDG_CONFIG_HOME/systemd/user, else ~/.config/systemd/user: the user manager's own unit folder.
+// $XDG_CONFIG_HOME/systemd/user, else ~/.config/systemd/user: the user manager's own unit folder as
+// this shell sees it, taken when the manager does not say where it reads units (the manager's
+// XDG_CONFIG_HOME may not be the shell's).
 [[nodiscard]] QString UserUnitFolder();
 
 // What a schedule command did. The caller prints out to stdout and err to stderr and exits with

@@ -459,7 +459,8 @@ class ScheduleCommands : public ::testing::Test {
     return calls;
   }
   static Call Probe(const char16_t* units = u"- -") {
-    return {{QStringLiteral(u"--user"), QStringLiteral(u"show"), QStringLiteral(u"--property=Version")},
+    return {{QStringLiteral(u"--user"), QStringLiteral(u"show"), QStringLiteral(u"--property=Version"),
+             QStringLiteral(u"--property=UnitPath")},
             QString::fromUtf16(units)};
   }
   static Call Reload(const char16_t* units) {
@@ -782,6 +783,36 @@ TEST_F(ScheduleCommands, SettingsOnlyThisShellSeesAreRefused) {
   EXPECT_EQ(result.out, QStringList{*CrontabLine(cli_, QTime(8, 30), carried)});
   EXPECT_TRUE(result.out.value(0).startsWith(QStringLiteral(u"30 8 * * * QINGLAN_SETTINGS='")))
       << qPrintable(result.out.value(0));
+}
+
+// The units go where the user manager reads them, which it tells in its unit search path; the
+// shell's XDG_CONFIG_HOME may point elsewhere.
+TEST_F(ScheduleCommands, UnitsGoWhereTheManagerReadsThem) {
+  const QString manager_folder = Path(u"manager-config/systemd/user");
+  ASSERT_TRUE(WriteFile(Path(u"fake2/systemctl"),
+                        "#!/bin/sh\n"
+                        "if [ \"$2\" = show ]; then\n"
+                        "  printf 'Version=252\\nUnitPath=" +
+                            manager_folder.toUtf8() + ".control /run/user/1000/systemd/user.control " +
+                            manager_folder.toUtf8() +
+                            " /etc/systemd/user /usr/lib/systemd/user\\n'\n"
+                            "fi\n",
+                        true));
+  options_.systemctl = Path(u"fake2/systemctl");
+  options_.unit_folder.clear();
+  // The shell's own folder, where the units must not go.
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", Path(u"shell-config").toUtf8());
+  const ScheduleResult enabled = EnableSchedule(cli_, QTime(7, 5), options_);
+  qputenv("XDG_CONFIG_HOME", saved);
+  ASSERT_EQ(enabled.exit_code, 0) << qPrintable(enabled.err.join(u'\n'));
+  EXPECT_FALSE(QFileInfo::exists(Path(u"shell-config")));
+  EXPECT_EQ(ReadFile(manager_folder + u'/' + Timer()), Written(TimerUnit(QTime(7, 5))));
+  EXPECT_TRUE(ShowSchedule(options_).out.contains(manager_folder + u'/' + Timer() +
+                                                  QStringLiteral(u": present, daily at 07:05")));
+  ASSERT_EQ(DisableSchedule(options_).exit_code, 0);
+  EXPECT_FALSE(QFile::exists(manager_folder + u'/' + Timer()));
+  EXPECT_FALSE(QFile::exists(manager_folder + u'/' + Service()));
 }
 
 }  // namespace
