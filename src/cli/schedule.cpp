@@ -498,12 +498,20 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     QDir().rmdir(QFileInfo(paths.service_drop_in).path());
     QDir().rmdir(QFileInfo(paths.timer_drop_in).path());
   };
+  // A timer an earlier enable wrote here is enabled through a link to that file; the manager takes the
+  // link away before the file goes, so that the package's timer can be enabled in its place.
+  const bool relinked = paths.packaged && backups[1].second &&
+                        manager.Run({QStringLiteral(u"disable"), Str(kTimerUnitName)}).ok;
+  const auto relink = [&] {
+    if (relinked) manager.Run({QStringLiteral(u"enable"), Str(kTimerUnitName)});
+  };
   QStringList written;
   for (const auto& [path, text] : plan) {
     if (!text) {
       const std::optional<QByteArray> before = ReadIfPresent(path);
       if (before && WrittenByEnable(*before) && !QFile::remove(path)) {
         undo();
+        relink();
         return Failed(1, {QStringLiteral(u"cannot remove ") + path});
       }
       continue;
@@ -511,6 +519,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     if (!QDir().mkpath(QFileInfo(path).path()) ||
         !WriteAtomically(path, (Str(kWrittenByMark) + u'\n' + *text).toUtf8())) {
       undo();
+      relink();
       return Failed(1, {QStringLiteral(u"cannot write ") + path});
     }
     written << path;
@@ -522,6 +531,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
   if (const Ran reload = manager.Run({QStringLiteral(u"daemon-reload")}); !reload.ok) {
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
+    relink();
     return Failed(1, {QStringLiteral(u"systemctl --user daemon-reload failed: ") + reload.err,
                       QStringLiteral(u"The units were put back as they were.")});
   }
@@ -532,6 +542,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     }
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
+    relink();
     return Failed(1, {QStringLiteral(u"systemctl --user enable --now failed: ") + enable.err,
                       QStringLiteral(u"The units were put back as they were.")});
   }

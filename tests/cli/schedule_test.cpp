@@ -684,8 +684,9 @@ TEST_F(ScheduleCommands, WithThePackageInstalledOnlyDropInsAreWrittenAndRemoved)
   options_.environment = env;
   options_.session_only = QStringList{Path(u"volatile")};
   options_.timeout_minutes = 125;
-  // A full unit an earlier enable wrote shadows the package's; it goes.
+  // Full units an earlier enable wrote shadow the package's; they go, the timer's link first.
   ASSERT_TRUE(WriteFile(ServicePath(), ServiceUnit(cli_)->toUtf8()));
+  ASSERT_TRUE(WriteFile(TimerPath(), Written(TimerUnit(QTime(6, 0)))));
   const QString service_drop_in = ServicePath() + QStringLiteral(u".d/") + QString::fromUtf16(kDropInName);
   const QString timer_drop_in = TimerPath() + QStringLiteral(u".d/") + QString::fromUtf16(kDropInName);
 
@@ -701,8 +702,11 @@ TEST_F(ScheduleCommands, WithThePackageInstalledOnlyDropInsAreWrittenAndRemoved)
   EXPECT_FALSE(QFile::exists(TimerPath()));
   EXPECT_EQ(ReadFile(packaged + u'/' + Service()), packaged_service);
   EXPECT_EQ(ReadFile(packaged + u'/' + Timer()), packaged_timer);
-  EXPECT_EQ(TakeCalls(),
-            (std::vector<Call>{Probe(u"service -"), Reload(u"- -"), TimerCall(u"enable", u"- -")}));
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"),
+                                            {{QStringLiteral(u"--user"), QStringLiteral(u"disable"), Timer()},
+                                             QStringLiteral(u"service timer")},
+                                            Reload(u"- -"),
+                                            TimerCall(u"enable", u"- -")}));
   EXPECT_TRUE(result.out.contains(QStringLiteral(u"Settings: QINGLAN_SETTINGS=") + settings_file +
                                   QStringLiteral(u", XDG_DATA_HOME=") + data))
       << qPrintable(result.out.join(u'\n'));
