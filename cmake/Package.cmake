@@ -32,4 +32,7 @@ it offline.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libcurl4, libqt6sql6-sqlite, libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk | fonts-droid-fallback")
+# QtKeychain opens libsecret at run time to reach the desktop's keyring (the Secret Service) for the
+# password key; without it the key stays in its file, so it is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
 include(CPack)

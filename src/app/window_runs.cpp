@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "account/key_store.h"
 #include "account/login.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
@@ -140,7 +141,12 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
 
   logged_in_ = ToQString(account);
   controls.SetStatusPart(0, "辅助状态：登陆成功");
-  SaveAccount(controls, account_file_);
+  // Where the password key lives, once, when it is not in the keyring; a save that had something to
+  // say about itself says that first, and the notice waits.
+  if (SaveAccount(controls, account_file_)) {
+    if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice())
+      controls.SetStatusPart(1, notice->status_line);
+  }
   controls.SetEnabled(Ctl::退出, true);
   const MemberNames names = LoggedInMember(session);
   controls.SetText(Ctl::信息_账号, names.account);

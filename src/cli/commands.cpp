@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
@@ -244,7 +246,9 @@ int RunRun(const QStringList& arguments) {
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);
-  return RunDaily(options, env);
+  const int code = RunDaily(options, env);
+  if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  return code;
 }
 
 int RunAccounts(const QStringList& arguments) {
@@ -447,9 +451,10 @@ int RunTop(const QStringList& arguments) {
                         "  accounts\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json]\n"
-                        "  schedule enable [--at HH:MM] | disable | show"));
+                        "  schedule enable [--at HH:MM] | disable | show\n"
+                        "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, accounts, status, history or schedule"));
+                               QStringLiteral("run, accounts, status, history, schedule or keys"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
@@ -486,6 +491,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (command == u"status") return RunStatus(rest);
   if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);
+  if (command == u"keys") return RunKeys(rest);
   return RunTop(arguments);
 }
 

@@ -174,7 +174,7 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
         label + " " + Utf8(step.task) + " " + std::to_string(step.step) + "/" + std::to_string(step.steps);
     const Text& shown = step.message.empty() ? step.result : step.message;
     if (step.kind == StepKind::kNoReply) {
-      line += " … no reply";
+      line += Utf8(" … ") + "no reply";
     } else if (!shown.empty()) {
       line += Utf8(" … ") + Utf8Of(SiteText(shown));
     }

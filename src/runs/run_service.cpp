@@ -109,8 +109,8 @@ void RunService::InterruptAll(const QString& why) {
   for (AccountRun* run : open_) run->tally_.Interrupt(why);
 }
 
-UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account, const Services& services,
-                               const UnattendedReport& report) {
+UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
+                               const Services& services, const UnattendedReport& report) {
   UnattendedResult result;
   std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(account.name));
   const auto finish = [&] {
@@ -122,16 +122,18 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   if (run->Refused()) return finish();
   RunTally& tally = run->Tally();
   if (account.password.empty()) {
-    tally.NeedsYou(account.password_unreadable
-                       ? QStringLiteral(u"the remembered password cannot be opened: open the window and log in once")
-                       : QStringLiteral(u"no remembered password: open the window and log in once with "
-                                        u"记住密码 ticked"));
+    tally.NeedsYou(
+        account.password_unreadable
+            ? QStringLiteral(u"the remembered password cannot be opened: open the window and log in once")
+            : QStringLiteral(u"no remembered password: open the window and log in once with "
+                             u"记住密码 ticked"));
     return finish();
   }
 
   // A session of its own: nothing of another account's.
   Session session;
-  const LoginResult login = SendLogin(session, services, LoginForm{account.name, account.password});
+  const LoginResult login =
+      SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
   tally.Login(login);
   if (login.kind != LoginResult::Kind::kLoggedIn) {
     if (report.login) report.login(login, nullptr);
@@ -152,7 +154,8 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   if (!account.boxes.empty() && !tally.SiteIsSilent()) {
     class Hooks final : public TaskRunHooks {
      public:
-      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep) : run_(r), account_(a), report_(rep) {}
+      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep)
+          : run_(r), account_(a), report_(rep) {}
       [[nodiscard]] bool IsTicked(Ctl box) const override {
         return std::find(account_.boxes.begin(), account_.boxes.end(), box) != account_.boxes.end();
       }

@@ -118,7 +118,7 @@ struct UnattendedResult {
   QString write_error;  // a history write that was lost
 };
 
-UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account, const Services& services,
-                               const UnattendedReport& report);
+UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
+                               const Services& services, const UnattendedReport& report);
 
 }  // namespace qinglan

@@ -27,7 +27,9 @@ class RunTally {
   void Answered(bool answered);
   void Points(const PointsReading& reading, bool before);
   // Points known from an earlier reading (the window's latest), no request of this run.
-  void PointsKnown(std::optional<long long> points, bool before) { (before ? points_before_ : points_after_) = points; }
+  void PointsKnown(std::optional<long long> points, bool before) {
+    (before ? points_before_ : points_after_) = points;
+  }
   void SignIn(const SignInResult& result);
   void Step(const StepReport& report);
   // The member logged out while the run went on without cookies.

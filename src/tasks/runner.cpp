@@ -104,6 +104,7 @@ bool RunCatalogue(Catalogues catalogues, TaskRunHooks& hooks, Session& session, 
       hooks.StepDone({entry.caption, k + 1, task_steps, done, done + ahead.steps, std::move(shown.message),
                       std::move(shown.result), ahead.pause_seconds, kind},
                      step.reply == StepReply::Shown);
+      if (hooks.Stop()) return false;
       if (step.pause_seconds > 0) services.pauses.Delay(step.pause_seconds, DelayUnit::kSeconds);
     }
     if (hooks.Stop()) return false;

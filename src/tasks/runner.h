@@ -59,7 +59,7 @@ class TaskRunHooks {
   virtual void StepDone(const StepReport& /*report*/, bool /*shown*/) {}
   virtual void TaskEnded(const TaskEntry& /*entry*/) {}
   virtual void CatalogueEnded(const TaskCatalogue& /*catalogue*/) {}
-  // Asked before each step and after each pause: true ends the run there.
+  // Asked before each step, and after each step before its pause: true ends the run there.
   [[nodiscard]] virtual bool Stop() const { return false; }
 };
 

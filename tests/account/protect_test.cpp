@@ -112,6 +112,12 @@ TEST_F(Protect, KeyFileOfTheWrongSizeOpensNothingAndIsReplaced) {
   ASSERT_TRUE(before.has_value());
   ASSERT_TRUE(WriteFileBytes(key_file, std::string(16, 'k')));
   EXPECT_EQ(UnprotectPassword(*before, key_file), "");
+  // Zeros of the right size are a key wiped by a copy that moved it into the keyring: no key either.
+  ASSERT_TRUE(WriteFileBytes(key_file, std::string(32, '\0')));
+  EXPECT_EQ(UnprotectPassword(*before, key_file), "");
+  EXPECT_NE(ProtectPassword("again", key_file), std::nullopt);
+  EXPECT_NE(ReadFileBytes(key_file), std::string(32, '\0'));
+  ASSERT_TRUE(WriteFileBytes(key_file, std::string(16, 'k')));
 
   const std::optional<Text> after = ProtectPassword("again", key_file);
   ASSERT_TRUE(after.has_value());

@@ -156,6 +156,48 @@ TEST_F(LoginTest, CaptchaRoundShowsThePictureAndSendsTheAnswerWithThePicturesCoo
   EXPECT_NE(requests[0].Header("Cookie").find("captcha_key="), std::string::npos);
 }
 
+// The Cookie line of the points refresh after a login, byte for byte: the normal login's reply cookies
+// lose their blanks (the merge of its throw-away cookie text strips them), the captcha login's keep
+// the "; " they were listed with; the preference cookies follow as written.
+TEST_F(LoginTest, CookieLineAfterANormalAndACaptchaLogin) {
+  const std::string preferences =
+      "; ptusertype=my.4399_login; Qnick=; Pnickset=1; zone_guide_limit=-1; zone_guide=-1; Pnick=0;";
+  const auto token = [](const std::string& cookie) {
+    const std::size_t at = cookie.find("Pauth=") + 6;
+    return cookie.substr(at, cookie.find(';', at) - at);
+  };
+  struct Case {
+    const char* name;
+    bool captcha;
+    const char* separator;
+  };
+  for (const Case& c : {Case{"normal login", false, ";"}, Case{"captcha login", true, "; "}}) {
+    SCOPED_TRACE(c.name);
+    if (c.captcha) {
+      Click(Ctl::退出);
+      site_.SetSwitch("captcha", "always");
+      site_.SetSwitch("captcha_code", "1234");
+      TypeCredentials("qinglan", "practice");
+      Click(Ctl::登陆);
+      ASSERT_TRUE(Window().IsShown(Ctl::图片框1));
+      Window().SetText(Ctl::验证码, "1234");
+    } else {
+      TypeCredentials("qinglan", "practice");
+    }
+    site_.ClearRequests();
+    Click(Ctl::登陆);
+    ASSERT_EQ(Part(0), "辅助状态：登陆成功");
+    const auto requests = Requests();
+    ASSERT_GE(requests.size(), 2u);
+    ASSERT_EQ(requests[1].target, "/jifen/myProduct-scoreList");
+    const std::string cookie = requests[1].Header("Cookie");
+    // The site's record shows the nickname percent-decoded: 青岚练习生 in UTF-8.
+    const std::string nickname = "\xE9\x9D\x92\xE5\xB2\x9A\xE7\xBB\x83\xE4\xB9\xA0\xE7\x94\x9F";
+    EXPECT_EQ(cookie, std::string("Puser=qinglan") + c.separator + "Pnick=" + nickname + c.separator +
+                          "Pauth=" + token(cookie) + preferences);
+  }
+}
+
 // Typed as a person types: the account, the password, Enter; then the captcha's answer and Enter.
 TEST_F(LoginTest, EnterInThePasswordAndTheCaptchaBoxLogsInOnce) {
   site_.SetSwitch("captcha", "always");

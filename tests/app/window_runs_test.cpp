@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "core/run_lock.h"
 #include "site_window.h"
 #include "task_requests.h"
@@ -101,6 +104,57 @@ TEST_F(WindowRunsTest, OneClickRunWaitsForNoOtherRunOfTheAccount) {
   const std::vector<RunRecord> runs = Db().Runs(std::nullopt, {});
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs[0].outcome, Outcome::kSkipped);
+}
+
+// 退出 during a one-click run's pause: the run goes on without cookies, as the window always let it,
+// and the record says it was interrupted, not done.
+TEST_F(WindowRunsTest, LoggingOutDuringARunRecordsItInterrupted) {
+  LogIn("qinglan", "practice");
+  site_.ClearRequests();
+  pauses_.TakeRequestedMs();
+  pauses_.on_pause = [this](std::size_t index) {
+    if (index == 0) Click(Ctl::退出);
+  };
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  pauses_.on_pause = nullptr;
+
+  const auto requests = site_.Requests();
+  ASSERT_EQ(requests.size(), testing::RequestsOf(testing::kTickedAtStart).size());
+  EXPECT_NE(requests[0].Header("Cookie").find("Pauth="), std::string::npos);
+  for (std::size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].HeaderCount("Cookie"), 0u) << i;
+  const RunRecord run = Db().Runs(std::nullopt, {}).front();
+  EXPECT_EQ(run.outcome, Outcome::kInterrupted);
+  EXPECT_EQ(run.detail, QStringLiteral(u"logged out during the run"));
+}
+
+// Closing the window during a pause ends the run there: nothing more is sent, the run is recorded
+// interrupted, and the program leaves its event loops through Qt instead of ending on the spot.
+TEST_F(WindowRunsTest, ClosingTheWindowDuringARunStopsItAndRecordsIt) {
+  LogIn("qinglan", "practice");
+  site_.ClearRequests();
+  pauses_.TakeRequestedMs();
+  pauses_.on_pause = [this](std::size_t index) {
+    if (index == 1) Window().close();
+  };
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  // The click inside an event loop, as the program's own: the close leaves it through Qt, with 0.
+  QEventLoop program;
+  QTimer::singleShot(0, [this] { Click(Ctl::任务完成); });
+  QTimer::singleShot(10000, [&program] { program.exit(1); });
+  EXPECT_EQ(program.exec(), 0);
+  pauses_.on_pause = nullptr;
+
+  EXPECT_EQ(site_.Requests().size(), 2u) << "a request after the close";
+  EXPECT_EQ(pauses_.TakeRequestedMs().size(), 2u);
+  EXPECT_FALSE(Window().isVisible());
+  const RunRecord run = Db().Runs(std::nullopt, {}).front();
+  EXPECT_EQ(run.outcome, Outcome::kInterrupted);
+  EXPECT_EQ(run.detail, QStringLiteral(u"the window was closed during the run"));
+  EXPECT_TRUE(run.end.isValid());
+  // The application's loop starts afresh for whatever runs after this test.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 }  // namespace

@@ -308,6 +308,63 @@ TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
   EXPECT_TRUE(reporter_.Said(", " + std::to_string(pause) + "s of pauses")) << reporter_.lines.front();
 }
 
+// A site that stops answering, or answers as to a visitor: the account fails with the run service's
+// reason, points that could not be read stay unknown (never 0), and after three unanswered requests in
+// a row the account's run spends no more requests or pauses on it.
+TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
+  Save("qinglan", "practice", true);
+  const std::string silent = "the site did not answer 3 requests in a row";
+  const struct {
+    const char* name;
+    const char* switch_name;
+    const char* value;
+    TaskChoice::Kind tasks;
+    std::string why;
+    bool points_before_read;
+    bool points_after_read;
+    bool signed_in;
+    std::size_t requests;  // after the login
+    std::size_t pauses;
+  } cases[] = {
+      {"silent after the login", "silent_after", "0", TaskChoice::Kind::kDefault, silent, false, false, false,
+       3, 0},
+      // The points, the visit, the sign-in and two steps answered; three steps not, and no pause after them.
+      {"silent in the middle of the tasks", "silent_after", "5", TaskChoice::Kind::kDefault, silent, true,
+       false, true, 8, 4},
+      {"the sign-in answered 请先登录", "signin", "logged_out", TaskChoice::Kind::kNone,
+       "the site answered as to someone not logged in", true, true, false, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir data;
+    RunService service(data.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+    RecordInto(service, env);
+    site_.ClearRequests();
+    pauses_.TakeRequestedMs();
+    reporter_.lines.clear();
+    site_.SetSwitch(c.switch_name, c.value);
+    const int points = site_.Points("qinglan");
+    EXPECT_EQ(RunDaily(WithTasks(c.tasks), env), kExitFailed);
+    site_.SetSwitch(c.switch_name, "");
+
+    const auto parts = PerLogin();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].size(), 1 + c.requests);
+    EXPECT_EQ(pauses_.TakeRequestedMs().size(), c.pauses);
+    EXPECT_TRUE(reporter_.Said("[1/1 qinglan] failed: " + c.why)) << reporter_.lines.back();
+    const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
+    EXPECT_EQ(runs[0].detail.toStdString(), c.why);
+    EXPECT_EQ(runs[0].points_before, c.points_before_read ? std::optional<qint64>(points) : std::nullopt);
+    EXPECT_EQ(runs[0].points_after,
+              c.points_after_read ? std::optional<qint64>(site_.Points("qinglan")) : std::nullopt);
+    EXPECT_EQ(runs[0].signed_in, c.signed_in);
+    EXPECT_GE(site_.Points("qinglan"), points);
+  }
+}
+
 // A run leaves a row per account and one per task step, with no password or cookie in any of them;
 // --tasks saved takes the boxes the window saved for the account.
 TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {

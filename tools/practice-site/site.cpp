@@ -90,7 +90,8 @@ bool PracticeSite::Start(int port) {
         Record(FromServer(req));
         if (Silenced(req.path)) {
           // No reply at all: the connection drops before a byte of the body.
-          res.set_content_provider(1, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+          res.set_content_provider(1, "text/plain",
+                                   [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
           return;
         }
         h(req, res, *this);

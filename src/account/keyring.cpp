@@ -1,0 +1,223 @@
+#include "account/keyring.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QList>
+#include <QThread>
+#include <QTimer>
+
+namespace qinglan {
+namespace {
+
+const QString kSecretsName = QStringLiteral(u"org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral(u"/org/freedesktop/secrets");
+const QString kSecretService = QStringLiteral(u"org.freedesktop.Secret.Service");
+const QString kKWalletName = QStringLiteral(u"org.kde.kwalletd5");
+
+bool OnProgramThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+KeyringState FromDBusError(const QDBusMessage& reply) {
+  const QString name = reply.errorName();
+  if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" ||
+      name == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
+    return KeyringState::kNoService;
+  }
+  if (name == u"org.freedesktop.DBus.Error.NoReply" || name == u"org.freedesktop.DBus.Error.Timeout") {
+    return KeyringState::kTimedOut;
+  }
+  if (name == u"org.freedesktop.DBus.Error.Disconnected") return KeyringState::kNoBus;
+  return KeyringState::kRefused;
+}
+
+QDBusMessage Call(QDBusConnection& bus, const QString& name, const QString& path, const QString& interface,
+                  const QString& method, const QList<QVariant>& arguments, int timeout_ms) {
+  QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
+  call.setArguments(arguments);
+  // Blocking, with no event loop: nothing else of the program runs meanwhile.
+  return bus.call(call, QDBus::Block, timeout_ms);
+}
+
+// QtKeychain keeps its own items with these attributes (its libsecret schema "org.qt.keychain").
+QVariant ItemAttributes(const KeyringEntry& entry) {
+  QDBusArgument attributes;
+  attributes.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+  attributes.beginMapEntry();
+  attributes << QStringLiteral(u"server") << entry.service;
+  attributes.endMapEntry();
+  attributes.beginMapEntry();
+  attributes << QStringLiteral(u"user") << entry.key;
+  attributes.endMapEntry();
+  attributes.endMap();
+  return QVariant::fromValue(attributes);
+}
+
+// A read from a locked collection makes the Secret Service prompt for its password, so look first:
+// our item's place, else (a first write goes there) the default collection, and whether it is locked.
+KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry, bool may_ask_unlock,
+                                int timeout_ms) {
+  const QDBusMessage found = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"SearchItems"), {ItemAttributes(entry)}, timeout_ms);
+  if (found.type() != QDBusMessage::ReplyMessage) return FromDBusError(found);
+  if (found.arguments().size() != 2) return KeyringState::kRefused;
+  const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
+  const auto locked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1));
+  if (!unlocked.isEmpty()) return KeyringState::kAnswers;
+  if (!locked.isEmpty()) return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kLocked;
+
+  const QDBusMessage alias = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"ReadAlias"), {QStringLiteral(u"default")}, timeout_ms);
+  if (alias.type() != QDBusMessage::ReplyMessage) return FromDBusError(alias);
+  const QString collection =
+      alias.arguments().isEmpty() ? QString() : qdbus_cast<QDBusObjectPath>(alias.arguments().at(0)).path();
+  // No default collection: a write would ask the member to make one.
+  if (collection.isEmpty() || collection == u"/") {
+    return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kNoCollection;
+  }
+  const QDBusMessage state =
+      Call(bus, kSecretsName, collection, QStringLiteral(u"org.freedesktop.DBus.Properties"),
+           QStringLiteral(u"Get"),
+           {QStringLiteral(u"org.freedesktop.Secret.Collection"), QStringLiteral(u"Locked")}, timeout_ms);
+  if (state.type() != QDBusMessage::ReplyMessage) return FromDBusError(state);
+  const bool is_locked =
+      state.arguments().isEmpty() || qdbus_cast<QDBusVariant>(state.arguments().at(0)).variant().toBool();
+  return is_locked && !may_ask_unlock ? KeyringState::kLocked : KeyringState::kAnswers;
+}
+
+// QtKeychain prefers KWallet on a Plasma desktop that runs it; opening a closed wallet asks for its
+// password.
+bool UsesKWallet(QDBusConnection& bus) {
+  if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QStringLiteral(u"KDE"), Qt::CaseInsensitive)) {
+    return false;
+  }
+  const QDBusConnectionInterface* names = bus.interface();
+  return names != nullptr && names->isServiceRegistered(kKWalletName).value();
+}
+
+KeyringState ProbeKWallet(QDBusConnection& bus, bool may_ask_unlock, int timeout_ms) {
+  if (may_ask_unlock) return KeyringState::kAnswers;
+  const QString path = QStringLiteral(u"/modules/kwalletd5");
+  const QString interface = QStringLiteral(u"org.kde.KWallet");
+  const QDBusMessage wallet =
+      Call(bus, kKWalletName, path, interface, QStringLiteral(u"networkWallet"), {}, timeout_ms);
+  if (wallet.type() != QDBusMessage::ReplyMessage || wallet.arguments().isEmpty())
+    return FromDBusError(wallet);
+  const QDBusMessage open = Call(bus, kKWalletName, path, interface, QStringLiteral(u"isOpen"),
+                                 {wallet.arguments().at(0)}, timeout_ms);
+  if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty()) return FromDBusError(open);
+  return open.arguments().at(0).toBool() ? KeyringState::kAnswers : KeyringState::kLocked;
+}
+
+KeyringState FromJobError(QKeychain::Error error) {
+  switch (error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+      return KeyringState::kAnswers;
+    case QKeychain::NoBackendAvailable:
+      return KeyringState::kNoService;
+    default:
+      return KeyringState::kRefused;
+  }
+}
+
+// Runs job to its end or for timeout_ms, whichever comes first. Ours to delete when it ended; one
+// that is still running is left to delete itself when it ends (QtKeychain's back ends call back
+// into it, and its queue runs one job at a time), so deleting it here could crash later.
+KeyringState RunJob(QKeychain::Job* job, int timeout_ms, QKeychain::Error* error) {
+  job->setAutoDelete(false);
+  job->setInsecureFallback(false);
+  bool ended = false;
+  QEventLoop loop;
+  QObject::connect(job, &QKeychain::Job::finished, &loop, [&ended, &loop] {
+    ended = true;
+    loop.quit();
+  });
+  QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+  job->start();
+  // Clicks and keys wait, as they do during a request: no handler starts inside another.
+  if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!ended) {
+    QObject::disconnect(job, nullptr, &loop, nullptr);
+    job->setAutoDelete(true);
+    return KeyringState::kTimedOut;
+  }
+  *error = job->error();
+  return FromJobError(*error);
+}
+
+// QByteArray shares its bytes between copies: wiping through the one we hold wipes the job's too.
+void WipeShared(const QByteArray& bytes) {
+  if (!bytes.isEmpty())
+    sodium_memzero(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+KeyringState ProbeKeyring(const KeyringEntry& entry, bool may_ask_unlock, int timeout_ms) {
+  if (!OnProgramThread()) return KeyringState::kNoProgram;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return KeyringState::kNoBus;
+  if (UsesKWallet(bus)) return ProbeKWallet(bus, may_ask_unlock, timeout_ms);
+  return ProbeSecretService(bus, entry, may_ask_unlock, timeout_ms);
+}
+
+KeyringRead ReadKeyringSecret(const KeyringEntry& entry, int timeout_ms) {
+  KeyringRead read;
+  if (!OnProgramThread()) {
+    read.state = KeyringState::kNoProgram;
+    return read;
+  }
+  auto* job = new QKeychain::ReadPasswordJob(entry.service);
+  job->setKey(entry.key);
+  QKeychain::Error error = QKeychain::NoError;
+  read.state = RunJob(job, timeout_ms, &error);
+  if (read.state == KeyringState::kTimedOut) return read;
+  if (error == QKeychain::NoError) {
+    const QByteArray bytes = job->binaryData();
+    read.secret =
+        SecureBuffer::Copy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    read.found = read.secret.ok();
+    WipeShared(bytes);
+  }
+  delete job;
+  return read;
+}
+
+KeyringState WriteKeyringSecret(const KeyringEntry& entry, const SecureBuffer& secret, int timeout_ms) {
+  if (!OnProgramThread()) return KeyringState::kNoProgram;
+  auto* job = new QKeychain::WritePasswordJob(entry.service);
+  job->setKey(entry.key);
+  const QByteArray bytes(reinterpret_cast<const char*>(secret.data()), static_cast<qsizetype>(secret.size()));
+  job->setBinaryData(bytes);
+  QKeychain::Error error = QKeychain::NoError;
+  const KeyringState state = RunJob(job, timeout_ms, &error);
+  if (state == KeyringState::kTimedOut) return state;  // the job still needs its bytes
+  WipeShared(bytes);
+  delete job;
+  return error == QKeychain::NoError ? KeyringState::kAnswers
+                                     : (state == KeyringState::kAnswers ? KeyringState::kRefused : state);
+}
+
+KeyringState RemoveKeyringSecret(const KeyringEntry& entry, int timeout_ms) {
+  if (!OnProgramThread()) return KeyringState::kNoProgram;
+  auto* job = new QKeychain::DeletePasswordJob(entry.service);
+  job->setKey(entry.key);
+  QKeychain::Error error = QKeychain::NoError;
+  const KeyringState state = RunJob(job, timeout_ms, &error);
+  if (state == KeyringState::kTimedOut) return state;
+  delete job;
+  return state;
+}
+
+}  // namespace qinglan

@@ -1,0 +1,12 @@
+// qinglan-cli keys: where the key of remembered passwords lives, and moving it on request.
+#pragma once
+
+#include <QStringList>
+
+namespace qinglan::cli {
+
+// `keys show|to-keyring|to-file` (the program's name and "keys" first). 0 done, 1 the key could
+// not be moved (it stays where it was), 2 a wrong argument.
+int RunKeys(const QStringList& arguments);
+
+}  // namespace qinglan::cli
