@@ -4,10 +4,14 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,13 +39,29 @@ constexpr char kExitCodes[] =
     "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
     "The other accounts always run.";
 
-void Out(const QString& text) {
+// The program's own documents (help, JSON) as they are.
+void OutDocument(const QString& text) {
   std::fputs(text.toUtf8().constData(), stdout);
   std::fputc('\n', stdout);
 }
 
-void Err(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
+// Whether text is a JSON document exactly as QJsonDocument lays it out: its line breaks are its
+// layout, and every control character inside its strings is escaped already.
+bool IsLaidOutJson(const QString& text) {
+  if (!text.startsWith(u'[') && !text.startsWith(u'{')) return false;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+  return !document.isNull() && QString::fromUtf8(document.toJson(QJsonDocument::Indented)).trimmed() == text;
+}
+
+// A plain line, through Shown: a line break in it is shown, never taken. A command that prints its
+// --json document through here gets it as it is.
+void Out(const QString& text) {
+  OutDocument(IsLaidOutJson(text) ? text : Shown(text));
+}
+
+// One line on stderr through Shown: a line break in it is shown, never taken.
+void Err(const std::string& utf8) {
+  std::fputs(Shown(utf8).c_str(), stderr);
   std::fputc('\n', stderr);
 }
 
@@ -50,13 +70,64 @@ Text FromUtf8(const QString& text) {
                                          static_cast<std::size_t>(text.size())));
 }
 
-// The history file, opened; what Open had to say goes to stderr, and the run goes on without it
-// when it cannot be opened.
+// The history for a command that only reads it. Opening the file itself would write it (bring an
+// older layout up to date, close abandoned runs, make it owner-only, set a damaged one aside) and
+// fails where it cannot be written, so a copy in a temporary folder is opened: the file is never
+// changed, and a read-only file reads. No file yet reads as an empty history, without making one.
+// Nothing, said on stderr, when the file cannot be read.
 std::optional<HistoryDb> OpenHistory() {
+  static const QTemporaryDir folder;  // removed when the program ends, after the history is closed
+  const QString file = HistoryFilePath();
+  const QString copy = folder.filePath(QStringLiteral("history.sqlite"));
+  if (!folder.isValid()) {
+    Err("qinglan-cli: cannot make a temporary folder to read the history in");
+    return std::nullopt;
+  }
+  if (QFileInfo::exists(file)) {
+    // The write-ahead log holds the latest writes until they are folded into the file.
+    for (const QString& suffix : {QStringLiteral("-wal"), QString()}) {
+      if (QFileInfo::exists(file + suffix) && !QFile::copy(file + suffix, copy + suffix)) {
+        Err("qinglan-cli: cannot read the history file " + (file + suffix).toStdString());
+        return std::nullopt;
+      }
+    }
+  }
   QString message;
-  std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-  if (!message.isEmpty()) Err("qinglan-cli: " + message.toStdString());
+  std::optional<HistoryDb> history = HistoryDb::Open(copy, &message);
+  if (!history) {
+    Err("qinglan-cli: cannot read the history file " + file.toStdString() +
+        " (written by a newer version, or not readable)");
+  } else if (!message.isEmpty()) {
+    Err("qinglan-cli: the history file " + file.toStdString() +
+        " is damaged and was not read; the next run sets it aside and starts a new one");
+  }
   return history;
+}
+
+// Whether two account names are the same to the site: equal but for ASCII case.
+bool SameAccount(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseSensitive) == 0 || (a.size() == b.size() && [&] {
+           for (qsizetype i = 0; i < a.size(); ++i) {
+             char16_t x = a[i].unicode();
+             char16_t y = b[i].unicode();
+             if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+             if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+             if (x != y) return false;
+           }
+           return true;
+         }());
+}
+
+// The saved account a name given on the command line means: the one spelt so, else the one equal
+// but for ASCII case; the name as given when none is.
+Text SavedSpelling(const QString& given, const std::vector<SavedAccount>& saved) {
+  for (const bool exact : {true, false}) {
+    for (const SavedAccount& account : saved) {
+      const QString name = QString::fromStdString(Utf8(account.name));
+      if (exact ? name == given : SameAccount(name, given)) return account.name;
+    }
+  }
+  return FromUtf8(given);
 }
 
 // Progress on stderr: a line per step, and a bar under them while stderr is a terminal.
@@ -85,12 +156,7 @@ class StderrReporter final : public Reporter {
 
  private:
   void Draw() {
-    constexpr int kWidth = 30;
-    const int filled = steps_ > 0 ? step_ * kWidth / steps_ : 0;
-    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
-                      std::to_string(step_) + "/" + std::to_string(steps_) + ", " +
-                      std::to_string(pause_left_ / 60) + "m" + std::to_string(pause_left_ % 60) + "s left";
+    const std::string bar = "\r" + ProgressBar(step_, steps_, pause_left_);
     std::fputs(bar.c_str(), stderr);
     std::fflush(stderr);
   }
@@ -109,19 +175,30 @@ void AddCommon(QCommandLineParser& parser, const QString& description) {
   parser.addVersionOption();
 }
 
-// Parses; on --help, --version or an error, prints and gives the exit code to end with.
-std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments) {
+// Parses; on --help, --version, an error or more than `positionals` arguments, prints and gives the
+// exit code to end with.
+std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments, int positionals = 0) {
+  // "qinglan-cli run" for a subcommand's words.
+  const QString command =
+      QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
   if (!parser.parse(arguments)) {
-    Err("qinglan-cli: " + parser.errorText().toStdString() + "\nTry --help.");
+    Err(command.toStdString() + ": " + parser.errorText().toStdString());
+    Err("Try --help.");
     return kExitUsage;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    Out(parser.helpText());
+    OutDocument(parser.helpText());
     return kExitDone;
   }
   if (parser.isSet(QStringLiteral("version"))) {
-    Out(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion());
+    OutDocument(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion());
     return kExitDone;
+  }
+  if (parser.positionalArguments().size() > positionals) {
+    Err(command.toStdString() + ": unexpected argument " +
+        parser.positionalArguments().value(positionals).toStdString());
+    Err("Try --help.");
+    return kExitUsage;
   }
   return std::nullopt;
 }
@@ -147,13 +224,10 @@ int RunRun(const QStringList& arguments) {
       QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
   parser.addOptions({account, tasks, dry_run});
   if (const auto end = Parse(parser, arguments)) return *end;
-  if (!parser.positionalArguments().isEmpty()) {
-    Err("qinglan-cli run: unexpected argument " + parser.positionalArguments().first().toStdString());
-    return kExitUsage;
-  }
 
   DailyRunOptions options;
-  for (const QString& name : parser.values(account)) options.accounts.push_back(FromUtf8(name));
+  const std::vector<SavedAccount> saved = SavedAccounts();
+  for (const QString& name : parser.values(account)) options.accounts.push_back(SavedSpelling(name, saved));
   std::string error;
   const std::optional<TaskChoice> choice = ParseTaskChoice(parser.value(tasks).toStdString(), &error);
   if (!choice) {
@@ -183,7 +257,7 @@ int RunAccounts(const QStringList& arguments) {
                                    "remembered for each (never the password)."));
   if (const auto end = Parse(parser, arguments)) return *end;
   const std::vector<SavedAccount> accounts = SavedAccounts();
-  if (accounts.empty()) Out(QStringLiteral("no saved account; log in once in the window"));
+  if (accounts.empty()) Out(QStringLiteral("No saved account; log in once in the window."));
   for (const SavedAccount& a : accounts) {
     const char* state = a.password == SavedAccount::Password::kRemembered   ? "password remembered"
                         : a.password == SavedAccount::Password::kUnreadable ? "password cannot be opened"
@@ -215,10 +289,6 @@ int RunStatus(const QStringList& arguments) {
                      "(null when unknown), last_outcome (null when it never ran) and detail."));
   parser.addOption(json);
   if (const auto end = Parse(parser, arguments)) return *end;
-  if (!parser.positionalArguments().isEmpty()) {
-    Err("qinglan-cli status: unexpected argument " + parser.positionalArguments().first().toStdString());
-    return kExitUsage;
-  }
   QStringList saved;
   for (const SavedAccount& account : SavedAccounts()) saved << QString::fromStdString(Utf8(account.name));
   std::optional<HistoryDb> history = OpenHistory();
@@ -238,13 +308,13 @@ int RunStatus(const QStringList& arguments) {
           {QStringLiteral("detail"), day.last_detail},
       });
     }
-    Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+    OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
     return kExitDone;
   }
   if (today.empty()) {
     Out(
-        QStringLiteral("no saved account and no run today: run `qinglan-cli run`, or a one-click run in "
-                       "the window"));
+        QStringLiteral("No saved account and no run today: run `qinglan-cli run`, or a one-click run in "
+                       "the window."));
     return kExitDone;
   }
   for (const AccountDay& day : today) {
@@ -336,12 +406,14 @@ int RunSchedule(const QStringList& arguments) {
                               QStringLiteral("HH:MM"));
   parser.addOption(at);
   parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("enable, disable or show"));
-  if (const auto end = Parse(parser, arguments)) return *end;
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QStringList rest = parser.positionalArguments();
   if (rest.size() != 1) {
     Err("qinglan-cli schedule: name one action: enable, disable or show");
     return kExitUsage;
   }
+  ScheduleOptions options;
+  options.timeout_minutes = kRunBoundMinutes + kServiceStopAfterBoundMinutes;
   ScheduleResult result;
   if (rest[0] == u"enable") {
     QTime time = DefaultScheduleTime();
@@ -353,14 +425,14 @@ int RunSchedule(const QStringList& arguments) {
       }
       time = *parsed;
     }
-    result = EnableSchedule(QCoreApplication::applicationFilePath(), time);
+    result = EnableSchedule(QCoreApplication::applicationFilePath(), time, options);
   } else if (parser.isSet(at)) {
     Err("qinglan-cli schedule: --at goes with enable");
     return kExitUsage;
   } else if (rest[0] == u"disable") {
-    result = DisableSchedule();
+    result = DisableSchedule(options);
   } else if (rest[0] == u"show") {
-    result = ShowSchedule();
+    result = ShowSchedule(options);
   } else {
     Err("qinglan-cli schedule: unknown action " + rest[0].toStdString());
     return kExitUsage;
@@ -383,16 +455,31 @@ int RunTop(const QStringList& arguments) {
                         "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),
                                QStringLiteral("run, accounts, status, history, schedule or keys"));
-  if (const auto end = Parse(parser, arguments)) return *end;
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
-    Out(parser.helpText());
+    OutDocument(parser.helpText());
     return kExitUsage;
   }
-  Err("qinglan-cli: unknown command " + parser.positionalArguments().first().toStdString() + "\nTry --help.");
+  Err("qinglan-cli: unknown command " + parser.positionalArguments().first().toStdString());
+  Err("Try --help.");
   return kExitUsage;
 }
 
 }  // namespace
+
+std::string ProgressBar(int step, int steps, int pause_left_seconds) {
+  constexpr int kWidth = 30;
+  const int filled = steps > 0 ? std::clamp(step, 0, steps) * kWidth / steps : 0;
+  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                    std::to_string(step) + "/" + std::to_string(steps);
+  // After the last step nothing is left to wait for, whatever pause the step itself had.
+  if (step >= steps) return bar + ", done";
+  const int m = pause_left_seconds / 60;
+  const int sec = pause_left_seconds % 60;
+  return bar + ", " + (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) +
+         std::to_string(sec) + "s left";
+}
 
 int RunCommandLine(const QStringList& arguments) {
   // The command is the first argument that is not an option; what follows belongs to it.

@@ -56,6 +56,24 @@ std::string Utf8(std::string_view text) {
   return Utf16ToUtf8(AnsiToUtf16(text));
 }
 
+QString Shown(QStringView line) {
+  QString shown;
+  shown.reserve(line.size());
+  for (const QChar c : line) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f)) {
+      shown += QStringLiteral(u"\\x%1").arg(static_cast<int>(u), 2, 16, QChar(u'0'));
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string Shown(std::string_view utf8_line) {
+  return Shown(QString::fromUtf8(utf8_line.data(), static_cast<qsizetype>(utf8_line.size()))).toStdString();
+}
+
 std::vector<const TaskEntry*> TaskEntries() {
   std::vector<const TaskEntry*> entries;
   for (const TaskCatalogue* catalogue : {&NewMemberCatalogue(), &DailyCatalogue(), &SpecialCatalogue()}) {
@@ -261,7 +279,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
     const std::string label =
-        "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Utf8(a.name) + "]";
+        "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Shown(Utf8(a.name)) + "]";
     UnattendedAccount account;
     account.name = a.name;
     if (a.password != SavedAccount::Password::kNone) {

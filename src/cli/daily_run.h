@@ -27,6 +27,12 @@ enum ExitCode : int {
   kExitNeedsYou = 3,  // some account needs a person: a captcha, a refused password, no usable password
 };
 
+// The bound of a whole run, in minutes: a site that trickles must not hold the day's run for hours.
+inline constexpr int kRunBoundMinutes = 120;
+// The scheduled service's own stop comes this much after the bound, so that the run ends itself at
+// the bound and still writes its summary and history before systemd would stop it.
+inline constexpr int kServiceStopAfterBoundMinutes = 5;
+
 // Which task boxes a run ticks.
 struct TaskChoice {
   enum class Kind { kDefault, kAll, kNone, kSaved, kList };
@@ -82,5 +88,12 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
 
 // Code-page-936 text as UTF-8, for the terminal.
 std::string Utf8(std::string_view text);
+
+// A line as plain output shows it: every control character (C0 but the tab that separates columns,
+// DEL, C1) written as \xHH, so that text from the site or the command line is seen and never acted
+// on by the terminal (an ESC sequence clearing the screen, a carriage return faking a line). Every
+// plain line goes through it; --json output does not, as JSON escapes them itself.
+QString Shown(QStringView line);
+std::string Shown(std::string_view utf8_line);
 
 }  // namespace qinglan::cli

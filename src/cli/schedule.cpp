@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -22,6 +23,65 @@ QString HoursMinutes(QTime at) {
 
 bool IsControl(QChar c) {
   return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+bool HasControl(const QString& text) {
+  return std::any_of(text.begin(), text.end(), IsControl);
+}
+
+// The program as ExecStart= runs it: quoted for the spaces; "%" starts a specifier everywhere in a
+// unit, so it is doubled. "$" stays: systemd expands variables only in the arguments, never in the
+// program's path.
+QString ExecStartLine(const QString& cli_path) {
+  QString quoted = cli_path;
+  quoted.replace(u'%', QStringLiteral(u"%%"));
+  return QStringLiteral(u"ExecStart=\"") + quoted + QStringLiteral(u"\" run\n");
+}
+
+QString ServiceLines(const ServiceSettings& settings) {
+  QString lines;
+  for (const auto& [name, value] : settings.environment) lines += EnvironmentLine(name, value) + u'\n';
+  if (settings.timeout_minutes > 0) {
+    lines += QStringLiteral(u"TimeoutStartSec=%1min\n").arg(settings.timeout_minutes);
+  }
+  return lines;
+}
+
+bool Under(const QString& path, const QString& folder) {
+  if (folder.isEmpty()) return false;
+  const QString root = folder.endsWith(u'/') ? folder : folder + u'/';
+  return path == folder || path.startsWith(root);
+}
+
+// The path with every symbolic link of its existing part resolved; the part not made yet as written.
+QString RealPath(const QString& path) {
+  QString existing = path;
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const QString parent = QFileInfo(existing).path();
+    if (parent == existing) return path;
+    rest = u'/' + QFileInfo(existing).fileName() + rest;
+    existing = parent;
+  }
+  return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
+// Single quotes for the shell; cron's "%" escaped outside them (see CrontabLine).
+std::optional<QString> ShellQuoted(const QString& text) {
+  QString quoted = QStringLiteral(u"'");
+  for (QChar c : text) {
+    if (IsControl(c)) return std::nullopt;
+    if (c == u'\'') {
+      quoted += QStringLiteral(u"'\\''");
+    } else if (c == u'%') {
+      // cron turns an unescaped "%" into a line break and takes "\%" for "%" before the shell sees
+      // the line; outside the single quotes the shell then takes that "%" as it is.
+      quoted += QStringLiteral(u"'\\%'");
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + u'\'';
 }
 
 struct Ran {
@@ -66,11 +126,29 @@ class UserManager {
       why_not_ = QStringLiteral(u"systemctl was not found");
       return;
     }
-    // Any question to the manager tells whether one answers; its version is a harmless one.
-    const Ran probe = Run({QStringLiteral(u"show"), QStringLiteral(u"--property=Version")});
-    if (!probe.ok) why_not_ = QStringLiteral(u"systemctl --user cannot reach a user manager: ") + probe.err;
+    // Any question to the manager tells whether one answers; its version is a harmless one, and its
+    // unit search path says where it reads the user's units.
+    const Ran probe = Run({QStringLiteral(u"show"), QStringLiteral(u"--property=Version"),
+                           QStringLiteral(u"--property=UnitPath")});
+    if (!probe.ok) {
+      why_not_ = QStringLiteral(u"systemctl --user cannot reach a user manager: ") + probe.err;
+      return;
+    }
+    // The manager puts "<folder>.control" before each folder it lets systemctl write; the one not
+    // under /run is the user's lasting unit folder, wherever the manager's XDG_CONFIG_HOME put it.
+    for (QStringView line : QStringView(probe.out).split(u'\n')) {
+      if (!line.startsWith(u"UnitPath=")) continue;
+      for (QStringView entry : line.mid(9).split(u' ', Qt::SkipEmptyParts)) {
+        if (entry.startsWith(u'/') && entry.endsWith(u"/systemd/user.control") &&
+            !entry.startsWith(u"/run/")) {
+          unit_folder_ = entry.chopped(8).toString();
+        }
+      }
+    }
   }
   bool Reachable() const { return why_not_.isEmpty(); }
+  // The folder the manager reads the user's units from; empty when it did not say.
+  const QString& UnitFolder() const { return unit_folder_; }
   const QString& WhyNot() const { return why_not_; }
   Ran Run(QStringList arguments) const {
     arguments.prepend(QStringLiteral(u"--user"));
@@ -80,6 +158,7 @@ class UserManager {
  private:
   QString program_;
   QString why_not_;
+  QString unit_folder_;
   int timeout_ms_;
 };
 
@@ -107,14 +186,76 @@ struct UnitPaths {
   QString folder;
   QString service;
   QString timer;
+  QString service_drop_in;
+  QString timer_drop_in;
+  QString packaged_service;
+  QString packaged_timer;
+  bool packaged = false;  // both packaged units are installed
 };
 
-UnitPaths PathsOf(const ScheduleOptions& options) {
+UnitPaths PathsOf(const ScheduleOptions& options, const UserManager& manager) {
   UnitPaths paths;
-  paths.folder = options.unit_folder.isEmpty() ? UserUnitFolder() : options.unit_folder;
+  paths.folder = !options.unit_folder.isEmpty()    ? options.unit_folder
+                 : !manager.UnitFolder().isEmpty() ? manager.UnitFolder()
+                                                   : UserUnitFolder();
   paths.service = paths.folder + u'/' + Str(kServiceUnitName);
   paths.timer = paths.folder + u'/' + Str(kTimerUnitName);
+  paths.service_drop_in = paths.service + QStringLiteral(u".d/") + Str(kDropInName);
+  paths.timer_drop_in = paths.timer + QStringLiteral(u".d/") + Str(kDropInName);
+  const QString packaged =
+      options.packaged_unit_folder.isEmpty() ? Str(kPackagedUnitFolder) : options.packaged_unit_folder;
+  paths.packaged_service = packaged + u'/' + Str(kServiceUnitName);
+  paths.packaged_timer = packaged + u'/' + Str(kTimerUnitName);
+  paths.packaged = QFileInfo(paths.packaged_service).isFile() && QFileInfo(paths.packaged_timer).isFile();
   return paths;
+}
+
+// Files enable writes begin with the mark; units of earlier versions, without it, by their
+// descriptions.
+bool WrittenByEnable(const QByteArray& bytes) {
+  const QString text = QString::fromUtf8(bytes);
+  return text.startsWith(Str(kWrittenByMark)) ||
+         text.startsWith(QStringLiteral(u"[Unit]\nDescription=Qinglan daily sign-in and tasks for the saved "
+                                        u"accounts\n")) ||
+         text.startsWith(QStringLiteral(u"[Unit]\nDescription=Daily Qinglan run at "));
+}
+
+// The values of key in unit text, in order; an empty assignment drops those before it.
+QStringList Values(const QString& text, const QString& key) {
+  QStringList values;
+  for (QStringView line : QStringView(text).split(u'\n')) {
+    if (!line.startsWith(key)) continue;
+    const QString value = line.mid(key.size()).trimmed().toString();
+    if (value.isEmpty()) {
+      values.clear();
+    } else {
+      values << value;
+    }
+  }
+  return values;
+}
+
+// An assignment as EnvironmentLine quotes it, back to its text; anything else as written.
+QString Unquoted(const QString& value) {
+  if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"')) return value;
+  QString plain;
+  for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+    if (value[i] == u'\\' && i + 2 < value.size()) {
+      plain += value[++i];
+    } else if (value[i] == u'%' && i + 2 < value.size() && value[i + 1] == u'%') {
+      plain += value[++i];
+    } else {
+      plain += value[i];
+    }
+  }
+  return plain;
+}
+
+QString SettingsWords(const std::vector<std::pair<QString, QString>>& environment) {
+  if (environment.empty()) return QStringLiteral(u"the default settings file and folders");
+  QStringList words;
+  for (const auto& [name, value] : environment) words << name + u'=' + value;
+  return words.join(QStringLiteral(u", "));
 }
 
 ScheduleResult Failed(int code, QStringList err) {
@@ -156,20 +297,87 @@ QString ServiceExecProblem(const QString& cli_path) {
   return {};
 }
 
-std::optional<QString> ServiceUnit(const QString& cli_path) {
-  if (!ServiceExecProblem(cli_path).isEmpty()) return std::nullopt;
-  // Quoted for the spaces; "%" starts a specifier everywhere in a unit, so it is doubled. "$" stays:
-  // systemd expands variables only in the arguments, never in the program's path.
-  QString quoted = cli_path;
+QStringList CarriedVariables() {
+  return {QStringLiteral(u"QINGLAN_SETTINGS"), QStringLiteral(u"XDG_CONFIG_HOME"),
+          QStringLiteral(u"XDG_DATA_HOME"), QStringLiteral(u"XDG_STATE_HOME")};
+}
+
+QStringList SessionOnlyFolders() {
+  QStringList folders{QStringLiteral(u"/tmp"), QStringLiteral(u"/run"), QStringLiteral(u"/dev/shm"),
+                      QStringLiteral(u"/proc")};
+  if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); runtime.startsWith(u'/')) {
+    folders << QDir::cleanPath(runtime);
+  }
+  return folders;
+}
+
+CarriedEnvironment EnvironmentToCarry(const QProcessEnvironment& env, const QStringList& session_only,
+                                      const QString& working_dir) {
+  CarriedEnvironment carried;
+  for (const QString& name : CarriedVariables()) {
+    QString value = env.value(name);
+    if (value.isEmpty()) continue;
+    if (HasControl(value)) {
+      carried.problem = name + QStringLiteral(u" holds a control character, which a unit cannot carry");
+      return carried;
+    }
+    if (QDir::isRelativePath(value)) {
+      // The XDG rules ignore a relative folder; the settings file is found from the working folder.
+      if (name != u"QINGLAN_SETTINGS") continue;
+      value = QDir(working_dir).absoluteFilePath(value);
+    }
+    value = QDir::cleanPath(value);
+    const QString real = RealPath(value);
+    for (const QString& folder : session_only) {
+      const QString clean = QDir::cleanPath(folder);
+      if (Under(value, clean) || Under(real, clean)) {
+        carried.problem = name + u'=' + value + QStringLiteral(u" is under ") + clean +
+                          QStringLiteral(
+                              u", which the scheduled run may not see as this shell does (it is emptied "
+                              u"at boot or logout, or private to a session); move it to a lasting folder "
+                              u"such as one under your home, or unset it");
+        return carried;
+      }
+    }
+    carried.variables.emplace_back(name, value);
+  }
+  return carried;
+}
+
+QString EnvironmentLine(const QString& name, const QString& value) {
+  QString quoted = name + u'=' + value;
+  quoted.replace(u'\\', QStringLiteral(u"\\\\"));
+  quoted.replace(u'"', QStringLiteral(u"\\\""));
   quoted.replace(u'%', QStringLiteral(u"%%"));
+  return QStringLiteral(u"Environment=\"") + quoted + u'"';
+}
+
+std::optional<QString> ServiceUnit(const QString& cli_path, const ServiceSettings& settings) {
+  if (!ServiceExecProblem(cli_path).isEmpty()) return std::nullopt;
   return QStringLiteral(
              u"[Unit]\n"
              u"Description=Qinglan daily sign-in and tasks for the saved accounts\n"
              u"\n"
              u"[Service]\n"
-             u"Type=oneshot\n"
-             u"ExecStart=\"") +
-         quoted + QStringLiteral(u"\" run\n");
+             u"Type=oneshot\n") +
+         ExecStartLine(cli_path) + ServiceLines(settings);
+}
+
+std::optional<QString> ServiceDropIn(const std::optional<QString>& cli_path,
+                                     const ServiceSettings& settings) {
+  QString text = QStringLiteral(u"[Service]\n");
+  if (cli_path) {
+    if (!ServiceExecProblem(*cli_path).isEmpty()) return std::nullopt;
+    // An empty ExecStart= drops the package's program before naming this one.
+    text += QStringLiteral(u"ExecStart=\n") + ExecStartLine(*cli_path);
+  }
+  return text + ServiceLines(settings);
+}
+
+QString TimerDropIn(QTime at) {
+  // An empty OnCalendar= drops the package's time; otherwise the timer would fire at both.
+  return QStringLiteral(u"[Timer]\nOnCalendar=\nOnCalendar=*-*-* ") + HoursMinutes(at) +
+         QStringLiteral(u":00\n");
 }
 
 QString TimerUnit(QTime at) {
@@ -204,21 +412,17 @@ std::optional<QTime> TimerUnitTime(const QString& unit) {
   return std::nullopt;
 }
 
-std::optional<QString> CrontabLine(const QString& cli_path, QTime at) {
-  QString quoted;
-  for (QChar c : cli_path) {
-    if (IsControl(c)) return std::nullopt;
-    if (c == u'\'') {
-      quoted += QStringLiteral(u"'\\''");
-    } else if (c == u'%') {
-      // cron turns an unescaped "%" into a line break and takes "\%" for "%" before the shell sees
-      // the line; outside the single quotes the shell then takes that "%" as it is.
-      quoted += QStringLiteral(u"'\\%'");
-    } else {
-      quoted += c;
-    }
+std::optional<QString> CrontabLine(const QString& cli_path, QTime at,
+                                   const std::vector<std::pair<QString, QString>>& environment) {
+  QString line = QStringLiteral(u"%1 %2 * * * ").arg(at.minute()).arg(at.hour());
+  for (const auto& [name, value] : environment) {
+    const std::optional<QString> quoted = ShellQuoted(value);
+    if (!quoted) return std::nullopt;
+    line += name + u'=' + *quoted + u' ';
   }
-  return QStringLiteral(u"%1 %2 * * * '%3' run").arg(at.minute()).arg(at.hour()).arg(quoted);
+  const std::optional<QString> program = ShellQuoted(cli_path);
+  if (!program) return std::nullopt;
+  return line + *program + QStringLiteral(u" run");
 }
 
 QString UserUnitFolder() {
@@ -233,10 +437,16 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
   if (QDir::isRelativePath(cli_path) || !program.isFile() || !program.isExecutable()) {
     return Failed(2, {QStringLiteral(u"no program to schedule at ") + cli_path});
   }
+  const CarriedEnvironment carried =
+      EnvironmentToCarry(options.environment.value_or(QProcessEnvironment::systemEnvironment()),
+                         options.session_only.value_or(SessionOnlyFolders()), QDir::currentPath());
+  if (!carried.problem.isEmpty()) {
+    return Failed(2, {QStringLiteral(u"Not scheduled: ") + carried.problem + u'.'});
+  }
 
   const UserManager manager(options);
   if (!manager.Reachable()) {
-    const std::optional<QString> line = CrontabLine(cli_path, at);
+    const std::optional<QString> line = CrontabLine(cli_path, at, carried.variables);
     if (!line) {
       return Failed(2,
                     {manager.WhyNot(),
@@ -253,34 +463,86 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
   }
   if (const QString problem = ServiceExecProblem(cli_path); !problem.isEmpty()) return Failed(2, {problem});
 
-  const UnitPaths paths = PathsOf(options);
-  if (!QDir().mkpath(paths.folder)) {
-    return Failed(1, {QStringLiteral(u"cannot make the folder ") + paths.folder});
+  const UnitPaths paths = PathsOf(options, manager);
+  const ServiceSettings settings{options.timeout_minutes, carried.variables};
+  // Each file's new text; nothing: removed when enable wrote it (the other way of scheduling).
+  std::vector<std::pair<QString, std::optional<QString>>> plan;
+  if (paths.packaged) {
+    const QString packaged = QString::fromUtf8(ReadIfPresent(paths.packaged_service).value_or(QByteArray()));
+    const bool same_program = packaged.contains(ExecStartLine(cli_path));
+    plan = {{paths.service, std::nullopt},
+            {paths.timer, std::nullopt},
+            {paths.service_drop_in,
+             ServiceDropIn(same_program ? std::nullopt : std::optional(cli_path), settings)},
+            {paths.timer_drop_in, TimerDropIn(at)}};
+  } else {
+    plan = {{paths.service, ServiceUnit(cli_path, settings)},
+            {paths.timer, TimerUnit(at)},
+            {paths.service_drop_in, std::nullopt},
+            {paths.timer_drop_in, std::nullopt}};
   }
-  const std::optional<QByteArray> service_before = ReadIfPresent(paths.service);
-  const std::optional<QByteArray> timer_before = ReadIfPresent(paths.timer);
+  // A file of the user's own is neither replaced nor removed, and a unit of the user's own in the
+  // user's folder would take the package's place, drop-ins and all.
+  for (const auto& [path, text] : plan) {
+    const std::optional<QByteArray> before = ReadIfPresent(path);
+    const bool unit = path == paths.service || path == paths.timer;
+    if ((text || unit) && before && !WrittenByEnable(*before)) {
+      return Failed(1, {path + QStringLiteral(u" was not written by qinglan-cli; move it away to schedule "
+                                              u"the daily run here. Nothing was changed.")});
+    }
+  }
+  std::vector<std::pair<QString, std::optional<QByteArray>>> backups;
+  for (const auto& [path, text] : plan) backups.emplace_back(path, ReadIfPresent(path));
   auto undo = [&] {
-    Restore(paths.service, service_before);
-    Restore(paths.timer, timer_before);
+    for (const auto& [path, before] : backups) Restore(path, before);
+    QDir().rmdir(QFileInfo(paths.service_drop_in).path());
+    QDir().rmdir(QFileInfo(paths.timer_drop_in).path());
   };
-  if (!WriteAtomically(paths.service, ServiceUnit(cli_path)->toUtf8()) ||
-      !WriteAtomically(paths.timer, TimerUnit(at).toUtf8())) {
-    undo();
-    return Failed(1, {QStringLiteral(u"cannot write the units in ") + paths.folder});
+  // A timer an earlier enable wrote here is enabled through a link to that file; the manager takes the
+  // link away before the file goes, so that the package's timer can be enabled in its place.
+  const bool relinked = paths.packaged && backups[1].second &&
+                        manager.Run({QStringLiteral(u"disable"), Str(kTimerUnitName)}).ok;
+  const auto relink = [&] {
+    if (relinked) manager.Run({QStringLiteral(u"enable"), Str(kTimerUnitName)});
+  };
+  QStringList written;
+  for (const auto& [path, text] : plan) {
+    if (!text) {
+      const std::optional<QByteArray> before = ReadIfPresent(path);
+      if (before && WrittenByEnable(*before) && !QFile::remove(path)) {
+        undo();
+        relink();
+        return Failed(1, {QStringLiteral(u"cannot remove ") + path});
+      }
+      continue;
+    }
+    if (!QDir().mkpath(QFileInfo(path).path()) ||
+        !WriteAtomically(path, (Str(kWrittenByMark) + u'\n' + *text).toUtf8())) {
+      undo();
+      relink();
+      return Failed(1, {QStringLiteral(u"cannot write ") + path});
+    }
+    written << path;
+  }
+  for (const QString& folder :
+       {QFileInfo(paths.service_drop_in).path(), QFileInfo(paths.timer_drop_in).path()}) {
+    QDir().rmdir(folder);  // only when empty
   }
   if (const Ran reload = manager.Run({QStringLiteral(u"daemon-reload")}); !reload.ok) {
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
+    relink();
     return Failed(1, {QStringLiteral(u"systemctl --user daemon-reload failed: ") + reload.err,
                       QStringLiteral(u"The units were put back as they were.")});
   }
   const Ran enable = manager.Run({QStringLiteral(u"enable"), QStringLiteral(u"--now"), Str(kTimerUnitName)});
   if (!enable.ok) {
-    if (!timer_before) {
+    if (!backups[1].second && !backups[3].second) {
       manager.Run({QStringLiteral(u"disable"), QStringLiteral(u"--now"), Str(kTimerUnitName)});
     }
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
+    relink();
     return Failed(1, {QStringLiteral(u"systemctl --user enable --now failed: ") + enable.err,
                       QStringLiteral(u"The units were put back as they were.")});
   }
@@ -289,7 +551,10 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
       QStringLiteral(u"Daily run enabled at %1, starting up to %2 later at random; a day missed while the "
                      u"computer was off runs at its next start.")
           .arg(HoursMinutes(at), Str(kRandomizedDelay)),
-      QStringLiteral(u"Units: ") + paths.service + QStringLiteral(u", ") + paths.timer,
+      QStringLiteral(u"Runs: ") + cli_path + QStringLiteral(u" run"),
+      QStringLiteral(u"Settings: ") + SettingsWords(carried.variables),
+      (paths.packaged ? QStringLiteral(u"Drop-ins for the installed units: ") : QStringLiteral(u"Units: ")) +
+          written.join(QStringLiteral(u", ")),
       QStringLiteral(
           u"It runs while you are logged in; `loginctl enable-linger` lets it run when you are not."),
   };
@@ -297,15 +562,15 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
 }
 
 ScheduleResult DisableSchedule(const ScheduleOptions& options) {
-  const UnitPaths paths = PathsOf(options);
   const UserManager manager(options);
+  const UnitPaths paths = PathsOf(options, manager);
   ScheduleResult result;
   if (manager.Reachable()) {
     const Ran disable =
         manager.Run({QStringLiteral(u"disable"), QStringLiteral(u"--now"), Str(kTimerUnitName)});
     // Without its file the timer cannot be enabled, and systemctl says so; with it, a failure means the
     // timer may still run, so its files stay for another try.
-    if (!disable.ok && QFile::exists(paths.timer)) {
+    if (!disable.ok && (QFile::exists(paths.timer) || paths.packaged)) {
       return Failed(1, {QStringLiteral(u"systemctl --user disable --now failed: ") + disable.err});
     }
   } else {
@@ -313,18 +578,25 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
                << QStringLiteral(u"If you scheduled the run with cron, remove its line with `crontab -e`.");
   }
   QStringList removed;
-  QStringList to_remove{paths.service, paths.timer};
+  QStringList to_remove;
+  for (const QString& path : {paths.service, paths.timer, paths.service_drop_in, paths.timer_drop_in}) {
+    const std::optional<QByteArray> bytes = ReadIfPresent(path);
+    if (bytes && WrittenByEnable(*bytes)) to_remove << path;
+  }
   // Without a manager to undo it, the timer's enablement link goes with the files.
   const QString wants = paths.folder + QStringLiteral(u"/timers.target.wants/") + Str(kTimerUnitName);
   if (!manager.Reachable() && QFileInfo(wants).isSymLink()) to_remove << wants;
   for (const QString& path : to_remove) {
-    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) continue;
     if (QFile::remove(path)) {
       removed << path;
     } else {
       result.exit_code = 1;
       result.err << QStringLiteral(u"cannot remove ") + path;
     }
+  }
+  for (const QString& folder :
+       {QFileInfo(paths.service_drop_in).path(), QFileInfo(paths.timer_drop_in).path()}) {
+    QDir().rmdir(folder);  // only when empty: other drop-ins of the user's stay
   }
   if (manager.Reachable() && !removed.isEmpty()) {
     if (const Ran reload = manager.Run({QStringLiteral(u"daemon-reload")}); !reload.ok) {
@@ -339,18 +611,56 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
 }
 
 ScheduleResult ShowSchedule(const ScheduleOptions& options) {
-  const UnitPaths paths = PathsOf(options);
-  ScheduleResult result;
-  const std::optional<QByteArray> service = ReadIfPresent(paths.service);
-  result.out << paths.service + (service ? QStringLiteral(u": present") : QStringLiteral(u": absent"));
-  if (const std::optional<QByteArray> timer = ReadIfPresent(paths.timer)) {
-    const std::optional<QTime> at = TimerUnitTime(QString::fromUtf8(*timer));
-    result.out << paths.timer + (at ? QStringLiteral(u": present, daily at ") + HoursMinutes(*at)
-                                    : QStringLiteral(u": present, with no time written by qinglan-cli"));
-  } else {
-    result.out << paths.timer + QStringLiteral(u": absent");
-  }
   const UserManager manager(options);
+  const UnitPaths paths = PathsOf(options, manager);
+  ScheduleResult result;
+  // The user's unit takes the package's place; drop-ins add to whichever is in force.
+  QString service;
+  QString timer;
+  const auto look = [&](const QString& path, QString* text, const QString& absent) {
+    const std::optional<QByteArray> bytes = ReadIfPresent(path);
+    if (!bytes) {
+      if (!absent.isEmpty()) result.out << path + absent;
+      return false;
+    }
+    const QString unit = QString::fromUtf8(*bytes);
+    QString said = path + QStringLiteral(u": present");
+    if (path == paths.timer || path == paths.timer_drop_in || path == paths.packaged_timer) {
+      const std::optional<QTime> at = TimerUnitTime(unit);
+      said += at ? QStringLiteral(u", daily at ") + HoursMinutes(*at)
+                 : QStringLiteral(u", with no time written by qinglan-cli");
+    }
+    result.out << said;
+    *text += unit + u'\n';
+    return true;
+  };
+  const QString absent = QStringLiteral(u": absent");
+  if (!look(paths.service, &service, paths.packaged ? QString() : absent)) {
+    look(paths.packaged_service, &service, QString());
+  }
+  if (!look(paths.timer, &timer, paths.packaged ? QString() : absent)) {
+    look(paths.packaged_timer, &timer, QString());
+  }
+  look(paths.service_drop_in, &service, QString());
+  look(paths.timer_drop_in, &timer, QString());
+  if (!service.isEmpty() && !timer.isEmpty()) {
+    const QStringList exec = Values(service, QStringLiteral(u"ExecStart="));
+    const QStringList calendar = Values(timer, QStringLiteral(u"OnCalendar="));
+    std::vector<std::pair<QString, QString>> environment;
+    for (const QString& assignment : Values(service, QStringLiteral(u"Environment="))) {
+      const QString plain = Unquoted(assignment);
+      const qsizetype equals = plain.indexOf(u'=');
+      environment.emplace_back(plain.left(equals), plain.mid(equals + 1));
+    }
+    const QStringList timeout = Values(service, QStringLiteral(u"TimeoutStartSec="));
+    result.out << QStringLiteral(u"Runs: ") + (exec.isEmpty() ? QStringLiteral(u"nothing") : exec.back());
+    result.out << QStringLiteral(u"When: ") +
+                      (calendar.isEmpty() ? QStringLiteral(u"never") : calendar.join(QStringLiteral(u", "))) +
+                      QStringLiteral(u", up to ") + Str(kRandomizedDelay) +
+                      QStringLiteral(u" later at random");
+    result.out << QStringLiteral(u"Settings: ") + SettingsWords(environment);
+    if (!timeout.isEmpty()) result.out << QStringLiteral(u"Stopped after: ") + timeout.back();
+  }
   if (!manager.Reachable()) {
     result.err << manager.WhyNot() << QStringLiteral(u"A cron schedule, if any, shows in `crontab -l`.");
     return result;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -18,6 +21,7 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
+#include "cli/commands.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -545,6 +549,193 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   EXPECT_EQ(b[QStringLiteral("account")].toString(), QStringLiteral("bob"));
   EXPECT_EQ(b[QStringLiteral("last_outcome")].toString(), QStringLiteral("interrupted"));
   EXPECT_EQ(b[QStringLiteral("detail")].toString(), QStringLiteral("the window was closed"));
+}
+
+// The bar under a run's lines: the time left while steps remain, and no time left after the last.
+TEST(Program, ProgressBarEndsDone) {
+  const struct {
+    int step, steps, pause_left;
+    const char* bar;
+  } cases[] = {
+      {0, 3, 65, "[..............................] 0/3, 1m05s left"},
+      {1, 3, 9, "[##########....................] 1/3, 9s left"},
+      {2, 3, 0, "[####################..........] 2/3, 0s left"},
+      {3, 3, 3, "[##############################] 3/3, done"},
+      {1, 1, 0, "[##############################] 1/1, done"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgressBar(c.step, c.steps, c.pause_left), c.bar);
+}
+
+// Every subcommand refuses what it does not take, before it does anything.
+TEST(Program, EverySubcommandRefusesExtraArguments) {
+  const QStringList cases[] = {
+      {QStringLiteral("run"), QStringLiteral("extra")},
+      {QStringLiteral("run"), QStringLiteral("--dry-run"), QStringLiteral("extra")},
+      {QStringLiteral("accounts"), QStringLiteral("extra")},
+      {QStringLiteral("status"), QStringLiteral("extra")},
+      {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("extra")},
+      {QStringLiteral("history"), QStringLiteral("extra")},
+      {QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("3"), QStringLiteral("extra")},
+      {QStringLiteral("schedule"), QStringLiteral("show"), QStringLiteral("extra")},
+      {QStringLiteral("schedule"), QStringLiteral("disable"), QStringLiteral("extra")},
+      {QStringLiteral("schedule"), QStringLiteral("enable"), QStringLiteral("extra")},
+  };
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  for (const QStringList& args : cases) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    }
+    // No systemctl to reach: a schedule command that went on would say so, not refuse its argument.
+    env.insert(QStringLiteral("PATH"), home.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QINGLAN_CLI), args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), kExitUsage) << args.join(u' ').toStdString() << "\n" << err;
+    EXPECT_NE(err.find("unexpected argument extra"), std::string::npos)
+        << args.join(u' ').toStdString() << err;
+    // Nothing was made: no history, no units.
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << args.join(u' ').toStdString();
+  }
+}
+
+// The program, its environment pointed at the fixture's home and the practice site.
+class ProgramTest : public DailyRunTest {
+ protected:
+  Finished Cli(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+    env.insert(QStringLiteral("QINGLAN_SETTINGS"), home_.filePath(QStringLiteral("site.ini")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QINGLAN_CLI), arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+  }
+};
+
+// A name differing only in ASCII case is the same account: `run --account ALICE` runs alice, under the
+// name she was saved with.
+TEST_F(ProgramTest, AccountNamesMatchWithoutAsciiCase) {
+  Save("alice", "wonder", true);
+  Save("qinglan", "practice", true);
+  for (const char* given : {"ALICE", "Alice", "alice"}) {
+    SCOPED_TRACE(given);
+    site_.ClearRequests();
+    const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none"),
+                            QStringLiteral("--account"), QString::fromLatin1(given)});
+    EXPECT_EQ(f.code, kExitDone) << f.err;
+    EXPECT_NE(f.err.find("[1/1 alice]"), std::string::npos) << f.err;
+    EXPECT_EQ(PerLogin().size(), 1u) << "alice alone";
+  }
+  // A name that is no saved account's in any case is still refused.
+  const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--account"), QStringLiteral("ALICIA")});
+  EXPECT_EQ(f.code, kExitUsage);
+  EXPECT_NE(f.err.find("no saved account is named \"ALICIA\""), std::string::npos) << f.err;
+}
+
+// Text from the site or the command line is shown, never acted on: an ESC sequence, a carriage
+// return, a line break, DEL and C1 characters come out as \xHH in plain output; --json keeps its
+// own escaping, unchanged.
+TEST_F(ProgramTest, ControlCharactersAreShownEscapedInPlainOutputOnly) {
+  const QString reply = QStringLiteral(u"领取成功\x1b[2J\x1b]0;owned\x07\rfake line\nnext\x7f\x9b");
+  // Narrow literals are code-page-936 bytes; the program writes UTF-8.
+  const std::string shown = Utf8("领取成功") + "\\x1b[2J\\x1b]0;owned\\x07\\x0dfake line\\x0anext\\x7f\\x9b";
+  Save("alice", "wonder", true);
+  {
+    QString message;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
+    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kCli);
+    alice.Step(QStringLiteral(u"查看话题"), reply, true);
+    ASSERT_TRUE(alice.End({Outcome::kFailed, reply, 40, 42, reply}).written);
+  }
+  const auto raw_free = [](const std::string& out) {
+    return std::none_of(out.begin(), out.end(),
+                        [](char c) {
+                          const auto u = static_cast<unsigned char>(c);
+                          return (u < 0x20 && c != '\n' && c != '\t') || u == 0x7f;
+                        }) &&
+           out.find("\xc2\x9b") == std::string::npos;
+  };
+  for (const char* command : {"status", "history"}) {
+    SCOPED_TRACE(command);
+    Finished f = Cli({QString::fromLatin1(command)});
+    ASSERT_EQ(f.code, kExitDone) << f.err;
+    EXPECT_TRUE(raw_free(f.out)) << f.out;
+    EXPECT_NE(f.out.find(shown), std::string::npos) << f.out;
+
+    f = Cli({QString::fromLatin1(command), QStringLiteral("--json")});
+    ASSERT_EQ(f.code, kExitDone) << f.err;
+    EXPECT_EQ(f.out.find("\\x1b"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("\\u001b[2J"), std::string::npos) << f.out;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(f.out));
+    ASSERT_TRUE(json.isArray()) << f.out;
+    EXPECT_EQ(json.array()[0].toObject()[QStringLiteral("detail")].toString(), reply);
+  }
+
+  // An account name from the command line, in a refusal and in a run's lines.
+  Finished f = Cli({QStringLiteral("run"), QStringLiteral("--account"), QStringLiteral(u"eve\x1b[2J\r")});
+  EXPECT_EQ(f.code, kExitUsage);
+  EXPECT_TRUE(raw_free(f.err)) << f.err;
+  EXPECT_NE(f.err.find("\"eve\\x1b[2J\\x0d\""), std::string::npos) << f.err;
+  f = Cli({QStringLiteral("run"), QStringLiteral("--bogus\x1b[2J")});
+  EXPECT_EQ(f.code, kExitUsage);
+  EXPECT_TRUE(raw_free(f.err)) << f.err;
+  EXPECT_NE(f.err.find("bogus\\x1b[2J"), std::string::npos) << f.err;
+}
+
+// status, history and accounts only read: a history file nobody may write is read all the same, left
+// as it was, and nothing says the history is not being recorded; where there is none, none is made.
+TEST_F(ProgramTest, ReadOnlyCommandsReadTheHistoryWithoutWritingIt) {
+  Save("alice", "wonder", true);
+  const QString file = HistoryFilePath();
+  for (const char* command : {"status", "history", "accounts"}) {
+    const Finished f = Cli({QString::fromLatin1(command)});
+    EXPECT_EQ(f.code, kExitDone) << command << f.err;
+    EXPECT_FALSE(QFileInfo::exists(file)) << command << " made a history file";
+  }
+  {
+    QString message;
+    std::optional<HistoryDb> history = HistoryDb::Open(file, &message);
+    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kCli);
+    RunEnd end{Outcome::kDone, {}, 40, 44, QStringLiteral(u"签到成功")};
+    end.signed_in = true;
+    ASSERT_TRUE(alice.End(end).written);
+  }
+  const QString folder = QFileInfo(file).path();
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  const QStringList before = QDir(folder).entryList(QDir::Files);
+  const QByteArray bytes_before = [&] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  Finished status = Cli({QStringLiteral("status")});
+  const Finished history = Cli({QStringLiteral("history")});
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+  EXPECT_EQ(status.code, kExitDone) << status.err;
+  EXPECT_EQ(status.err, "");
+  EXPECT_NE(status.out.find("alice\tsigned in\ttasks 0\tpoints 44 (+4 today)"), std::string::npos)
+      << status.out;
+  EXPECT_EQ(history.code, kExitDone) << history.err;
+  EXPECT_EQ(history.err, "");
+  EXPECT_NE(history.out.find("\talice\tcli\tdone\tpoints 40 -> 44"), std::string::npos) << history.out;
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes_before);
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
@@ -39,6 +40,11 @@ std::optional<QByteArray> ReadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
+}
+
+// A file as enable writes it: its mark first.
+QByteArray Written(const QString& text) {
+  return (QString::fromUtf16(kWrittenByMark) + u'\n' + text).toUtf8();
 }
 
 // A program at path that writes its $0 and arguments, a line each, to $QINGLAN_TEST_ARGS_OUT.
@@ -154,15 +160,26 @@ class SystemdVerify : public ::testing::Test {
   QString Path(const char16_t* name) const { return dir_.filePath(QString::fromUtf16(name)); }
   // Writes the two units into a fresh folder and verifies them; what systemd-analyze said, empty when
   // it found nothing.
-  QString Verify(const QString& service, const QString& timer, int* exit_code) {
+  // Drop-ins go where the user manager finds them, in the user's unit folder.
+  QString Verify(const QString& service, const QString& timer, int* exit_code,
+                 const QString& service_drop_in = {}, const QString& timer_drop_in = {}) {
     const QString units = dir_.filePath(QStringLiteral(u"units%1").arg(++count_));
     EXPECT_TRUE(WriteFile(units + u'/' + Service(), service.toUtf8()));
     EXPECT_TRUE(WriteFile(units + u'/' + Timer(), timer.toUtf8()));
+    const QString config = units + QStringLiteral(u"/config");
+    const QString drop_ins = config + QStringLiteral(u"/systemd/user/");
+    const QString name = QString::fromUtf16(kDropInName);
+    if (!service_drop_in.isEmpty()) {
+      EXPECT_TRUE(WriteFile(drop_ins + Service() + QStringLiteral(u".d/") + name, service_drop_in.toUtf8()));
+    }
+    if (!timer_drop_in.isEmpty()) {
+      EXPECT_TRUE(WriteFile(drop_ins + Timer() + QStringLiteral(u".d/") + name, timer_drop_in.toUtf8()));
+    }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A user manager's view without a running one: its runtime folder and an empty unit folder of ours.
+    // A user manager's view without a running one: its runtime folder and a unit folder of ours.
     env.insert(QStringLiteral(u"XDG_RUNTIME_DIR"), Path(u"runtime"));
-    env.insert(QStringLiteral(u"XDG_CONFIG_HOME"), Path(u"config"));
+    env.insert(QStringLiteral(u"XDG_CONFIG_HOME"), config);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(analyze_,
@@ -214,6 +231,110 @@ TEST_F(SystemdVerify, CatchesAnUnescapedPathAndABadTime) {
   bad_timer.replace(QStringLiteral(u"08:30:00"), QStringLiteral(u"08:61:00"));
   said = Verify(*ServiceUnit(cli), bad_timer, &code);
   EXPECT_FALSE(said.isEmpty());
+}
+
+// The settings a run keeps, quoted for systemd: values with spaces, quotes, backslashes, "%" and "$"
+// pass the verifier in a full service and in the drop-ins beside packaged units, the timer's drop-in
+// replacing the package's time; the same text written without the quoting is caught.
+TEST_F(SystemdVerify, EnvironmentLinesAndDropInsPass) {
+  const QString cli = dir_.filePath(QStringLiteral(u"my bin/qinglan-cli"));
+  ASSERT_TRUE(MakeRecordingProgram(cli));
+  const QString other = dir_.filePath(QStringLiteral(u"packaged/qinglan-cli"));
+  ASSERT_TRUE(MakeRecordingProgram(other));
+  const ServiceSettings settings{
+      125,
+      {{QStringLiteral(u"QINGLAN_SETTINGS"), QStringLiteral(u"/home/m e/\"q\" 100%h $HOME\\n.ini")},
+       {QStringLiteral(u"XDG_DATA_HOME"), QStringLiteral(u"/home/m e/\u9752\u5c9a data")}}};
+  const QString service = *ServiceUnit(cli, settings);
+  EXPECT_TRUE(service.contains(
+      QStringLiteral(u"\nEnvironment=\"QINGLAN_SETTINGS=/home/m e/\\\"q\\\" 100%%h $HOME\\\\n.ini\"\n")))
+      << qPrintable(service);
+  EXPECT_TRUE(service.endsWith(QStringLiteral(u"\nTimeoutStartSec=125min\n"))) << qPrintable(service);
+  int code = -1;
+  QString said = Verify(service, TimerUnit(QTime(7, 5)), &code);
+  EXPECT_EQ(code, 0) << qPrintable(said);
+  EXPECT_EQ(said, QString());
+
+  // The package's units, with drop-ins naming this program, these settings and another time.
+  const QString drop_in = *ServiceDropIn(cli, settings);
+  EXPECT_TRUE(drop_in.startsWith(QStringLiteral(u"[Service]\nExecStart=\nExecStart=\"") + cli))
+      << qPrintable(drop_in);
+  said = Verify(*ServiceUnit(other), TimerUnit(DefaultScheduleTime()), &code, drop_in,
+                TimerDropIn(QTime(21, 40)));
+  EXPECT_EQ(code, 0) << qPrintable(said);
+  EXPECT_EQ(said, QString());
+
+  // Teeth: the drop-in's program is checked, and an assignment without the quoting is refused.
+  said = Verify(*ServiceUnit(other), TimerUnit(DefaultScheduleTime()), &code,
+                *ServiceDropIn(dir_.filePath(QStringLiteral(u"missing/qinglan-cli")), settings));
+  EXPECT_NE(code, 0) << qPrintable(said);
+  QString raw =
+      *ServiceUnit(cli, {0, {{QStringLiteral(u"QINGLAN_SETTINGS"), QStringLiteral(u"/home/m/a\"b.ini")}}});
+  raw.replace(QStringLiteral(u"\\\""), QStringLiteral(u"\""));
+  said = Verify(raw, TimerUnit(QTime(7, 5)), &code);
+  EXPECT_TRUE(said.contains(QStringLiteral(u"Invalid syntax"))) << qPrintable(said);
+}
+
+// Which settings a scheduled run keeps, and where they may not live.
+TEST(ScheduleEnvironment, CarriesAbsoluteLastingPathsAndRefusesSessionOnlyOnes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lasting = dir.filePath(QStringLiteral(u"home"));
+  const QString session = dir.filePath(QStringLiteral(u"session"));
+  ASSERT_TRUE(QDir().mkpath(session));
+  ASSERT_TRUE(QFile::link(session, dir.filePath(QStringLiteral(u"link"))));
+  const struct {
+    const char16_t* name;
+    QString value;
+    std::vector<std::pair<QString, QString>> carried;  // when there is no problem
+    bool problem;
+  } cases[] = {
+      {u"QINGLAN_SETTINGS",
+       lasting + QStringLiteral(u"/s.ini"),
+       {{QStringLiteral(u"QINGLAN_SETTINGS"), lasting + QStringLiteral(u"/s.ini")}},
+       false},
+      // Relative: the settings file from the working folder; an XDG folder is ignored by the run.
+      {u"QINGLAN_SETTINGS",
+       QStringLiteral(u"conf/../s.ini"),
+       {{QStringLiteral(u"QINGLAN_SETTINGS"), lasting + QStringLiteral(u"/s.ini")}},
+       false},
+      {u"XDG_DATA_HOME", QStringLiteral(u"data"), {}, false},
+      {u"XDG_STATE_HOME",
+       lasting + QStringLiteral(u"/state/"),
+       {{QStringLiteral(u"XDG_STATE_HOME"), lasting + QStringLiteral(u"/state")}},
+       false},
+      {u"XDG_CONFIG_HOME", session + QStringLiteral(u"/config"), {}, true},
+      {u"XDG_CONFIG_HOME", session, {}, true},
+      {u"QINGLAN_SETTINGS", dir.filePath(QStringLiteral(u"link/s.ini")), {}, true},  // a link into it
+      {u"XDG_DATA_HOME", lasting + QStringLiteral(u"/a\nb"), {}, true},
+      {u"XDG_DATA_HOME",
+       session + QStringLiteral(u"-not/data"),
+       {{QStringLiteral(u"XDG_DATA_HOME"), session + QStringLiteral(u"-not/data")}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString(QString::fromUtf16(c.name) + u'=' + c.value).toStdString());
+    QProcessEnvironment env;
+    env.insert(QString::fromUtf16(c.name), c.value);
+    const CarriedEnvironment carried = EnvironmentToCarry(env, {session}, lasting);
+    EXPECT_EQ(!carried.problem.isEmpty(), c.problem) << qPrintable(carried.problem);
+    if (c.problem) {
+      EXPECT_TRUE(carried.problem.startsWith(QString::fromUtf16(c.name))) << qPrintable(carried.problem);
+    } else {
+      EXPECT_EQ(carried.variables, c.carried);
+    }
+  }
+  // The default rule: what a boot or a logout empties, or a session may see privately.
+  for (const char16_t* path :
+       {u"/tmp/s.ini", u"/run/user/1000/s.ini", u"/dev/shm/s.ini", u"/proc/self/fd/63"}) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral(u"QINGLAN_SETTINGS"), QString::fromUtf16(path));
+    EXPECT_FALSE(EnvironmentToCarry(env, SessionOnlyFolders(), QStringLiteral(u"/")).problem.isEmpty())
+        << qPrintable(QString::fromUtf16(path));
+  }
+  QProcessEnvironment env;
+  env.insert(QStringLiteral(u"QINGLAN_SETTINGS"), QStringLiteral(u"/home/m/tmp/s.ini"));
+  EXPECT_TRUE(EnvironmentToCarry(env, SessionOnlyFolders(), QStringLiteral(u"/")).problem.isEmpty());
 }
 
 // cron's rules for the command field ("%" ends the command unless written "\%"), as crontab(5) gives them.
@@ -288,6 +409,8 @@ class ScheduleCommands : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     options_.systemctl = Path(u"fake/systemctl");
     options_.unit_folder = Path(u"config home/systemd/user");
+    options_.packaged_unit_folder = Path(u"usr/lib/systemd/user");  // no package installed
+    options_.environment = QProcessEnvironment();
     const QByteArray units = options_.unit_folder.toUtf8();
     ASSERT_FALSE(units.contains('\''));
     ASSERT_TRUE(
@@ -336,7 +459,8 @@ class ScheduleCommands : public ::testing::Test {
     return calls;
   }
   static Call Probe(const char16_t* units = u"- -") {
-    return {{QStringLiteral(u"--user"), QStringLiteral(u"show"), QStringLiteral(u"--property=Version")},
+    return {{QStringLiteral(u"--user"), QStringLiteral(u"show"), QStringLiteral(u"--property=Version"),
+             QStringLiteral(u"--property=UnitPath")},
             QString::fromUtf16(units)};
   }
   static Call Reload(const char16_t* units) {
@@ -363,14 +487,14 @@ TEST_F(ScheduleCommands, EnableWritesBothUnitsThenReloadsAndStartsTheTimer) {
   EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err.join(u'\n'));
   EXPECT_TRUE(result.out.join(u'\n').contains(QStringLiteral(u"07:05")))
       << qPrintable(result.out.join(u'\n'));
-  EXPECT_EQ(ReadFile(ServicePath()), ServiceUnit(cli_)->toUtf8());
-  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(7, 5)).toUtf8());
+  EXPECT_EQ(ReadFile(ServicePath()), Written(*ServiceUnit(cli_)));
+  EXPECT_EQ(ReadFile(TimerPath()), Written(TimerUnit(QTime(7, 5))));
   EXPECT_EQ(TakeCalls(),
             (std::vector<Call>{Probe(), Reload(u"service timer"), TimerCall(u"enable", u"service timer")}));
 
   // Enabling again with another time replaces the timer's time.
   ASSERT_EQ(EnableSchedule(cli_, QTime(21, 40), options_).exit_code, 0);
-  EXPECT_EQ(ReadFile(TimerPath()), TimerUnit(QTime(21, 40)).toUtf8());
+  EXPECT_EQ(ReadFile(TimerPath()), Written(TimerUnit(QTime(21, 40))));
   EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"), Reload(u"service timer"),
                                             TimerCall(u"enable", u"service timer")}));
 }
@@ -381,7 +505,8 @@ TEST_F(ScheduleCommands, EnableThatSystemctlRefusesPutsTheUnitsBack) {
       SCOPED_TRACE(std::string(fail) + (had_units ? ", over older units" : ", first time"));
       QFile::remove(ServicePath());
       QFile::remove(TimerPath());
-      const QByteArray old_service = "[Service]\nExecStart=/old/qinglan-cli run\n";
+      // Units an earlier version wrote, without the mark.
+      const QByteArray old_service = ServiceUnit(QStringLiteral(u"/old/qinglan-cli"))->toUtf8();
       const QByteArray old_timer = TimerUnit(QTime(6, 0)).toUtf8();
       if (had_units) {
         ASSERT_TRUE(WriteFile(ServicePath(), old_service));
@@ -519,6 +644,9 @@ TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
   EXPECT_EQ(result.out,
             (QStringList{ServicePath() + QStringLiteral(u": present"),
                          TimerPath() + QStringLiteral(u": present, daily at 07:05"),
+                         QStringLiteral(u"Runs: \"") + cli_ + QStringLiteral(u"\" run"),
+                         QStringLiteral(u"When: *-*-* 07:05:00, up to 15min later at random"),
+                         QStringLiteral(u"Settings: the default settings file and folders"),
                          QStringLiteral(u"NEXT LEFT LAST PASSED UNIT ACTIVATES"),
                          QStringLiteral(u"Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer "
                                         u"qinglan-daily.service"),
@@ -532,8 +660,163 @@ TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
   FailOn("show");
   result = ShowSchedule(options_);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out.size(), 2);
+  EXPECT_EQ(result.out.size(), 5);
   EXPECT_FALSE(result.err.isEmpty());
+}
+
+// With the package's units installed, enable writes only drop-ins (the time, the settings, the bound,
+// and the program when it is not the package's), takes away full units an earlier enable wrote over
+// the package's, and leaves a unit of the user's own alone; show tells what will run; disable
+// removes the drop-ins and nothing else.
+TEST_F(ScheduleCommands, WithThePackageInstalledOnlyDropInsAreWrittenAndRemoved) {
+  const QString packaged = options_.packaged_unit_folder;
+  const QByteArray packaged_service =
+      ServiceUnit(QStringLiteral(u"/usr/bin/qinglan-cli"), {125, {}})->toUtf8();
+  const QByteArray packaged_timer = TimerUnit(DefaultScheduleTime()).toUtf8();
+  ASSERT_TRUE(WriteFile(packaged + u'/' + Service(), packaged_service));
+  ASSERT_TRUE(WriteFile(packaged + u'/' + Timer(), packaged_timer));
+  const QString settings_file = Path(u"lasting/my settings.ini");
+  const QString data = Path(u"lasting/data");
+  QProcessEnvironment env;
+  env.insert(QStringLiteral(u"QINGLAN_SETTINGS"), settings_file);
+  env.insert(QStringLiteral(u"XDG_DATA_HOME"), data);
+  env.insert(QStringLiteral(u"XDG_CONFIG_HOME"), QStringLiteral(u"relative"));  // ignored by the run
+  options_.environment = env;
+  options_.session_only = QStringList{Path(u"volatile")};
+  options_.timeout_minutes = 125;
+  // Full units an earlier enable wrote shadow the package's; they go, the timer's link first.
+  ASSERT_TRUE(WriteFile(ServicePath(), ServiceUnit(cli_)->toUtf8()));
+  ASSERT_TRUE(WriteFile(TimerPath(), Written(TimerUnit(QTime(6, 0)))));
+  const QString service_drop_in = ServicePath() + QStringLiteral(u".d/") + QString::fromUtf16(kDropInName);
+  const QString timer_drop_in = TimerPath() + QStringLiteral(u".d/") + QString::fromUtf16(kDropInName);
+
+  ScheduleResult result = EnableSchedule(cli_, QTime(7, 5), options_);
+  ASSERT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  const ServiceSettings settings{
+      125, {{QStringLiteral(u"QINGLAN_SETTINGS"), settings_file}, {QStringLiteral(u"XDG_DATA_HOME"), data}}};
+  EXPECT_EQ(ReadFile(service_drop_in), Written(*ServiceDropIn(cli_, settings)));
+  EXPECT_TRUE(ReadFile(service_drop_in)
+                  ->contains("\nEnvironment=\"QINGLAN_SETTINGS=" + settings_file.toUtf8() + "\"\n"));
+  EXPECT_EQ(ReadFile(timer_drop_in), Written(TimerDropIn(QTime(7, 5))));
+  EXPECT_FALSE(QFile::exists(ServicePath()));
+  EXPECT_FALSE(QFile::exists(TimerPath()));
+  EXPECT_EQ(ReadFile(packaged + u'/' + Service()), packaged_service);
+  EXPECT_EQ(ReadFile(packaged + u'/' + Timer()), packaged_timer);
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"),
+                                            {{QStringLiteral(u"--user"), QStringLiteral(u"disable"), Timer()},
+                                             QStringLiteral(u"service timer")},
+                                            Reload(u"- -"),
+                                            TimerCall(u"enable", u"- -")}));
+  EXPECT_TRUE(result.out.contains(QStringLiteral(u"Settings: QINGLAN_SETTINGS=") + settings_file +
+                                  QStringLiteral(u", XDG_DATA_HOME=") + data))
+      << qPrintable(result.out.join(u'\n'));
+
+  result = ShowSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  for (const QString& line : {QStringLiteral(u"Runs: \"") + cli_ + QStringLiteral(u"\" run"),
+                              QStringLiteral(u"When: *-*-* 07:05:00, up to 15min later at random"),
+                              QStringLiteral(u"Settings: QINGLAN_SETTINGS=") + settings_file +
+                                  QStringLiteral(u", XDG_DATA_HOME=") + data,
+                              QStringLiteral(u"Stopped after: 125min"),
+                              timer_drop_in + QStringLiteral(u": present, daily at 07:05")}) {
+    EXPECT_TRUE(result.out.contains(line)) << qPrintable(line) << "\n" << qPrintable(result.out.join(u'\n'));
+  }
+  TakeCalls();
+
+  // The package's own program: the drop-in leaves ExecStart to the package.
+  ASSERT_TRUE(WriteFile(packaged + u'/' + Service(), ServiceUnit(cli_)->toUtf8()));
+  ASSERT_EQ(EnableSchedule(cli_, QTime(6, 0), options_).exit_code, 0);
+  EXPECT_EQ(ReadFile(service_drop_in), Written(*ServiceDropIn(std::nullopt, settings)));
+  EXPECT_FALSE(ReadFile(service_drop_in)->contains("ExecStart"));
+
+  // A drop-in of the user's own beside ours stays, and so does its folder.
+  const QString own = ServicePath() + QStringLiteral(u".d/own.conf");
+  ASSERT_TRUE(WriteFile(own, "[Service]\nNice=5\n"));
+  TakeCalls();
+  result = DisableSchedule(options_);
+  EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
+  EXPECT_FALSE(QFile::exists(service_drop_in));
+  EXPECT_FALSE(QFile::exists(timer_drop_in));
+  EXPECT_FALSE(QFileInfo::exists(TimerPath() + QStringLiteral(u".d")));
+  EXPECT_EQ(ReadFile(own), QByteArray("[Service]\nNice=5\n"));
+  EXPECT_TRUE(QFile::exists(packaged + u'/' + Service()));
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(), TimerCall(u"disable", u"- -"), Reload(u"- -")}));
+
+  // A unit of the user's own in the way is neither replaced nor removed, and nothing is written.
+  const QByteArray users = "[Unit]\nDescription=mine\n[Service]\nExecStart=/bin/true\n";
+  ASSERT_TRUE(WriteFile(ServicePath(), users));
+  for (const bool package : {true, false}) {
+    if (!package) QFile::remove(packaged + u'/' + Timer());
+    result = EnableSchedule(cli_, QTime(7, 5), options_);
+    EXPECT_EQ(result.exit_code, 1) << package;
+    EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"was not written by qinglan-cli")));
+    EXPECT_EQ(ReadFile(ServicePath()), users);
+    EXPECT_FALSE(QFile::exists(service_drop_in));
+    EXPECT_FALSE(QFile::exists(TimerPath()));
+  }
+  // disable leaves it too.
+  result = DisableSchedule(options_);
+  EXPECT_EQ(ReadFile(ServicePath()), users);
+}
+
+// Settings that only this shell can see are refused before anything is written or asked, the crontab
+// line included; the ones that are carried reach the crontab line as they reach the unit.
+TEST_F(ScheduleCommands, SettingsOnlyThisShellSeesAreRefused) {
+  options_.session_only = QStringList{Path(u"volatile")};
+  for (const char16_t* name :
+       {u"QINGLAN_SETTINGS", u"XDG_CONFIG_HOME", u"XDG_DATA_HOME", u"XDG_STATE_HOME"}) {
+    QProcessEnvironment env;
+    env.insert(QString::fromUtf16(name), Path(u"volatile/x"));
+    options_.environment = env;
+    const ScheduleResult result = EnableSchedule(cli_, QTime(7, 5), options_);
+    EXPECT_EQ(result.exit_code, 2) << qPrintable(QString::fromUtf16(name));
+    EXPECT_TRUE(result.err.join(u'\n').contains(QString::fromUtf16(name) + u'=' + Path(u"volatile/x")))
+        << qPrintable(result.err.join(u'\n'));
+    EXPECT_FALSE(QFileInfo::exists(options_.unit_folder));
+  }
+  EXPECT_EQ(TakeCalls(), std::vector<Call>{});
+
+  QProcessEnvironment env;
+  env.insert(QStringLiteral(u"QINGLAN_SETTINGS"), Path(u"it's 100%.ini"));
+  options_.environment = env;
+  FailOn("show");
+  const ScheduleResult result = EnableSchedule(cli_, QTime(8, 30), options_);
+  EXPECT_EQ(result.exit_code, 1);
+  const std::vector<std::pair<QString, QString>> carried{
+      {QStringLiteral(u"QINGLAN_SETTINGS"), Path(u"it's 100%.ini")}};
+  EXPECT_EQ(result.out, QStringList{*CrontabLine(cli_, QTime(8, 30), carried)});
+  EXPECT_TRUE(result.out.value(0).startsWith(QStringLiteral(u"30 8 * * * QINGLAN_SETTINGS='")))
+      << qPrintable(result.out.value(0));
+}
+
+// The units go where the user manager reads them, which it tells in its unit search path; the
+// shell's XDG_CONFIG_HOME may point elsewhere.
+TEST_F(ScheduleCommands, UnitsGoWhereTheManagerReadsThem) {
+  const QString manager_folder = Path(u"manager-config/systemd/user");
+  ASSERT_TRUE(WriteFile(Path(u"fake2/systemctl"),
+                        "#!/bin/sh\n"
+                        "if [ \"$2\" = show ]; then\n"
+                        "  printf 'Version=252\\nUnitPath=" +
+                            manager_folder.toUtf8() + ".control /run/user/1000/systemd/user.control " +
+                            manager_folder.toUtf8() +
+                            " /etc/systemd/user /usr/lib/systemd/user\\n'\n"
+                            "fi\n",
+                        true));
+  options_.systemctl = Path(u"fake2/systemctl");
+  options_.unit_folder.clear();
+  // The shell's own folder, where the units must not go.
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", Path(u"shell-config").toUtf8());
+  const ScheduleResult enabled = EnableSchedule(cli_, QTime(7, 5), options_);
+  qputenv("XDG_CONFIG_HOME", saved);
+  ASSERT_EQ(enabled.exit_code, 0) << qPrintable(enabled.err.join(u'\n'));
+  EXPECT_FALSE(QFileInfo::exists(Path(u"shell-config")));
+  EXPECT_EQ(ReadFile(manager_folder + u'/' + Timer()), Written(TimerUnit(QTime(7, 5))));
+  EXPECT_TRUE(ShowSchedule(options_).out.contains(manager_folder + u'/' + Timer() +
+                                                  QStringLiteral(u": present, daily at 07:05")));
+  ASSERT_EQ(DisableSchedule(options_).exit_code, 0);
+  EXPECT_FALSE(QFile::exists(manager_folder + u'/' + Timer()));
+  EXPECT_FALSE(QFile::exists(manager_folder + u'/' + Service()));
 }
 
 }  // namespace

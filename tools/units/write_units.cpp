@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/daily_run.h"
 #include "cli/schedule.h"
 
 namespace {
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: qinglan-write-units PROGRAM FOLDER\n", stderr);
     return 2;
   }
-  const std::optional<QString> service = qinglan::ServiceUnit(args[1]);
+  const std::optional<QString> service = qinglan::ServiceUnit(
+      args[1], {qinglan::cli::kRunBoundMinutes + qinglan::cli::kServiceStopAfterBoundMinutes, {}});
   if (!service) {
     std::fprintf(stderr, "qinglan-write-units: %s\n", qPrintable(qinglan::ServiceExecProblem(args[1])));
     return 2;
