@@ -828,11 +828,24 @@ Pruned HistoryDb::Prune(int keep_days, const QDate& today) {
     if (removed < kBatch) break;
   }
   query.finish();
-  // Each row it answers is a page given back; they are read to the end so that it does all.
-  if (!query.exec(QStringLiteral(u"PRAGMA incremental_vacuum"))) return fail();
-  while (query.next()) {
+  // Qt steps a statement without columns once, and each step gives back one page: the pragma is
+  // run once per free page, a batch of them per transaction.
+  for (;;) {
+    const std::optional<qint64> free_pages = Pragma(query, QStringLiteral(u"PRAGMA freelist_count"));
+    query.finish();
+    if (!free_pages) return fail();
+    if (*free_pages == 0) break;
+    if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) return fail();
+    for (qint64 i = 0; i < std::min<qint64>(*free_pages, 1000); ++i) {
+      if (!query.exec(QStringLiteral(u"PRAGMA incremental_vacuum(1)"))) {
+        Failed(query.lastError());
+        pruned.error = error_;
+        query.exec(QStringLiteral(u"ROLLBACK"));
+        return pruned;
+      }
+    }
+    if (!query.exec(QStringLiteral(u"COMMIT"))) return fail();
   }
-  query.finish();
   Checkpoint();
   const std::optional<qint64> bytes_after = file_bytes();
   if (!bytes_after) return fail();
