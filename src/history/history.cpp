@@ -1021,8 +1021,9 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
 
     query.prepare(
         // Through the day's steps (the index on time), never through every run of the account.
-        QStringLiteral(u"SELECT count(DISTINCT task) FROM steps WHERE time_ms >= ? AND time_ms < ?"
-                       u" AND claimed = 1 AND (SELECT account FROM runs WHERE runs.id = steps.run) = ?"));
+        QStringLiteral(
+            u"SELECT count(DISTINCT task) FROM steps WHERE time_ms >= ? AND time_ms < ?"
+            u" AND claimed = 1 AND (SELECT account FROM runs WHERE runs.id = steps.run) = ? COLLATE NOCASE"));
     query.addBindValue(from);
     query.addBindValue(to);
     query.addBindValue(account);
