@@ -425,6 +425,11 @@ void HistoryDialog::DrawChart() {
   qint64 low = std::numeric_limits<qint64>::max();
   qint64 high = std::numeric_limits<qint64>::min();
   const bool picking = static_cast<int>(series_.size()) > kMostLines;
+  // Each day's x once: a local day's start takes the time zone's rules.
+  std::vector<qreal> day_x;
+  for (QDate d = first_day; d <= day; d = d.addDays(1)) {
+    day_x.push_back(static_cast<qreal>(d.startOfDay().toMSecsSinceEpoch()));
+  }
   int drawn = 0;
   for (std::size_t i = 0; i < series_.size(); ++i) {
     const AccountPoints& account = series_[i];
@@ -433,12 +438,17 @@ void HistoryDialog::DrawChart() {
     series->setName(account.account);
     series->setColor(QColor(kLineColours[i % std::size(kLineColours)]));
     series->setPointsVisible(true);  // a single day is a point, not a line
+    QList<QPointF> points;
     for (const DayPoints& p : account.days) {
-      series->append(static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch()),
-                     static_cast<qreal>(p.points));
+      const qint64 at = first_day.daysTo(p.day);
+      const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
+                          ? day_x[static_cast<std::size_t>(at)]
+                          : static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch());
+      points.append(QPointF(x, static_cast<qreal>(p.points)));
       low = std::min(low, p.points);
       high = std::max(high, p.points);
     }
+    series->replace(points);  // one change, not one per point
     const QString name = account.account;
     connect(series, &QLineSeries::hovered, this, [name](const QPointF& point, bool entered) {
       if (!entered) return QToolTip::hideText();

@@ -1061,6 +1061,10 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
   const qint64 to = DayStartMs(last_day.addDays(1));
   const std::optional<std::vector<QString>> accounts = Accounts(db, account, to, &error_);
   if (!accounts) return {};
+  // Each day's end once for all accounts: a local day's start takes the time zone's rules.
+  std::vector<qint64> day_ends;
+  for (QDate day = first_day; day <= last_day; day = day.addDays(1))
+    day_ends.push_back(DayStartMs(day.addDays(1)));
   std::vector<AccountPoints> result;
   for (const QString& name : *accounts) {
     const std::optional<std::vector<Known>> known = KnownPoints(db, name, from, to, &error_);
@@ -1068,10 +1072,11 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
     AccountPoints series{name, {}};
     std::optional<qint64> points;
     auto next = known->begin();
-    for (QDate day = first_day; day <= last_day; day = day.addDays(1)) {
-      const qint64 day_end = DayStartMs(day.addDays(1));
+    QDate day = first_day;
+    for (const qint64 day_end : day_ends) {
       for (; next != known->end() && next->ms < day_end; ++next) points = next->points;
       if (points) series.days.push_back({day, *points});
+      day = day.addDays(1);
     }
     if (!series.days.empty()) result.push_back(std::move(series));
   }
