@@ -4,7 +4,9 @@
 // same output from both) and `history --days 365 --json`, spawned to their exit, and the history
 // dialog's read (from Reload to its tables and chart filled, offscreen, in this process), in
 // alternating rounds. The export's time per MB of its own output and its peak memory; the file's
-// size after five years pruned with the default retention against the same file unpruned.
+// size after five years pruned with the default retention against the same file unpruned. Beside
+// them, informative: status and the dialog over one week of the twenty accounts, to tell what the
+// number of accounts shown costs from what the years cost.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ struct History {
 };
 History g_week;
 History g_years;
+History g_week20;  // one week of the twenty accounts: what the accounts cost, not the years
 double g_years_bytes = 0;
 double g_pruned_bytes = 0;
 
@@ -181,6 +184,14 @@ void Register() {
           ->Iterations(iterations)
           ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark(("status20_week" + r).c_str(), BM_Cli, &g_week20, commands[0].second)
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("dialog20_week" + r).c_str(), BM_Dialog, &g_week20)
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("dialog_week" + r).c_str(), BM_Dialog, &g_week)
         ->UseManualTime()
         ->Iterations(10)
@@ -205,14 +216,16 @@ int main(int argc, char** argv) {
   const std::string folder = folder_template;
   g_week.folder = folder + "/week";
   g_years.folder = folder + "/years";
+  g_week20.folder = folder + "/week20";
   const std::string pruned = folder + "/pruned";
-  for (History* h : {&g_week, &g_years}) {
+  for (History* h : {&g_week, &g_years, &g_week20}) {
     mkdir(h->folder.c_str(), 0700);
     h->environment = qinglan::bench::LaunchEnvironment(h->folder);
   }
   QApplication app(argc, argv);
   std::fprintf(stderr, "making the histories in %s\n", folder.c_str());
-  if (!Make(g_week.folder, 1, 7) || !Make(g_years.folder, 20, 1825)) return 1;
+  if (!Make(g_week.folder, 1, 7) || !Make(g_years.folder, 20, 1825) || !Make(g_week20.folder, 20, 7))
+    return 1;
   // The five years as they stand with the default retention: pruned after a run.
   QDir().mkpath(QString::fromStdString(pruned) + QStringLiteral(u"/data/qinglan"));
   if (!QFile::copy(DataFile(g_years.folder), DataFile(pruned))) return 1;
@@ -242,6 +255,9 @@ int main(int argc, char** argv) {
            "json365_years/*:maxrss_KiB", "json365_week/*:maxrss_KiB", 2},
           {"History dialog's read to shown (offscreen), 5 years x 20 vs 1 week x 1", "dialog_years/*",
            "dialog_week/*", 1.2},
+          {"qinglan-cli status, 5 years x 20 accounts vs 1 week x 20", "status_years/*", "status20_week/*"},
+          {"History dialog's read to shown (offscreen), 5 years x 20 vs 1 week x 20", "dialog_years/*",
+           "dialog20_week/*"},
           {"History file after 5 years x 20, default retention (400 days) vs no pruning",
            "file_years_pruned/*:MB", "file_years/*:MB", 0.4},
       },
