@@ -262,6 +262,7 @@ void HistoryDialog::SetChartDays(int days) {
 
 void HistoryDialog::StartRead() {
   const int number = ++started_reads_;
+  ++reads_under_way_;
   const QStringList saved = saved_;
   const QDate day = today();
   const int days = chart_days_;
@@ -311,6 +312,7 @@ QString HistoryDialog::PointTip(const QString& account, const QDate& day, qint64
 }
 
 void HistoryDialog::Show(const Read& read) {
+  --reads_under_way_;
   // Said once (a damaged file set aside), by whichever read opened the file first: it stays while
   // the dialog is open.
   if (read.message) said_ = *read.message;

@@ -32,8 +32,8 @@ class HistoryDialog : public QDialog {
   // saved_accounts are the accounts the window lists: each has a row today, run or not, in their
   // order; the other accounts that ran today follow.
   void Reload(const QStringList& saved_accounts);
-  // A read is under way; what is shown is the previous one's.
-  [[nodiscard]] bool Reading() const { return shown_read_ != started_reads_; }
+  // A read is under way; what is shown is an earlier one's.
+  [[nodiscard]] bool Reading() const { return reads_under_way_ > 0; }
 
   // Beyond this many accounts the chart draws the ones picked in a list beside it.
   static constexpr int kMostLines = 8;
@@ -70,6 +70,7 @@ class HistoryDialog : public QDialog {
   QStringList saved_;
   int started_reads_ = 0;
   int shown_read_ = 0;
+  int reads_under_way_ = 0;            // an older one may still have something to say
   std::vector<AccountPoints> series_;  // the chart's accounts as last read
   std::optional<QStringList> picked_;  // the accounts the user picked to draw, once he picked
   QString said_;                       // what opening the file said since the dialog was shown
