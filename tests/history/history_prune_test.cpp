@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "history/history.h"
+#include "raw_database.h"
 
 namespace qinglan {
 namespace {
@@ -84,6 +85,38 @@ TEST(HistoryPrune, RemovesOldStepsOnlyKeepsEveryRunAndTheFileShrinks) {
   EXPECT_EQ(again.steps, 0);
   EXPECT_EQ(again.bytes, 0);
   EXPECT_FALSE(history->Prune(0, kToday).done);
+}
+
+// A file made before pruning existed has no incremental vacuum: its first open by this version gives
+// it one (a VACUUM, keeping every row), and a prune then shrinks it too.
+TEST(HistoryPrune, AnOlderFileTakesIncrementalVacuumAtOpenAndShrinks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral(u"history.sqlite"));
+  {
+    std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
+    ASSERT_TRUE(history.has_value());
+    WriteDays(*history, QStringLiteral(u"alice"), 40, 0, 20);
+  }
+  {
+    const test_support::RawDatabase raw(file);
+    raw.Exec({u"PRAGMA auto_vacuum = NONE", u"VACUUM"});
+    ASSERT_EQ(raw.Int(QStringLiteral(u"PRAGMA auto_vacuum")), 0);
+  }
+  std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
+  ASSERT_TRUE(history.has_value());
+  {
+    const test_support::RawDatabase raw(file);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA auto_vacuum")), 2);  // incremental
+    EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM steps")), 41 * 20);
+  }
+  const qint64 size_before = QFileInfo(file).size();
+  const Pruned pruned = history->Prune(30, kToday);
+  ASSERT_TRUE(pruned.done) << Str(pruned.error);
+  EXPECT_EQ(pruned.steps, 10 * 20);
+  // (The VACUUM at open may still sit in the WAL, so the file's size before is only roughly its own.)
+  EXPECT_LT(QFileInfo(file).size(), size_before);
+  EXPECT_GT(pruned.bytes, 0);
 }
 
 }  // namespace
