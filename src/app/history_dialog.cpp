@@ -2,15 +2,24 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDateTimeAxis>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -20,7 +29,6 @@
 #include <vector>
 
 #include "app/appearance.h"
-#include "history/history.h"
 
 namespace qinglan {
 
@@ -30,8 +38,52 @@ const QString kEmptyHint = QStringLiteral(
     u"还没有运行记录。登陆后在“4399积分功能”页点一次“一键完成”，或者在终端运行 qinglan-cli run，"
     u"这里就会有各账号今天的签到、任务和积分，积分的走势，以及上次运行的每一步回复。");
 
-// How many of the latest runs are searched for the last one with task steps.
-constexpr std::size_t kRunsLookedAt = 200;
+// Twenty colours told apart on white, one per account in the pick list's order, so that an
+// account keeps its colour whichever others are drawn.
+constexpr QRgb kLineColours[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b, 0xe377c2,
+                                 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a, 0x637939, 0x8c6d31,
+                                 0x7b4173, 0x3182bd, 0xe6550d, 0x31a354, 0x756bb1, 0x636363};
+
+// Names compared without case and with runs of digits as numbers: "acct2" before "acct10". (A
+// collator's numeric mode depends on the locale the program runs in; the C locale has none.)
+bool NaturalLess(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype end_a = i;
+      qsizetype end_b = j;
+      while (end_a < a.size() && a[end_a].isDigit()) ++end_a;
+      while (end_b < b.size() && b[end_b].isDigit()) ++end_b;
+      // Without leading zeros, the longer number is the greater; of equal length, the text tells.
+      const QStringView digits_a = QStringView(a).mid(i, end_a - i);
+      const QStringView digits_b = QStringView(b).mid(j, end_b - j);
+      qsizetype za = 0;
+      qsizetype zb = 0;
+      while (za + 1 < digits_a.size() && digits_a[za] == u'0') ++za;
+      while (zb + 1 < digits_b.size() && digits_b[zb] == u'0') ++zb;
+      const QStringView na = digits_a.mid(za);
+      const QStringView nb = digits_b.mid(zb);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (const int c = na.compare(nb); c != 0) return c < 0;
+      i = end_a;
+      j = end_b;
+      continue;
+    }
+    const QChar ca = a[i].toCaseFolded();
+    const QChar cb = b[j].toCaseFolded();
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+QIcon Swatch(const QColor& colour) {
+  QPixmap square(12, 12);
+  square.fill(colour);
+  return QIcon(square);
+}
 
 enum TodayColumn { kAccount, kSignedIn, kTasks, kPoints, kGain, kNeedsYou, kTodayColumns };
 
@@ -126,10 +178,27 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   range->addWidget(days90_);
   range->addStretch(1);
   chart_layout->addLayout(range);
+  auto* chart_row = new QHBoxLayout();
   chart_ = new QChartView(chart_box);
   chart_->setRenderHint(QPainter::Antialiasing);
   chart_->setMinimumHeight(240);
-  chart_layout->addWidget(chart_, 1);
+  chart_row->addWidget(chart_, 1);
+  // Beyond kMostLines accounts a legend of all would leave no room for names: the lines drawn are
+  // picked here, the saved accounts first, each beside its line's colour.
+  picks_ = new QListWidget(chart_box);
+  picks_->setToolTip(QStringLiteral(u"勾选要画出的账号"));
+  picks_->setMaximumWidth(150);
+  picks_->hide();
+  chart_row->addWidget(picks_);
+  chart_layout->addLayout(chart_row, 1);
+  connect(picks_, &QListWidget::itemChanged, this, [this](QListWidgetItem*) {
+    QStringList picked;
+    for (int i = 0; i < picks_->count(); ++i) {
+      if (picks_->item(i)->checkState() == Qt::Checked) picked << picks_->item(i)->text();
+    }
+    picked_ = picked;
+    DrawChart();
+  });
   content->addWidget(chart_box, 1);  // the chart takes what room there is
   connect(days30_, &QRadioButton::toggled, this, [this](bool on) {
     if (on) SetChartDays(30);
@@ -164,9 +233,21 @@ QString HistoryDialog::LastRunTitle() const {
   return last_run_->text();
 }
 
+// What one read of the file gave: only the rows the dialog shows.
+struct HistoryDialog::Read {
+  int number = 0;
+  bool has_file = false;
+  std::optional<QString> message;  // what opening said; nothing when it said nothing
+  bool opened = false;
+  std::optional<RunRecord> last_run;
+  std::vector<StepRecord> steps;
+  std::vector<AccountDay> today;
+  std::vector<AccountPoints> series;
+};
+
 void HistoryDialog::Reload(const QStringList& saved_accounts) {
   saved_ = saved_accounts;
-  Fill();
+  StartRead();
 }
 
 void HistoryDialog::SetChartDays(int days) {
@@ -176,7 +257,46 @@ void HistoryDialog::SetChartDays(int days) {
   const QSignalBlocker block90(days90_);
   days30_->setChecked(days == 30);
   days90_->setChecked(days == 90);
-  Fill();
+  StartRead();
+}
+
+void HistoryDialog::StartRead() {
+  const int number = ++started_reads_;
+  ++reads_under_way_;
+  const QStringList saved = saved_;
+  const QDate day = today();
+  const int days = chart_days_;
+  const QString path = HistoryFilePath();
+  // Looked at only on this thread, where the answer is delivered: a dialog closed and deleted
+  // meanwhile is not shown anything.
+  const QPointer<HistoryDialog> self(this);
+  QThreadPool::globalInstance()->start([self, number, saved, day, days, path] {
+    auto read = std::make_shared<Read>();
+    read->number = number;
+    // Only looking must not make a file: with none there is no history yet.
+    read->has_file = QFileInfo::exists(path);
+    if (read->has_file) {
+      QString message;
+      // Its own connection: a Qt SQL connection belongs to the thread that opened it.
+      std::optional<HistoryDb> db = HistoryDb::Open(path, &message);
+      if (!message.isEmpty()) read->message = message;
+      if (db) {
+        read->opened = true;
+        read->last_run = db->LastRun();
+        if (read->last_run) {
+          read->steps = db->Steps(read->last_run->id);
+          read->today = db->Today(day, saved);
+          read->series = db->PointsSeries(std::nullopt, day, days);
+        }
+      }
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, read] {
+          if (self) self->Show(*read);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void HistoryDialog::ShowEmpty(const QString& why) {
@@ -185,24 +305,34 @@ void HistoryDialog::ShowEmpty(const QString& why) {
   content_->hide();
 }
 
-void HistoryDialog::Fill() {
-  // Only looking must not make a file: with none there is no history yet.
-  const QString path = HistoryFilePath();
-  if (!QFileInfo::exists(path)) return ShowEmpty({});
-  QString message;
-  const std::optional<HistoryDb> db = HistoryDb::Open(path, &message);
-  // Said once (a damaged file set aside): it stays while the dialog is open.
-  if (!message.isEmpty()) said_ = message;
-  if (!db) return ShowEmpty(said_);
-  const std::vector<RunRecord> runs = db->Runs(std::nullopt, QDateTime());
-  if (runs.empty()) return ShowEmpty(said_);
+QString HistoryDialog::PointTip(const QString& account, const QDate& day, qint64 points) {
+  return QStringLiteral(u"%1\n%2\n积分 %3")
+      .arg(account, day.toString(QStringLiteral(u"yyyy年M月d日")))
+      .arg(points);
+}
+
+void HistoryDialog::Show(const Read& read) {
+  --reads_under_way_;
+  // Said once (a damaged file set aside), by whichever read opened the file first: it stays while
+  // the dialog is open.
+  if (read.message) said_ = *read.message;
+  // An older read that ends after a newer one has nothing more to add.
+  if (read.number < shown_read_) {
+    if (!read.message) return;
+    if (content_->isHidden()) return ShowEmpty(said_);
+    notice_->setText(said_);
+    notice_->show();
+    return;
+  }
+  shown_read_ = read.number;
+  if (!read.has_file) return ShowEmpty({});
+  if (!read.opened || !read.last_run) return ShowEmpty(said_);
   notice_->setText(said_);
   notice_->setVisible(!said_.isEmpty());
   content_->show();
-  const QDate day = today();
 
   // Today: every saved account in the window's order, then any other account that ran today.
-  const std::vector<AccountDay> rows = db->Today(day, saved_);
+  const std::vector<AccountDay>& rows = read.today;
   today_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const AccountDay& d = rows[static_cast<std::size_t>(r)];
@@ -221,9 +351,68 @@ void HistoryDialog::Fill() {
     if (d.needs_attention || failed) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
   }
 
-  // The points of each account, one line each.
+  // The saved accounts first, in the window's order, then the others by name with numbers as
+  // numbers ("acct2" before "acct10").
+  series_ = read.series;
+  const auto saved_at = [this](const QString& account) {
+    for (int i = 0; i < saved_.size(); ++i) {
+      if (saved_[i].compare(account, Qt::CaseInsensitive) == 0) return i;
+    }
+    return static_cast<int>(saved_.size());
+  };
+  std::stable_sort(series_.begin(), series_.end(), [&](const AccountPoints& a, const AccountPoints& b) {
+    const int at_a = saved_at(a.account);
+    const int at_b = saved_at(b.account);
+    if (at_a != at_b) return at_a < at_b;
+    return NaturalLess(a.account, b.account);
+  });
+  FillPicks();
+  DrawChart();
+
+  const RunRecord& run = *read.last_run;
+  QString title = run.account + QStringLiteral(u"，") + FrontEndText(run.front_end) + QStringLiteral(u"，") +
+                  run.start.toLocalTime().toString(QStringLiteral(u"M月d日 HH:mm"));
+  if (run.end.isValid())
+    title += QStringLiteral(u"–") + run.end.toLocalTime().toString(QStringLiteral(u"HH:mm"));
+  title += QStringLiteral(u"，") + OutcomeText(run.outcome);
+  if (!run.detail.isEmpty()) title += QStringLiteral(u"：") + run.detail;
+  if (run.points_before && run.points_after) {
+    title += QStringLiteral(u"，积分 %1 → %2").arg(*run.points_before).arg(*run.points_after);
+  }
+  last_run_->setText(title);
+  const std::vector<StepRecord>& steps = read.steps;
+  steps_->setRowCount(static_cast<int>(steps.size()));
+  for (int r = 0; r < static_cast<int>(steps.size()); ++r) {
+    const StepRecord& s = steps[static_cast<std::size_t>(r)];
+    SetCell(steps_, r, 0, s.time.toLocalTime().toString(QStringLiteral(u"HH:mm:ss")));
+    SetCell(steps_, r, 1, s.task);
+    SetCell(steps_, r, 2, s.reply, s.reply);
+  }
+}
+
+void HistoryDialog::FillPicks() {
+  const QSignalBlocker block(picks_);
+  picks_->clear();
+  const bool pick = static_cast<int>(series_.size()) > kMostLines;
+  picks_->setVisible(pick);
+  if (!pick) return;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const QString& account = series_[i].account;
+    auto* item =
+        new QListWidgetItem(Swatch(QColor(kLineColours[i % std::size(kLineColours)])), account, picks_);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    // Until the user picks, the first kMostLines: the saved accounts before the others.
+    const bool drawn =
+        picked_ ? picked_->contains(account, Qt::CaseInsensitive) : static_cast<int>(i) < kMostLines;
+    item->setCheckState(drawn ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void HistoryDialog::DrawChart() {
+  const QDate day = today();
   auto* chart = new QChart();
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  // Names stacked at the side: at the bottom a row of many is cut to its colours.
+  chart->legend()->setAlignment(Qt::AlignRight);
   chart->setMargins(QMargins(4, 4, 4, 4));
   const QDate first_day = day.addDays(1 - chart_days_);
   auto* days_axis = new QDateTimeAxis(chart);
@@ -237,20 +426,45 @@ void HistoryDialog::Fill() {
   chart->addAxis(points_axis, Qt::AlignLeft);
   qint64 low = std::numeric_limits<qint64>::max();
   qint64 high = std::numeric_limits<qint64>::min();
-  for (const AccountPoints& account : db->PointsSeries(std::nullopt, day, chart_days_)) {
+  const bool picking = static_cast<int>(series_.size()) > kMostLines;
+  // Each day's x once: a local day's start takes the time zone's rules.
+  std::vector<qreal> day_x;
+  for (QDate d = first_day; d <= day; d = d.addDays(1)) {
+    day_x.push_back(static_cast<qreal>(d.startOfDay().toMSecsSinceEpoch()));
+  }
+  int drawn = 0;
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    const AccountPoints& account = series_[i];
+    if (picking && picks_->item(static_cast<int>(i))->checkState() != Qt::Checked) continue;
     auto* series = new QLineSeries(chart);
     series->setName(account.account);
+    series->setColor(QColor(kLineColours[i % std::size(kLineColours)]));
     series->setPointsVisible(true);  // a single day is a point, not a line
+    QList<QPointF> points;
     for (const DayPoints& p : account.days) {
-      series->append(static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch()),
-                     static_cast<qreal>(p.points));
+      const qint64 at = first_day.daysTo(p.day);
+      const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
+                          ? day_x[static_cast<std::size_t>(at)]
+                          : static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch());
+      points.append(QPointF(x, static_cast<qreal>(p.points)));
       low = std::min(low, p.points);
       high = std::max(high, p.points);
     }
+    series->replace(points);  // one change, not one per point
+    const QString name = account.account;
+    connect(series, &QLineSeries::hovered, this, [name](const QPointF& point, bool entered) {
+      if (!entered) return QToolTip::hideText();
+      const QDate on =
+          QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()) + 12 * 3600 * 1000).date();
+      QToolTip::showText(QCursor::pos(), PointTip(name, on, static_cast<qint64>(point.y() + 0.5)));
+    });
     chart->addSeries(series);
     series->attachAxis(days_axis);
     series->attachAxis(points_axis);
+    ++drawn;
   }
+  // With more lines than that picked, the list beside is the legend.
+  chart->legend()->setVisible(drawn <= kMostLines);
   if (low <= high) {
     const qint64 pad = std::max<qint64>((high - low) / 10, 1);
     const qint64 bottom = low >= 0 ? std::max<qint64>(low - pad, 0) : low - pad;  // no points below zero
@@ -260,38 +474,6 @@ void HistoryDialog::Fill() {
   QChart* old = chart_->chart();
   chart_->setChart(chart);
   delete old;
-
-  // The last run with task steps (a login or a sign-in alone has none); else the last that did
-  // something, a skipped one only when there is no other.
-  const RunRecord* shown = nullptr;
-  std::vector<StepRecord> steps;
-  for (std::size_t i = 0; i < runs.size() && i < kRunsLookedAt && steps.empty(); ++i) {
-    steps = db->Steps(runs[i].id);
-    if (!steps.empty()) shown = &runs[i];
-  }
-  if (shown == nullptr) {
-    const auto last = std::find_if(runs.begin(), runs.end(),
-                                   [](const RunRecord& r) { return r.outcome != Outcome::kSkipped; });
-    shown = last != runs.end() ? &*last : &runs.front();
-  }
-  const RunRecord& run = *shown;
-  QString title = run.account + QStringLiteral(u"，") + FrontEndText(run.front_end) + QStringLiteral(u"，") +
-                  run.start.toLocalTime().toString(QStringLiteral(u"M月d日 HH:mm"));
-  if (run.end.isValid())
-    title += QStringLiteral(u"–") + run.end.toLocalTime().toString(QStringLiteral(u"HH:mm"));
-  title += QStringLiteral(u"，") + OutcomeText(run.outcome);
-  if (!run.detail.isEmpty()) title += QStringLiteral(u"：") + run.detail;
-  if (run.points_before && run.points_after) {
-    title += QStringLiteral(u"，积分 %1 → %2").arg(*run.points_before).arg(*run.points_after);
-  }
-  last_run_->setText(title);
-  steps_->setRowCount(static_cast<int>(steps.size()));
-  for (int r = 0; r < static_cast<int>(steps.size()); ++r) {
-    const StepRecord& s = steps[static_cast<std::size_t>(r)];
-    SetCell(steps_, r, 0, s.time.toLocalTime().toString(QStringLiteral(u"HH:mm:ss")));
-    SetCell(steps_, r, 1, s.task);
-    SetCell(steps_, r, 2, s.reply, s.reply);
-  }
 }
 
 }  // namespace qinglan

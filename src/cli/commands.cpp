@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,9 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
   return std::nullopt;
 }
 
+// Removes the steps older than keep_days (the history command's, below); say: tell what it freed.
+int PruneHistory(HistoryDb& history, int keep_days, bool say);
+
 int RunRun(const QStringList& arguments) {
   QCommandLineParser parser;
   AddCommon(parser,
@@ -248,6 +252,10 @@ int RunRun(const QStringList& arguments) {
   RecordInto(service, env);
   const int code = RunDaily(options, env);
   if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  // Old steps go after each real run, so the file stays the size of the days kept.
+  if (!options.dry_run) {
+    if (HistoryDb* history = service.History()) PruneHistory(*history, settings.history_keep_days, /*say=*/false);
+  }
   return code;
 }
 
@@ -332,6 +340,176 @@ int RunStatus(const QStringList& arguments) {
   return kExitDone;
 }
 
+// --- history: read a run at a time and written as it is read, whatever the history's size ---
+
+// Text inside a JSON string: quote, backslash and every control character escaped.
+void JsonString(const QString& text, std::string* out) {
+  const QByteArray utf8 = text.toUtf8();
+  out->push_back('"');
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out->append("\\\"");
+        break;
+      case '\\':
+        out->append("\\\\");
+        break;
+      case '\n':
+        out->append("\\n");
+        break;
+      case '\r':
+        out->append("\\r");
+        break;
+      case '\t':
+        out->append("\\t");
+        break;
+      default:
+        if (byte < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out->append(escaped);
+        } else {
+          out->push_back(c);
+        }
+    }
+  }
+  out->push_back('"');
+}
+
+void JsonNumber(const std::optional<qint64>& value, std::string* out) {
+  out->append(value ? std::to_string(*value) : std::string("null"));
+}
+
+QString IsoTime(const QDateTime& time) {
+  return time.toString(Qt::ISODateWithMs);
+}
+
+// One run as a JSON object, indented as an element of the top array.
+void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::string* out) {
+  const auto key = [&](const char* name) {
+    out->append(",\n        \"");
+    out->append(name);
+    out->append("\": ");
+  };
+  out->append("    {\n        \"account\": ");
+  JsonString(run.account, out);
+  key("front_end");
+  JsonString(FrontEndName(run.front_end), out);
+  key("start");
+  JsonString(IsoTime(run.start), out);
+  key("end");
+  if (run.end.isValid()) {
+    JsonString(IsoTime(run.end), out);
+  } else {
+    out->append("null");
+  }
+  key("outcome");
+  JsonString(OutcomeName(run.outcome), out);
+  key("detail");
+  JsonString(run.detail, out);
+  key("points_before");
+  JsonNumber(run.points_before, out);
+  key("points_after");
+  JsonNumber(run.points_after, out);
+  key("sign_in_reply");
+  JsonString(run.sign_in_reply, out);
+  key("signed_in");
+  out->append(run.signed_in ? "true" : "false");
+  key("steps");
+  out->append(steps.empty() ? "[" : "[\n");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const StepRecord& step = steps[i];
+    out->append("            {\"task\": ");
+    JsonString(step.task, out);
+    out->append(", \"reply\": ");
+    JsonString(step.reply, out);
+    out->append(", \"time\": ");
+    JsonString(IsoTime(step.time), out);
+    out->append(step.claimed ? ", \"claimed\": true}" : ", \"claimed\": false}");
+    out->append(i + 1 < steps.size() ? ",\n" : "\n        ");
+  }
+  out->append("]\n    }");
+}
+
+// A CSV field (RFC 4180): quoted, quotes doubled, when it holds a comma, a quote or a line break.
+void CsvField(const QString& text, std::string* out) {
+  const QByteArray utf8 = text.toUtf8();
+  if (utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r')) {
+    out->push_back('"');
+    for (const char c : utf8) {
+      if (c == '"') out->push_back('"');
+      out->push_back(c);
+    }
+    out->push_back('"');
+  } else {
+    out->append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  }
+}
+
+constexpr char kCsvHeader[] =
+    "account,front_end,start,end,outcome,detail,points_before,points_after,sign_in_reply,signed_in,"
+    "step_time,task,reply,claimed\r\n";
+
+// A row per step, the run's columns repeated; a run without steps has one row with the step's
+// columns empty.
+void CsvRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::string* out) {
+  const auto number = [](const std::optional<qint64>& value) {
+    return value ? QString::number(*value) : QString();
+  };
+  const QString run_fields[] = {run.account,
+                                FrontEndName(run.front_end),
+                                IsoTime(run.start),
+                                run.end.isValid() ? IsoTime(run.end) : QString(),
+                                OutcomeName(run.outcome),
+                                run.detail,
+                                number(run.points_before),
+                                number(run.points_after),
+                                run.sign_in_reply,
+                                run.signed_in ? QStringLiteral("1") : QStringLiteral("0")};
+  const auto row = [&](const StepRecord* step) {
+    for (const QString& field : run_fields) {
+      CsvField(field, out);
+      out->push_back(',');
+    }
+    if (step != nullptr) {
+      CsvField(IsoTime(step->time), out);
+      out->push_back(',');
+      CsvField(step->task, out);
+      out->push_back(',');
+      CsvField(step->reply, out);
+      out->append(step->claimed ? ",1" : ",0");
+    } else {
+      out->append(",,,");
+    }
+    out->append("\r\n");
+  };
+  if (steps.empty()) row(nullptr);
+  for (const StepRecord& step : steps) row(&step);
+}
+
+// Writes out and empties it; false when stdout failed (a closed pipe, a full disk).
+bool Flush(std::string* out) {
+  const bool written = std::fwrite(out->data(), 1, out->size(), stdout) == out->size();
+  out->clear();
+  return written;
+}
+
+int PruneHistory(HistoryDb& history, int keep_days, bool say) {
+  const Pruned pruned = history.Prune(keep_days);
+  if (!pruned.done) {
+    Err("qinglan-cli: the history could not be pruned: " + pruned.error.toStdString());
+    return kExitFailed;
+  }
+  if (say) {
+    Out(QStringLiteral("pruned %1 step(s) older than %2 day(s); the file is %3 bytes smaller")
+            .arg(pruned.steps)
+            .arg(keep_days)
+            .arg(pruned.bytes));
+  }
+  return kExitDone;
+}
+
 int RunHistory(const QStringList& arguments) {
   QCommandLineParser parser;
   AddCommon(parser, QStringLiteral("qinglan-cli history: past runs, newest first, with their steps."));
@@ -339,8 +517,17 @@ int RunHistory(const QStringList& arguments) {
                                    QStringLiteral("Only this account."), QStringLiteral("NAME"));
   const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("The last N days (default 7)."),
                                 QStringLiteral("N"), QStringLiteral("7"));
-  const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("As JSON."));
-  parser.addOptions({account, days, json});
+  const QCommandLineOption json(QStringLiteral("json"),
+                                QStringLiteral("As JSON (UTF-8): an array of runs, each with its steps."));
+  const QCommandLineOption csv(
+      QStringLiteral("csv"),
+      QStringLiteral("As CSV (UTF-8, RFC 4180): a header, then a row per step with its run's columns "
+                     "(a run without steps has one row)."));
+  const QCommandLineOption prune(
+      QStringLiteral("prune"),
+      QStringLiteral("Remove the task steps older than HistoryKeepDays (settings; 400 by default), keeping "
+                     "the runs, and say how many rows and bytes that freed. Runs do it after each run."));
+  parser.addOptions({account, days, json, csv, prune});
   if (const auto end = Parse(parser, arguments)) return *end;
   bool ok = false;
   const int n = parser.value(days).toInt(&ok);
@@ -348,51 +535,73 @@ int RunHistory(const QStringList& arguments) {
     Err("qinglan-cli history: --days takes a whole number of days, 1 or more");
     return kExitUsage;
   }
+  if (parser.isSet(json) && parser.isSet(csv)) {
+    Err("qinglan-cli history: --json or --csv, not both");
+    return kExitUsage;
+  }
+  if (parser.isSet(prune)) {
+    std::vector<SettingWarning> warnings;
+    const Settings settings = LoadSettings(&warnings);
+    for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
+    std::optional<HistoryDb> history = OpenHistory();
+    if (!history) return kExitFailed;
+    return PruneHistory(*history, settings.history_keep_days, /*say=*/true);
+  }
   std::optional<HistoryDb> history = OpenHistory();
   if (!history) return kExitFailed;
   const QDateTime since = QDateTime(QDate::currentDate().addDays(1 - n), QTime(0, 0));
   const std::optional<QString> who =
       parser.isSet(account) ? std::optional<QString>(parser.value(account)) : std::nullopt;
-  const std::vector<RunRecord> runs = history->Runs(who, since);
+
+  // Each run is written as soon as it is read; out holds one run's text at a time.
+  std::string out;
+  bool written = true;
+  bool first = true;
+  std::function<void(const RunRecord&, const std::vector<StepRecord>&)> write;
   if (parser.isSet(json)) {
-    QJsonArray all;
-    for (const RunRecord& run : runs) {
-      QJsonObject o;
-      o[QStringLiteral("account")] = run.account;
-      o[QStringLiteral("front_end")] = FrontEndName(run.front_end);
-      o[QStringLiteral("start")] = run.start.toString(Qt::ISODateWithMs);
-      o[QStringLiteral("end")] =
-          run.end.isValid() ? QJsonValue(run.end.toString(Qt::ISODateWithMs)) : QJsonValue();
-      o[QStringLiteral("outcome")] = OutcomeName(run.outcome);
-      o[QStringLiteral("detail")] = run.detail;
-      o[QStringLiteral("points_before")] = run.points_before ? QJsonValue(*run.points_before) : QJsonValue();
-      o[QStringLiteral("points_after")] = run.points_after ? QJsonValue(*run.points_after) : QJsonValue();
-      o[QStringLiteral("sign_in_reply")] = run.sign_in_reply;
-      QJsonArray steps;
-      for (const StepRecord& step : history->Steps(run.id)) {
-        steps.append(QJsonObject{{QStringLiteral("task"), step.task},
-                                 {QStringLiteral("reply"), step.reply},
-                                 {QStringLiteral("time"), step.time.toString(Qt::ISODateWithMs)}});
+    out = "[";
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
+      out.append(first ? "\n" : ",\n");
+      JsonRun(run, steps, &out);
+    };
+  } else if (parser.isSet(csv)) {
+    out = kCsvHeader;
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, &out); };
+  } else {
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
+      QString text =
+          run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' + run.account + u'\t' +
+          FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
+          QStringLiteral("\tpoints %1 -> %2").arg(Points(run.points_before), Points(run.points_after));
+      if (!run.sign_in_reply.isEmpty()) text += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
+      if (!run.detail.isEmpty()) text += QStringLiteral("\t") + run.detail;
+      text += u'\n';
+      for (const StepRecord& step : steps) {
+        text += QStringLiteral("    ") + step.task +
+                (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply) + u'\n';
       }
-      o[QStringLiteral("steps")] = steps;
-      all.append(o);
-    }
-    Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
-    return kExitDone;
+      out.append(text.toUtf8().toStdString());
+    };
   }
-  if (runs.empty()) Out(QStringLiteral("no runs in the last %1 day(s)").arg(n));
-  for (const RunRecord& run : runs) {
-    QString line =
-        run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' + run.account + u'\t' +
-        FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
-        QStringLiteral("\tpoints %1 -> %2").arg(Points(run.points_before), Points(run.points_after));
-    if (!run.sign_in_reply.isEmpty()) line += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
-    if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
-    Out(line);
-    for (const StepRecord& step : history->Steps(run.id)) {
-      Out(QStringLiteral("    ") + step.task +
-          (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply));
-    }
+  const bool read =
+      history->ForEachRun(who, since, [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
+        write(run, steps);
+        first = false;
+        written = Flush(&out);
+        return written;
+      });
+  if (parser.isSet(json)) out.append(first ? "]\n" : "\n]\n");
+  if (!parser.isSet(json) && !parser.isSet(csv) && first && read) {
+    out.append(QStringLiteral("no runs in the last %1 day(s)\n").arg(n).toStdString());
+  }
+  written = written && Flush(&out) && std::fflush(stdout) == 0;
+  if (!read) {
+    Err("qinglan-cli history: the history could not be read: " + history->LastError().toStdString());
+    return kExitFailed;
+  }
+  if (!written) {
+    Err("qinglan-cli history: the output could not be written");
+    return kExitFailed;
   }
   return kExitDone;
 }
@@ -450,7 +659,7 @@ int RunTop(const QStringList& arguments) {
                         "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
                         "  accounts\n"
                         "  status [--json]\n"
-                        "  history [--account NAME] [--days N] [--json]\n"
+                        "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"
                         "  schedule enable [--at HH:MM] | disable | show\n"
                         "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),

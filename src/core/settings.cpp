@@ -168,6 +168,16 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
         warn(key, written, ToQt(settings.visited_member_ids[0]) + u',' + ToQt(settings.visited_member_ids[1]),
              QStringLiteral(u"two member ids, each a number, with a comma between"));
       }
+    } else if (key == u"HistoryKeepDays") {
+      const QString written = Trimmed(parts.join(u','));
+      bool number = false;
+      const int days = written.toInt(&number);
+      if (number && days >= 1 && days <= 36500) {
+        settings.history_keep_days = days;
+      } else if (!written.isEmpty()) {
+        warn(key, written, QString::number(settings.history_keep_days),
+             QStringLiteral(u"a whole number of days from 1 to 36500"));
+      }
     } else if (Text* field = TextField(settings, key)) {
       // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
       Text text = ToText(Trimmed(parts.join(u',')));

@@ -26,6 +26,8 @@ struct Settings {
   Text update_disk_link2;                  // opened by "蓝奏网盘"
   std::array<Text, 2> visited_member_ids;  // numeric member ids whose pages a daily task visits
   Text project_home;  // where this program's news and updates are published, shown when nothing is checked
+  // Task steps older than this many days are pruned from the history after a run; runs are kept.
+  int history_keep_days = 400;
 };
 
 // The address where this program's news and updates are published: ProjectHome's default.

@@ -278,7 +278,7 @@ std::optional<qint64> Pragma(QSqlQuery& query, const QString& text) {
 // Reads without writing: a file that turns out not to be ours must be set aside as it was. One
 // read transaction, so that another copy making the file meanwhile is seen before or after, never
 // half-way (its layout without its mark would look like another program's).
-Examined Examine(QSqlDatabase db) {
+Examined Examine(QSqlDatabase db, bool check) {
   const ReadTransaction snapshot(db);
   QSqlQuery query(db);
   const auto failed = [&]() {
@@ -294,6 +294,9 @@ Examined Examine(QSqlDatabase db) {
   if (*application == 0 && *version == 0 && *objects == 0) return {Found::kOurs, 0, {}};  // empty: new
   if (*application != kApplicationId) return {Found::kForeign, 0, {}};
   if (*version > kVersion) return {Found::kNewer, static_cast<int>(*version), {}};
+  // The whole file is read only when there is a reason to doubt it: at every open it would cost
+  // as much as the history is long.
+  if (!check) return {Found::kOurs, static_cast<int>(*version), {}};
   if (!query.exec(QStringLiteral(u"PRAGMA quick_check(1)")) || !query.next()) return failed();
   if (query.value(0).toString() != u"ok") return {Found::kDamaged, 0, query.value(0).toString()};
   return {Found::kOurs, static_cast<int>(*version), {}};
@@ -328,6 +331,28 @@ std::optional<QString> Migrate(const QSqlDatabase& db) {
     return undo();
   }
   return std::nullopt;
+}
+
+// Freed pages go back to the file system after a prune (PRAGMA incremental_vacuum). A file made
+// before, or made new in WAL mode (whose first page is written before any table), takes the
+// setting only through a VACUUM, once; one that cannot have it now (busy) is tried at next open.
+std::optional<QString> MakeVacuumIncremental(const QSqlDatabase& db) {
+  QSqlQuery query(db);
+  const std::optional<qint64> mode = Pragma(query, QStringLiteral(u"PRAGMA auto_vacuum"));
+  if (!mode) return query.lastError().text();
+  query.finish();
+  if (*mode == 2 /* incremental */) return std::nullopt;
+  if (!query.exec(QStringLiteral(u"PRAGMA auto_vacuum = INCREMENTAL")) ||
+      !query.exec(QStringLiteral(u"VACUUM"))) {
+    return query.lastError().text();
+  }
+  return std::nullopt;
+}
+
+// A write that reported damage leaves this file beside the history: the next open checks the
+// whole file, and sets it aside when it is damaged.
+QString CheckMark(const QString& file) {
+  return file + QStringLiteral(u".check");
 }
 
 // Settings of the connection, not of the file, except journal_mode, which the file keeps. WAL
@@ -392,14 +417,39 @@ RunRecord ReadRun(const QSqlQuery& query) {
   return run;
 }
 
+// The run's steps in the order they were written, appended to *steps.
+bool ReadSteps(QSqlQuery& query, qint64 run, std::vector<StepRecord>* steps) {
+  query.prepare(
+      QStringLiteral(u"SELECT run, task, reply, time_ms, claimed FROM steps WHERE run = ? ORDER BY id"));
+  query.addBindValue(run);
+  if (!query.exec()) return false;
+  while (query.next()) {
+    steps->push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                      FromMs(query.value(3)), query.value(4).toLongLong() != 0});
+  }
+  return true;
+}
+
 // Accounts with a run started before to_ms, by name; only account, when given and it has one.
 std::optional<std::vector<QString>> Accounts(const QSqlDatabase& db, const std::optional<QString>& account,
                                              qint64 to_ms, QString* error) {
   QSqlQuery query(db);
-  query.prepare(QStringLiteral(u"SELECT DISTINCT account FROM runs WHERE %1 start_ms < ? ORDER BY account")
-                    .arg(account ? QStringLiteral(u"account = ? AND") : QString()));
-  if (account) query.addBindValue(*account);
-  query.addBindValue(to_ms);
+  if (account) {
+    query.prepare(QStringLiteral(u"SELECT account FROM runs WHERE account = ? AND start_ms < ? LIMIT 1"));
+    query.addBindValue(*account);
+    query.addBindValue(to_ms);
+  } else {
+    // One index seek per account, from name to next name, instead of reading every run: the
+    // cost follows the number of accounts, not the length of the history.
+    query.prepare(QStringLiteral(
+        u"WITH RECURSIVE names(name) AS ("
+        u" SELECT min(account) FROM runs"
+        u" UNION ALL SELECT (SELECT min(account) FROM runs WHERE account > names.name) FROM names"
+        u"  WHERE names.name IS NOT NULL)"
+        u" SELECT name FROM names WHERE name IS NOT NULL"
+        u" AND EXISTS (SELECT 1 FROM runs WHERE account = names.name AND start_ms < ?)"));
+    query.addBindValue(to_ms);
+  }
   if (!query.exec()) {
     *error = query.lastError().text();
     return std::nullopt;
@@ -540,7 +590,9 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
   if (!MakeFolder(QFileInfo(file).absolutePath(), &error)) return cannot(error);
   // A file set aside is replaced by a new one; a new one that is set aside again (another copy
   // wrote rubbish meanwhile) ends the attempt.
-  for (int round = 0; round < 3; ++round) {
+  // Set when a write reported damage, or when opening failed: the next round checks the whole file.
+  bool check = QFileInfo::exists(CheckMark(file));
+  for (int round = 0; round < 4; ++round) {
     const std::optional<struct stat> identity = MakePrivateFile(file, &error);
     if (!identity) return cannot(error);
 
@@ -550,18 +602,24 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
     {
       const QString probe = NewConnectionName();
       examined = Connect(probe, file, /*read_only=*/true, busy_ms, &error)
-                     ? Examine(Connection(probe))
+                     ? Examine(Connection(probe), check)
                      : Examined{Found::kError, 0, error};
       RemoveConnection(probe);
     }
     switch (examined.found) {
       case Found::kOurs: {
-        HistoryDb history(NewConnectionName(), busy_ms);
+        if (check) QFile::remove(CheckMark(file));
+        HistoryDb history(NewConnectionName(), file, busy_ms);
         if (!Connect(history.connection_, file, /*read_only=*/false, busy_ms, &error)) return cannot(error);
         const QSqlDatabase db = Connection(history.connection_);
         std::optional<QString> failed = Prepare(db, busy_ms);
         if (!failed) failed = Migrate(db);
+        if (!failed) failed = MakeVacuumIncremental(db);
         if (!failed) failed = ForeignKeysOn(db);
+        if (failed && !check && round < 3) {
+          check = true;  // a damaged page may be what failed: the next round looks at the whole file
+          continue;
+        }
         if (failed) return cannot(*failed);
         history.CloseAbandonedRuns(options.run_lock_free ? options.run_lock_free : RunLockFree);
         return history;
@@ -581,11 +639,13 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
         break;
     }
 
-    if (round == 2) return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+    if (round == 3) return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+    check = false;
     if (!SameFile(file, *identity)) continue;  // another copy has set it aside already
     const bool damaged = examined.found == Found::kDamaged;
     const std::optional<QString> renamed =
         SetAside(file, damaged ? QStringLiteral(u"damaged") : QStringLiteral(u"foreign"));
+    if (renamed) QFile::remove(CheckMark(file));
     if (!renamed) return cannot(QStringLiteral(u"文件已损坏或属于别的程序，又无法改名"));
     said = (damaged ? QStringLiteral(u"历史记录文件 %1 已损坏，已改名为 %2 保留，另建了新的历史记录。")
                     : QStringLiteral(
@@ -597,6 +657,7 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
 
 HistoryDb::HistoryDb(HistoryDb&& other) noexcept
     : connection_(std::exchange(other.connection_, QString())),
+      file_(std::move(other.file_)),
       busy_timeout_ms_(other.busy_timeout_ms_),
       error_(std::move(other.error_)) {}
 
@@ -604,6 +665,7 @@ HistoryDb& HistoryDb::operator=(HistoryDb&& other) noexcept {
   if (this != &other) {
     Close();
     connection_ = std::exchange(other.connection_, QString());
+    file_ = std::move(other.file_);
     busy_timeout_ms_ = other.busy_timeout_ms_;
     error_ = std::move(other.error_);
   }
@@ -663,7 +725,7 @@ qint64 HistoryDb::BeginRun(const QString& account, FrontEnd front_end, const QDa
   QSqlQuery query(Connection(connection_));
   const std::optional<qint64> run = InsertRun(query, account, front_end, ToMs(start));
   if (!run) {
-    error_ = query.lastError().text();
+    Failed(query.lastError());
     return 0;
   }
   return *run;
@@ -674,7 +736,7 @@ bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, b
   if (run <= 0) return false;
   QSqlQuery query(Connection(connection_));
   if (!InsertStep(query, run, task, reply, claimed, ToMs(time))) {
-    error_ = query.lastError().text();
+    Failed(query.lastError());
     return false;
   }
   return true;
@@ -687,10 +749,109 @@ bool HistoryDb::AddStep(qint64 run, const QString& task, const QString& reply, c
 bool HistoryDb::EndRun(qint64 run, const RunEnd& end) {
   if (run <= 0) return false;
   QSqlQuery query(Connection(connection_));
-  if (!UpdateEnd(query, run, end, ToMs(end.end), &error_)) return false;
+  if (!UpdateEnd(query, run, end, ToMs(end.end), &error_)) {
+    Failed(query.lastError());
+    return false;
+  }
   query.finish();
   Checkpoint();
   return true;
+}
+
+void HistoryDb::Failed(const QSqlError& error) {
+  if (error.isValid()) error_ = error.text();
+  if (!IsDamage(error) || file_.isEmpty()) return;
+  QFile mark(CheckMark(file_));
+  if (mark.open(QIODevice::WriteOnly)) mark.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool HistoryDb::AddRuns(const std::vector<RecordedRun>& runs) {
+  QSqlQuery query(Connection(connection_));
+  if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) {
+    Failed(query.lastError());
+    return false;
+  }
+  const auto failed = [&]() {
+    Failed(query.lastError());
+    query.exec(QStringLiteral(u"ROLLBACK"));
+    return false;
+  };
+  for (const auto& [run, steps] : runs) {
+    const std::optional<qint64> id = InsertRun(query, run.account, run.front_end, ToMs(run.start));
+    if (!id) return failed();
+    for (const StepRecord& step : steps) {
+      if (!InsertStep(query, *id, step.task, step.reply, step.claimed, ToMs(step.time))) return failed();
+    }
+    const RunEnd end{run.outcome,       run.detail, run.points_before, run.points_after,
+                     run.sign_in_reply, run.end,    run.signed_in};
+    if (!UpdateEnd(query, *id, end, ToMs(run.end), &error_)) return failed();
+  }
+  if (!query.exec(QStringLiteral(u"COMMIT"))) return failed();
+  query.finish();
+  Checkpoint();
+  return true;
+}
+
+Pruned HistoryDb::Prune(int keep_days, const QDate& today) {
+  Pruned pruned;
+  if (keep_days < 1 || !today.isValid()) {
+    pruned.error = QStringLiteral(u"keep at least one day");
+    return pruned;
+  }
+  const qint64 before_ms = DayStartMs(today.addDays(-keep_days));
+  const QSqlDatabase db = Connection(connection_);
+  QSqlQuery query(db);
+  const auto file_bytes = [&]() -> std::optional<qint64> {
+    const std::optional<qint64> pages = Pragma(query, QStringLiteral(u"PRAGMA page_count"));
+    const std::optional<qint64> page_size = Pragma(query, QStringLiteral(u"PRAGMA page_size"));
+    query.finish();
+    if (!pages || !page_size) return std::nullopt;
+    return *pages * *page_size;
+  };
+  const auto fail = [&]() {
+    Failed(query.lastError());
+    pruned.error = error_;
+    return pruned;
+  };
+  const std::optional<qint64> bytes_before = file_bytes();
+  if (!bytes_before) return fail();
+  // Small batches: each is a short write transaction through the index on time.
+  constexpr int kBatch = 2000;
+  for (;;) {
+    query.prepare(QStringLiteral(
+        u"DELETE FROM steps WHERE id IN (SELECT id FROM steps WHERE time_ms < ? ORDER BY time_ms LIMIT ?)"));
+    query.addBindValue(before_ms);
+    query.addBindValue(kBatch);
+    if (!query.exec()) return fail();
+    const int removed = query.numRowsAffected();
+    pruned.steps += removed;
+    if (removed < kBatch) break;
+  }
+  query.finish();
+  // Qt steps a statement without columns once, and each step gives back one page: the pragma is
+  // run once per free page, a batch of them per transaction.
+  for (;;) {
+    const std::optional<qint64> free_pages = Pragma(query, QStringLiteral(u"PRAGMA freelist_count"));
+    query.finish();
+    if (!free_pages) return fail();
+    if (*free_pages == 0) break;
+    if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) return fail();
+    for (qint64 i = 0; i < std::min<qint64>(*free_pages, 1000); ++i) {
+      if (!query.exec(QStringLiteral(u"PRAGMA incremental_vacuum(1)"))) {
+        Failed(query.lastError());
+        pruned.error = error_;
+        query.exec(QStringLiteral(u"ROLLBACK"));
+        return pruned;
+      }
+    }
+    if (!query.exec(QStringLiteral(u"COMMIT"))) return fail();
+  }
+  Checkpoint();
+  const std::optional<qint64> bytes_after = file_bytes();
+  if (!bytes_after) return fail();
+  pruned.bytes = std::max<qint64>(*bytes_before - *bytes_after, 0);
+  pruned.done = true;
+  return pruned;
 }
 
 bool HistoryDb::SaveTaskBoxes(const QString& account, const QStringList& boxes, const QDateTime& time) {
@@ -737,19 +898,66 @@ std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, co
 
 std::vector<StepRecord> HistoryDb::Steps(qint64 run) const {
   QSqlQuery query(Connection(connection_));
-  query.prepare(
-      QStringLiteral(u"SELECT run, task, reply, time_ms, claimed FROM steps WHERE run = ? ORDER BY id"));
-  query.addBindValue(run);
   std::vector<StepRecord> steps;
-  if (!query.exec()) {
-    error_ = query.lastError().text();
-    return steps;
-  }
-  while (query.next()) {
-    steps.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                     FromMs(query.value(3)), query.value(4).toLongLong() != 0});
-  }
+  if (!ReadSteps(query, run, &steps)) error_ = query.lastError().text();
   return steps;
+}
+
+bool HistoryDb::ForEachRun(
+    const std::optional<QString>& account, const QDateTime& since,
+    const std::function<bool(const RunRecord&, const std::vector<StepRecord>&)>& each) const {
+  const QSqlDatabase db = Connection(connection_);
+  const ReadTransaction snapshot(db);
+  QSqlQuery runs(db);
+  runs.setForwardOnly(true);  // rows are not kept behind the cursor
+  runs.prepare(QStringLiteral(u"SELECT %1 FROM runs WHERE %2 start_ms >= ? ORDER BY start_ms DESC, id DESC")
+                   .arg(kRunColumns, account ? QStringLiteral(u"account = ? AND") : QString()));
+  if (account) runs.addBindValue(*account);
+  runs.addBindValue(since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+  if (!runs.exec()) {
+    error_ = runs.lastError().text();
+    return false;
+  }
+  QSqlQuery step_query(db);
+  step_query.setForwardOnly(true);
+  std::vector<StepRecord> steps;
+  while (runs.next()) {
+    const RunRecord run = ReadRun(runs);
+    steps.clear();
+    if (!ReadSteps(step_query, run.id, &steps)) {
+      error_ = step_query.lastError().text();
+      return false;
+    }
+    if (!each(run, steps)) return true;
+  }
+  if (runs.lastError().isValid()) {
+    error_ = runs.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+std::optional<RunRecord> HistoryDb::LastRun() const {
+  const QSqlDatabase db = Connection(connection_);
+  const ReadTransaction snapshot(db);
+  QSqlQuery query(db);
+  // Run ids grow as runs begin: the greatest run with a step is the latest with steps, found in
+  // the index on steps' runs without reading any other row.
+  const QString queries[] = {
+      QStringLiteral(u"SELECT %1 FROM runs WHERE id = (SELECT max(run) FROM steps)").arg(kRunColumns),
+      QStringLiteral(
+          u"SELECT %1 FROM runs WHERE outcome <> 'skipped' ORDER BY start_ms DESC, id DESC LIMIT 1")
+          .arg(kRunColumns),
+      QStringLiteral(u"SELECT %1 FROM runs ORDER BY start_ms DESC, id DESC LIMIT 1").arg(kRunColumns),
+  };
+  for (const QString& text : queries) {
+    if (!query.exec(text)) {
+      error_ = query.lastError().text();
+      return std::nullopt;
+    }
+    if (query.next()) return ReadRun(query);
+  }
+  return std::nullopt;
 }
 
 std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& saved_accounts) const {
@@ -812,22 +1020,28 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     if (query.next()) today.sign_in_reply = query.value(0).toString();
 
     query.prepare(
-        QStringLiteral(u"SELECT count(DISTINCT steps.task) FROM steps JOIN runs ON runs.id = steps.run"
-                       u" WHERE runs.account = ? AND steps.claimed = 1 AND steps.time_ms >= ?"
-                       u" AND steps.time_ms < ?"));
-    query.addBindValue(account);
+        // Through the day's steps (the index on time), never through every run of the account.
+        QStringLiteral(
+            u"SELECT count(DISTINCT task) FROM steps WHERE time_ms >= ? AND time_ms < ?"
+            u" AND claimed = 1 AND (SELECT account FROM runs WHERE runs.id = steps.run) = ? COLLATE NOCASE"));
     query.addBindValue(from);
     query.addBindValue(to);
+    query.addBindValue(account);
     if (!query.exec() || !query.next()) return failed();
     today.tasks_claimed = query.value(0).toInt();
 
-    query.prepare(
-        QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ?"
-                       u" ORDER BY outcome = 'skipped', start_ms DESC, id DESC LIMIT 1"));
-    query.addBindValue(account);
-    query.addBindValue(to);
-    if (!query.exec()) return failed();
-    if (query.next()) {
+    // The latest run not skipped, else the latest: each walks the account's index from its end.
+    bool found = false;
+    for (const char16_t* which : {u"AND outcome <> 'skipped'", u""}) {
+      query.prepare(QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1"
+                                   u" ORDER BY start_ms DESC, id DESC LIMIT 1")
+                        .arg(QString::fromUtf16(which)));
+      query.addBindValue(account);
+      query.addBindValue(to);
+      if (!query.exec()) return failed();
+      if ((found = query.next())) break;
+    }
+    if (found) {
       today.last_outcome = OutcomeFromName(query.value(0).toString());
       today.last_detail = query.value(1).toString();
       today.needs_attention = today.last_outcome == Outcome::kNeedsYou;
@@ -847,6 +1061,10 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
   const qint64 to = DayStartMs(last_day.addDays(1));
   const std::optional<std::vector<QString>> accounts = Accounts(db, account, to, &error_);
   if (!accounts) return {};
+  // Each day's end once for all accounts: a local day's start takes the time zone's rules.
+  std::vector<qint64> day_ends;
+  for (QDate day = first_day; day <= last_day; day = day.addDays(1))
+    day_ends.push_back(DayStartMs(day.addDays(1)));
   std::vector<AccountPoints> result;
   for (const QString& name : *accounts) {
     const std::optional<std::vector<Known>> known = KnownPoints(db, name, from, to, &error_);
@@ -854,10 +1072,11 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
     AccountPoints series{name, {}};
     std::optional<qint64> points;
     auto next = known->begin();
-    for (QDate day = first_day; day <= last_day; day = day.addDays(1)) {
-      const qint64 day_end = DayStartMs(day.addDays(1));
+    QDate day = first_day;
+    for (const qint64 day_end : day_ends) {
       for (; next != known->end() && next->ms < day_end; ++next) points = next->points;
       if (points) series.days.push_back({day, *points});
+      day = day.addDays(1);
     }
     if (!series.days.empty()) result.push_back(std::move(series));
   }
@@ -920,6 +1139,7 @@ bool RunWriter::WriteKept() {
   QSqlQuery query(db);
   const auto failed = [&]() {
     error_ = query.lastError().text();
+    history_->Failed(query.lastError());
     query.exec(QStringLiteral(u"ROLLBACK"));
     return false;
   };

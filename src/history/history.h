@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+class QSqlError;
+
 namespace qinglan {
 
 enum class FrontEnd { kWindow, kCli };
@@ -104,6 +106,20 @@ struct AccountPoints {
 // value is ignored, as the XDG rules say).
 QString HistoryFilePath();
 
+// What HistoryDb::Prune removed and gave back.
+struct Pruned {
+  bool done = false;  // every old step is gone; else error says why (what was removed stays removed)
+  qint64 steps = 0;   // step rows removed
+  qint64 bytes = 0;   // how much smaller the file became
+  QString error{};
+};
+
+// A run and its steps, written whole.
+struct RecordedRun {
+  RunRecord run{};  // its id is ignored: the file gives one
+  std::vector<StepRecord> steps{};
+};
+
 struct HistoryOptions {
   // How long a write waits for another writer before it fails.
   std::chrono::milliseconds busy_timeout{30000};
@@ -119,9 +135,10 @@ class HistoryDb {
   // database is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" or "<path>.foreign-YYYYMMDD-HHMMSS"
   // (its -wal, -journal and -shm files with it), never emptied or deleted, and a new file takes
   // its place; *message (for the user, in the program's language) then says so. An older file of
-  // ours is brought to the current layout in one transaction. A file written by a newer version
-  // is left as it is and not opened, since this version can neither read its layout with
-  // certainty nor write it without harm. Nothing, with *message saying why, then, and also when
+  // ours is brought to the current layout in one transaction. The whole file's integrity is checked
+  // only when opening it failed or a write reported damage since the last check, not at every open. A file
+  // written by a newer version is left as it is and not opened, since this version can neither read its
+  // layout with certainty nor write it without harm. Nothing, with *message saying why, then, and also when
   // the file cannot be opened at all (the caller runs on without history). message may be null;
   // it is cleared when there is nothing to say.
   //
@@ -155,11 +172,28 @@ class HistoryDb {
   bool SaveTaskBoxes(const QString& account, const QStringList& boxes, const QDateTime& time = {});
   [[nodiscard]] std::optional<QStringList> TaskBoxes(const QString& account) const;
 
+  // Runs written whole (begin, steps and end) in one transaction, for runs recorded elsewhere
+  // (sample histories). False, with nothing written, when it failed.
+  bool AddRuns(const std::vector<RecordedRun>& runs);
+
+  // Removes the task steps older than keep_days local days before today, a small batch per
+  // transaction (a writer waiting meanwhile waits for one batch, not for all), then gives the freed
+  // pages back to the file system. Runs, the points record, are kept.
+  Pruned Prune(int keep_days, const QDate& today = QDate::currentDate());
+
   // Runs started at or after since (invalid: all), of one account or of all, newest first.
   [[nodiscard]] std::vector<RunRecord> Runs(const std::optional<QString>& account,
                                             const QDateTime& since) const;
   // The run's steps in the order they were written.
   [[nodiscard]] std::vector<StepRecord> Steps(qint64 run) const;
+  // The same runs as Runs, each handed over with its steps as it is read, so that memory holds one
+  // run at a time whatever the file's size. each returns false to stop. False when reading failed.
+  bool ForEachRun(const std::optional<QString>& account, const QDateTime& since,
+                  const std::function<bool(const RunRecord&, const std::vector<StepRecord>&)>& each) const;
+  // The run shown as the last one: the latest with task steps (a login or a sign-in alone has
+  // none); else the latest that did something; a skipped one when there is no other. Nothing
+  // when there is no run at all.
+  [[nodiscard]] std::optional<RunRecord> LastRun() const;
   // The local day (today: QDate::currentDate()) of each saved account, in the order given, run
   // or not; then of each other account that ran that day (a skipped run is no run), by name.
   // Names match without ASCII case; a saved account keeps the spelling given.
@@ -174,13 +208,16 @@ class HistoryDb {
 
  private:
   friend class RunWriter;
-  HistoryDb(QString connection, int busy_timeout_ms)
-      : connection_(std::move(connection)), busy_timeout_ms_(busy_timeout_ms) {}
+  HistoryDb(QString connection, QString file, int busy_timeout_ms)
+      : connection_(std::move(connection)), file_(std::move(file)), busy_timeout_ms_(busy_timeout_ms) {}
   void Close();
   void CloseAbandonedRuns(const std::function<bool(const QString&)>& run_lock_free);
   void Checkpoint();
+  // Keeps the error of a write that failed; damage makes the next Open check the whole file.
+  void Failed(const QSqlError& error);
 
   QString connection_;  // the Qt SQL connection's name, unique in the process; empty once moved from
+  QString file_;
   int busy_timeout_ms_ = 0;
   mutable QString error_;
 };

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -74,8 +77,14 @@ class HistoryDialogTest : public testing::SiteWindowTest {
     if (dialog != nullptr) {
       dialog->today = [this] { return today_; };
       dialog->Reload(saved_);
+      Settle(dialog);
     }
     return dialog;
+  }
+
+  // Waits for the dialog's read on its worker thread to be shown.
+  static void Settle(const HistoryDialog* dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 20000)) << "the read never ended";
   }
 
   // The today table as text, row by row.
@@ -124,6 +133,7 @@ TEST_F(HistoryDialogTest, WithoutHistorySaysHowToGetSome) {
   // A file with no run in it says the same.
   ASSERT_TRUE(HistoryDb::Open(HistoryFilePath(), nullptr).has_value());
   dialog->Reload({});
+  Settle(dialog);
   EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
 }
 
@@ -220,12 +230,72 @@ TEST_F(HistoryDialogTest, NinetyDaysReachFurtherBack) {
   EXPECT_EQ(lines[QStringLiteral("alice")].front(), std::make_pair(today_.addDays(-29), qint64{20}));
 
   QTest::mouseClick(dialog->findChildren<QRadioButton*>().at(1), Qt::LeftButton);
+  Settle(dialog);
   EXPECT_EQ(dialog->ChartDays(), 90);
   lines = Lines(dialog->Chart());
   const auto& alice = lines[QStringLiteral("alice")];
   ASSERT_EQ(alice.size(), 81u);  // from the first day with points on
   EXPECT_EQ(alice.front(), std::make_pair(today_.addDays(-80), qint64{8}));
   EXPECT_EQ(alice[20], std::make_pair(today_.addDays(-60), qint64{20}));
+}
+
+// Each line is named in the legend by its account; beyond eight accounts a list beside the chart
+// picks the lines (the saved accounts first, the others by name with numbers as numbers, the first
+// eight drawn until the user picks), and the legend names what is drawn.
+TEST_F(HistoryDialogTest, LinesAreNamedAndBeyondEightAccountsAListPicksThem) {
+  const auto legend = [](const QChartView* view) {
+    QStringList names;
+    for (const QLegendMarker* marker : view->chart()->legend()->markers()) names << marker->label();
+    return names;
+  };
+  std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), nullptr);
+  ASSERT_TRUE(db.has_value());
+  for (int i = 1; i <= 3; ++i) {
+    WriteRun(*db, QStringLiteral("acct%1").arg(i), 1, 8, {Outcome::kDone, {}, 10 * i, 10 * i + 1, {}, {}});
+  }
+  HistoryDialog* dialog = OpenThroughTheLink();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Chart()->chart()->legend()->isVisible());
+  EXPECT_EQ(legend(dialog->Chart()), QStringList({"acct1", "acct2", "acct3"}));
+  EXPECT_FALSE(dialog->Picks()->isVisible());
+
+  for (int i = 4; i <= 12; ++i) {
+    WriteRun(*db, QStringLiteral("acct%1").arg(i), 1, 8, {Outcome::kDone, {}, 10 * i, 10 * i + 1, {}, {}});
+  }
+  saved_ = {QStringLiteral("acct11"), QStringLiteral("ACCT5")};
+  dialog->Reload(saved_);
+  Settle(dialog);
+  ASSERT_TRUE(dialog->Picks()->isVisible());
+  QStringList listed;
+  QStringList checked;
+  for (int i = 0; i < dialog->Picks()->count(); ++i) {
+    listed << dialog->Picks()->item(i)->text();
+    if (dialog->Picks()->item(i)->checkState() == Qt::Checked) checked << listed.back();
+  }
+  EXPECT_EQ(listed.join(u' ').toStdString(),
+            QStringList({"acct11", "acct5", "acct1", "acct2", "acct3", "acct4", "acct6", "acct7", "acct8",
+                         "acct9", "acct10", "acct12"})
+                .join(u' ')
+                .toStdString());
+  EXPECT_EQ(checked, listed.mid(0, HistoryDialog::kMostLines));
+  EXPECT_EQ(legend(dialog->Chart()), checked);
+  EXPECT_EQ(Lines(dialog->Chart()).size(), 8u);
+
+  // Picked: one line fewer, another more; the picks outlast the next read.
+  dialog->Picks()->item(2)->setCheckState(Qt::Unchecked);  // acct1
+  dialog->Picks()->item(11)->setCheckState(Qt::Checked);   // acct12
+  auto lines = Lines(dialog->Chart());
+  EXPECT_EQ(lines.count(QStringLiteral("acct1")), 0u);
+  EXPECT_EQ(lines[QStringLiteral("acct12")],
+            (std::vector<std::pair<QDate, qint64>>{{today_.addDays(-1), 121}, {today_, 121}}));
+  Window().HistoryChanged();
+  Settle(dialog);
+  lines = Lines(dialog->Chart());
+  EXPECT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines.count(QStringLiteral("acct1")), 0u);
+  EXPECT_EQ(lines.count(QStringLiteral("acct12")), 1u);
+  EXPECT_EQ(HistoryDialog::PointTip(QStringLiteral("acct12"), QDate(2026, 3, 9), 121),
+            U(u"acct12\n2026年3月9日\n积分 121"));
 }
 
 // A run's end written while the dialog is open shows once the window hears of it.
@@ -242,6 +312,11 @@ TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
            {{U(u"查看话题"), U(u"领取成功")}}, FrontEnd::kWindow);
   WriteRun(*db, QStringLiteral("bob"), 0, 10, {Outcome::kNeedsYou, U(u"密码错误"), {}, {}, {}, {}});
   Window().HistoryChanged();
+  // Read on its worker thread: until the new rows are there the dialog shows what it had.
+  EXPECT_TRUE(dialog->Reading());
+  EXPECT_EQ(dialog->TodayTable()->rowCount(), 1);
+  EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("101"));
+  Settle(dialog);
   EXPECT_EQ(Rows(dialog->TodayTable()).size(), 2u);
   EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("117"));
   EXPECT_EQ(dialog->TodayTable()->item(0, 4)->text(), QStringLiteral("+17"));
@@ -256,6 +331,7 @@ TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
   dialog->close();
   WriteRun(*db, QStringLiteral("carol"), 0, 11, {Outcome::kDone, {}, 1, 2, {}, {}});
   Window().HistoryChanged();
+  EXPECT_FALSE(dialog->Reading());
   EXPECT_EQ(dialog->TodayTable()->rowCount(), 2);
 }
 
@@ -293,6 +369,7 @@ TEST_F(HistoryDialogTest, TwoRealRunsShowInTheOpenDialog) {
   const QString last_count = QStringLiteral(u"%1/%1").arg(RequestsOf(kTickedAtStart).size());
   EXPECT_NE(std::find(counts_seen.begin(), counts_seen.end(), last_count), counts_seen.end());
 
+  Settle(dialog);
   EXPECT_EQ(dialog->Notice(), QString());
   std::map<QString, std::vector<QString>> rows;
   for (const std::vector<QString>& row : Rows(dialog->TodayTable())) rows[row[0]] = row;

@@ -116,7 +116,8 @@ TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
             "MakerSite=\xE9\x9D\x92\xE5\xB2\x9A.example/\xE4\xB8\xBB\xE9\xA1\xB5\n"  // UTF-8
             "UpdateDiskLink1=http://disk.local/1\n"
             "UpdateDiskLink2=http://disk.local/2\n"
-            "VisitedMemberIds= 123 , 456 \n");
+            "VisitedMemberIds= 123 , 456 \n"
+            "HistoryKeepDays= 30\n");
   const Settings s = ReadSettingsFile(file);
   EXPECT_EQ(s.community_host, "127.0.0.1:8080");
   EXPECT_EQ(s.login_host, "127.0.0.1:8081");
@@ -130,6 +131,7 @@ TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
   EXPECT_EQ(s.update_disk_link2, "http://disk.local/2");
   EXPECT_EQ(s.visited_member_ids[0], "123");
   EXPECT_EQ(s.visited_member_ids[1], "456");
+  EXPECT_EQ(s.history_keep_days, 30);
 }
 
 TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
@@ -146,12 +148,18 @@ TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
       "VisitedMemberIds=123\n",
       "VisitedMemberIds=123,abc\n",
       "VisitedMemberIds=,456\n",
+      "HistoryKeepDays=0\n",
+      "HistoryKeepDays=-5\n",
+      "HistoryKeepDays=36501\n",
+      "HistoryKeepDays=1.5\n",
+      "HistoryKeepDays=forever\n",
   };
   for (const std::string& content : contents) {
     WriteFile(file, content);
     const Settings s = ReadSettingsFile(file);
     EXPECT_EQ(s.community_host, defaults.community_host) << content;
     EXPECT_EQ(s.visited_member_ids, defaults.visited_member_ids) << content;
+    EXPECT_EQ(s.history_keep_days, 400) << content;
   }
   WriteFile(file, "MallHost=a\n[x]\nMallHost=b\n");
   EXPECT_EQ(ReadSettingsFile(file).mall_host, "a");

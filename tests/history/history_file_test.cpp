@@ -289,7 +289,9 @@ TEST_F(HistoryFile, ADamagedFileOrAnotherProgramsDatabaseIsSetAsideAndANewOneMad
          ASSERT_TRUE(WriteFileBytes(file, bytes));
        },
        "damaged"},
-      {"our file with a page overwritten",
+      // Opening does not read the whole file; the write that meets the damage leaves the mark
+      // that makes the next open check it.
+      {"our file with its tables overwritten, found by a write",
        [](const QString& file) {
          {
            std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
@@ -302,8 +304,12 @@ TEST_F(HistoryFile, ADamagedFileOrAnotherProgramsDatabaseIsSetAsideAndANewOneMad
          std::optional<std::string> bytes = ReadFileBytes(file);
          ASSERT_TRUE(bytes.has_value());
          ASSERT_GT(bytes->size(), 8u * 4096);
-         bytes->replace(3 * 4096, 4096, std::string(4096, '\x5a'));
+         bytes->replace(2 * 4096, bytes->size() - 2 * 4096, std::string(bytes->size() - 2 * 4096, '\x5a'));
          ASSERT_TRUE(WriteFileBytes(file, *bytes));
+         std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
+         ASSERT_TRUE(history.has_value()) << "the damage is not looked for at open";
+         EXPECT_EQ(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0);
+         EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(u".check")));
        },
        "damaged"},
       {"another program's database without a version",
