@@ -71,14 +71,14 @@ Text FromUtf8(const QString& text) {
                                          static_cast<std::size_t>(text.size())));
 }
 
-// The history for a command that only reads it. Opening the file itself would write it (bring an
-// older layout up to date, close abandoned runs, make it owner-only, set a damaged one aside) and
-// fails where it cannot be written, so a copy in a temporary folder is opened: the file is never
-// changed, and a read-only file reads. No file yet reads as an empty history, without making one.
-// Nothing, said on stderr, when the file cannot be read.
+// The history for a command that only reads it, opened read-only: the file is never changed, and a
+// read-only file reads. Only a file that must be brought up to date first, or that cannot be read in
+// place, is read through a copy in a temporary folder. No file yet reads as an empty history,
+// without making one. Nothing, said on stderr, when the file cannot be read.
 std::optional<HistoryDb> OpenHistory() {
-  static const QTemporaryDir folder;  // removed when the program ends, after the history is closed
   const QString file = HistoryFilePath();
+  if (std::optional<HistoryDb> in_place = HistoryDb::OpenToRead(file, nullptr)) return in_place;
+  static const QTemporaryDir folder;  // removed when the program ends, after the history is closed
   const QString copy = folder.filePath(QStringLiteral("history.sqlite"));
   if (!folder.isValid()) {
     Err("qinglan-cli: cannot make a temporary folder to read the history in");
@@ -254,7 +254,8 @@ int RunRun(const QStringList& arguments) {
   if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
   // Old steps go after each real run, so the file stays the size of the days kept.
   if (!options.dry_run) {
-    if (HistoryDb* history = service.History()) PruneHistory(*history, settings.history_keep_days, /*say=*/false);
+    if (HistoryDb* history = service.History())
+      PruneHistory(*history, settings.history_keep_days, /*say=*/false);
   }
   return code;
 }
@@ -569,16 +570,18 @@ int RunHistory(const QStringList& arguments) {
     write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, &out); };
   } else {
     write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
-      QString text =
+      // Each line through Shown: what the site wrote is shown, never acted on by the terminal.
+      QString line =
           run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' + run.account + u'\t' +
           FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
           QStringLiteral("\tpoints %1 -> %2").arg(Points(run.points_before), Points(run.points_after));
-      if (!run.sign_in_reply.isEmpty()) text += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
-      if (!run.detail.isEmpty()) text += QStringLiteral("\t") + run.detail;
-      text += u'\n';
+      if (!run.sign_in_reply.isEmpty()) line += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
+      if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
+      QString text = Shown(line) + u'\n';
       for (const StepRecord& step : steps) {
-        text += QStringLiteral("    ") + step.task +
-                (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply) + u'\n';
+        text += Shown(QStringLiteral("    ") + step.task +
+                      (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply)) +
+                u'\n';
       }
       out.append(text.toUtf8().toStdString());
     };

@@ -574,6 +574,23 @@ QString HistoryFilePath() {
   return DataFolder() + QStringLiteral(u"/history.sqlite");
 }
 
+std::optional<HistoryDb> HistoryDb::OpenToRead(const QString& path, bool* older_layout) {
+  if (older_layout != nullptr) *older_layout = false;
+  const QString file = QFileInfo(path).absoluteFilePath();
+  if (!QFileInfo(file).isFile()) return std::nullopt;
+  const int busy_ms = 30000;
+  QString error;
+  HistoryDb history(NewConnectionName(), file, busy_ms);
+  if (!Connect(history.connection_, file, /*read_only=*/true, busy_ms, &error)) return std::nullopt;
+  const Examined examined = Examine(Connection(history.connection_), /*check=*/false);
+  if (examined.found != Found::kOurs) return std::nullopt;
+  if (examined.version != kVersion) {
+    if (older_layout != nullptr) *older_layout = examined.version < kVersion;
+    return std::nullopt;
+  }
+  return history;
+}
+
 std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
                                          const HistoryOptions& options) {
   QString unused;

@@ -147,6 +147,11 @@ class HistoryDb {
   // even one this process holds, means the run may still be going, and its row is left alone.
   static std::optional<HistoryDb> Open(const QString& path, QString* message,
                                        const HistoryOptions& options = {});
+  // Opens an existing file of the current layout to read, and changes nothing: no folder or file
+  // made, no layout brought up to date, no row closed, no mode changed. Nothing when there is no
+  // file, or when it is not one this version reads as it stands (*older_layout then says whether Open
+  // would make it one: an older layout); a write through it fails.
+  static std::optional<HistoryDb> OpenToRead(const QString& path, bool* older_layout);
 
   HistoryDb(HistoryDb&& other) noexcept;
   HistoryDb& operator=(HistoryDb&& other) noexcept;

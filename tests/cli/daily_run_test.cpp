@@ -732,7 +732,10 @@ TEST_F(ProgramTest, ReadOnlyCommandsReadTheHistoryWithoutWritingIt) {
   EXPECT_EQ(history.code, kExitDone) << history.err;
   EXPECT_EQ(history.err, "");
   EXPECT_NE(history.out.find("\talice\tcli\tdone\tpoints 40 -> 44"), std::string::npos) << history.out;
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+  // SQLite's own -wal and -shm beside the file may appear; nothing else, and the file is unchanged.
+  QStringList after = QDir(folder).entryList(QDir::Files);
+  after.removeIf([](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-shm"); });
+  EXPECT_EQ(after, before);
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), bytes_before);
