@@ -645,6 +645,9 @@ int RunSchedule(const QStringList& arguments) {
     result = DisableSchedule(options);
   } else if (rest[0] == u"show") {
     result = ShowSchedule(options);
+    if (result.exit_code == kExitDone) {
+      for (const std::string& line : ScheduledRunKeyLines()) result.out.append(QString::fromStdString(line));
+    }
   } else {
     Err("qinglan-cli schedule: unknown action " + rest[0].toStdString());
     return kExitUsage;

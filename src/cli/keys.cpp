@@ -76,6 +76,30 @@ int Move(const KeyMove& move) {
 
 }  // namespace
 
+std::vector<std::string> ScheduledRunKeyLines() {
+  KeyStore keys(DefaultKeyStoreOptions());
+  const KeyPlaces places = keys.Places();
+  const std::string file = Local(places.key_file);
+  if (places.in_keyring && places.in_file && !places.differ) {
+    return {
+        "password key: a run inside your session uses the keyring's; one without a session (lingering) "
+        "uses the copy in " +
+        file};
+  }
+  if (places.in_keyring) {
+    return {
+        "password key: in the keyring, which only a run inside your session can reach; a run without "
+        "a session (lingering) cannot open the passwords and its accounts need you "
+        "(qinglan-cli keys to-file keeps the key in a file for such runs)"};
+  }
+  if (places.in_file) return {"password key: in " + file + ", for every run, with or without a session"};
+  if (places.keyring != KeyringState::kAnswers) {
+    return {"password key: no key file, and the keyring cannot be reached from here (" +
+            DescribeKeyring(places.keyring) + "): a run like this one cannot open a key kept there"};
+  }
+  return {"password key: none yet"};
+}
+
 int RunKeys(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
