@@ -94,8 +94,8 @@ std::vector<std::string> ScheduledRunKeyLines() {
   }
   if (places.in_file) return {"password key: in " + file + ", for every run, with or without a session"};
   if (places.keyring != KeyringState::kAnswers) {
-    return {"password key: no key file, and the keyring cannot be reached from here (" +
-            DescribeKeyring(places.keyring) + "): a run like this one cannot open a key kept there"};
+    return {"password key: no key file, and the keyring " + DescribeKeyring(places.keyring) +
+            " here: a run like this one cannot open a key kept there"};
   }
   return {"password key: none yet"};
 }
