@@ -503,10 +503,9 @@ int PruneHistory(HistoryDb& history, int keep_days, bool say) {
     return kExitFailed;
   }
   if (say) {
-    Out(QStringLiteral("pruned %1 step(s) older than %2 day(s); the file is %3 bytes smaller")
-            .arg(pruned.steps)
-            .arg(keep_days)
-            .arg(pruned.bytes));
+    Out(QString::fromStdString("pruned " + Counted(pruned.steps, "step") + " older than " +
+                               Counted(keep_days, "day") + "; the file is " + Counted(pruned.bytes, "byte") +
+                               " smaller"));
   }
   return kExitDone;
 }
@@ -595,7 +594,7 @@ int RunHistory(const QStringList& arguments) {
       });
   if (parser.isSet(json)) out.append(first ? "]\n" : "\n]\n");
   if (!parser.isSet(json) && !parser.isSet(csv) && first && read) {
-    out.append(QStringLiteral("no runs in the last %1 day(s)\n").arg(n).toStdString());
+    out.append("no runs in the last " + Counted(n, "day") + "\n");
   }
   written = written && Flush(&out) && std::fflush(stdout) == 0;
   if (!read) {

@@ -52,6 +52,10 @@ std::string LoginWords(const LoginResult& login, const PointsReading* points) {
 
 }  // namespace
 
+std::string Counted(long long count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 std::string Utf8(std::string_view text) {
   return Utf16ToUtf8(AnsiToUtf16(text));
 }
@@ -164,8 +168,8 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
              (sign_in.kind == SignInKind::kNoReply ? std::string("no reply") : Utf8Of(SiteText(shown))));
   };
   report.tasks_started = [&](int steps, int pause_seconds) {
-    out.Line(label + Utf8(" 一键完成: ") + std::to_string(steps) + (steps == 1 ? " step, " : " steps, ") +
-             Duration(pause_seconds) + " of pauses");
+    out.Line(label + Utf8(" 一键完成: ") + Counted(steps, "step") + ", " + Duration(pause_seconds) +
+             " of pauses");
     out.Progress(0, steps, pause_seconds);
   };
   report.step = [&](const StepReport& step) {
@@ -250,7 +254,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       total_pause += pause;
       total_requests += requests;
     }
-    env.reporter.Line("dry run: " + std::to_string(chosen.size()) + " account(s), " +
+    env.reporter.Line("dry run: " + Counted(static_cast<long long>(chosen.size()), "account") + ", " +
                       std::to_string(total_requests) + " requests after the server-info check, " +
                       Duration(total_pause) + " of pauses; nothing was sent");
     return kExitDone;

@@ -86,6 +86,9 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env);
 UnattendedResult RunAccount(const UnattendedAccount& account, const std::string& label,
                             DailyRunEnvironment& env);
 
+// "1 step", "2 steps": a count and its noun, the noun's plural with an "s".
+std::string Counted(long long count, std::string_view noun);
+
 // Code-page-936 text as UTF-8, for the terminal.
 std::string Utf8(std::string_view text);
 

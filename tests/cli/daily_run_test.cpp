@@ -407,6 +407,16 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   }
 }
 
+TEST(Wording, CountsReadAsEnglishDoes) {
+  const struct {
+    long long count;
+    const char* noun;
+    const char* said;
+  } cases[] = {
+      {0, "step", "0 steps"}, {1, "step", "1 step"}, {2, "account", "2 accounts"}, {1, "day", "1 day"}};
+  for (const auto& c : cases) EXPECT_EQ(Counted(c.count, c.noun), c.said);
+}
+
 TEST(TaskChoice, NamesReadAsTheirBoxes) {
   const struct {
     const char* text;
