@@ -380,16 +380,28 @@ bool KeyStore::WriteChoice(KeyChoice choice) {
   return true;
 }
 
+namespace {
+
+// Why no move of the key can start: the keyring does not answer, or the key file cannot be trusted;
+// nothing when one can, with *trust saying what the key file is.
+std::optional<KeyMove> CannotMove(KeyringState keyring, const QString& key_file, KeyTrust* trust) {
+  if (keyring != KeyringState::kAnswers) {
+    return KeyMove{false, "the keyring " + DescribeKeyring(keyring) + "; the key stays where it is"};
+  }
+  *trust = CheckKeyFile(key_file);
+  if (*trust == KeyTrust::kRefused) {
+    return KeyMove{false, Local(key_file) + " is not a plain file that only you may write; nothing moved"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 KeyMove KeyStore::MoveToKeyring() {
   Load();
   const std::string file = Local(options_.key_file);
-  if (keyring_ != KeyringState::kAnswers) {
-    return {false, "the keyring " + DescribeKeyring(keyring_) + "; the key stays where it is"};
-  }
-  const KeyTrust trust = CheckKeyFile(options_.key_file);
-  if (trust == KeyTrust::kRefused) {
-    return {false, file + " is not a plain file that only you may write; nothing moved"};
-  }
+  KeyTrust trust{};
+  if (std::optional<KeyMove> refused = CannotMove(keyring_, options_.key_file, &trust)) return *refused;
   SecureBuffer file_key;
   const bool in_file =
       trust == KeyTrust::kTrusted && ReadKey(options_.key_file, file_key) == KeyFile::kUsable;
@@ -413,13 +425,8 @@ KeyMove KeyStore::MoveToKeyring() {
 KeyMove KeyStore::MoveToFile() {
   Load();
   const std::string file = Local(options_.key_file);
-  if (keyring_ != KeyringState::kAnswers) {
-    return {false, "the keyring " + DescribeKeyring(keyring_) + "; the key stays where it is"};
-  }
-  const KeyTrust trust = CheckKeyFile(options_.key_file);
-  if (trust == KeyTrust::kRefused) {
-    return {false, file + " is not a plain file that only you may write; nothing moved"};
-  }
+  KeyTrust trust{};
+  if (std::optional<KeyMove> refused = CannotMove(keyring_, options_.key_file, &trust)) return *refused;
   if (!keyring_key_.empty()) {
     SecureBuffer file_key;
     const KeyFile found =
