@@ -226,8 +226,21 @@ int RunRun(const QStringList& arguments) {
   const QCommandLineOption dry_run(
       QStringLiteral("dry-run"),
       QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
-  parser.addOptions({account, tasks, dry_run});
+  const QCommandLineOption max_minutes(
+      QStringLiteral("max-minutes"),
+      QStringLiteral("The bound of the whole run (default %1): at the bound the account in progress ends "
+                     "failed and the others are not started.")
+          .arg(kRunBoundMinutes),
+      QStringLiteral("N"), QString::number(kRunBoundMinutes));
+  parser.addOptions({account, tasks, dry_run, max_minutes});
   if (const auto end = Parse(parser, arguments)) return *end;
+  bool minutes_ok = false;
+  const int minutes = parser.value(max_minutes).toInt(&minutes_ok);
+  if (!minutes_ok || minutes < 1 || minutes > 24 * 60) {
+    Err("qinglan-cli run: --max-minutes takes a whole number of minutes from 1 to 1440, not \"" +
+        parser.value(max_minutes).toStdString() + "\"");
+    return kExitUsage;
+  }
 
   DailyRunOptions options;
   const std::vector<SavedAccount> saved = SavedAccounts();
@@ -244,9 +257,10 @@ int RunRun(const QStringList& arguments) {
   std::vector<SettingWarning> warnings;
   const Settings settings = LoadSettings(&warnings);
   for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
-  RealPauses pauses;
+  RunBound bound{std::chrono::minutes(minutes)};
+  BoundPauses pauses(bound);
   StderrReporter reporter;
-  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr};
+  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr, &bound};
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);
@@ -661,7 +675,8 @@ int RunTop(const QStringList& arguments) {
   AddCommon(parser, QStringLiteral(
                         "qinglan-cli: the daily sign-in and task rewards for every saved account, without a "
                         "window.\n\nCommands (each takes --help):\n"
-                        "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--dry-run]\n"
+                        "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes "
+                        "N] [--dry-run]\n"
                         "  accounts\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"

@@ -193,9 +193,9 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
     }
     out.Line(label + " " + points);
   };
-  if (env.service != nullptr) return RunUnattended(*env.service, account, services, report);
+  if (env.service != nullptr) return RunUnattended(*env.service, account, services, report, env.bound);
   RunService without_history({}, FrontEnd::kCli);
-  return RunUnattended(without_history, account, services, report);
+  return RunUnattended(without_history, account, services, report, env.bound);
 }
 
 int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
@@ -280,10 +280,17 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
   bool failed = false;
   bool needs_you = false;
   const std::size_t count = chosen.size();
+  std::size_t not_started = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
     const std::string label =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Shown(Utf8(a.name)) + "]";
+    if (env.bound != nullptr && env.bound->Reached()) {
+      env.reporter.Line(label + " not started: run bound reached");
+      ++not_started;
+      failed = true;
+      continue;
+    }
     UnattendedAccount account;
     account.name = a.name;
     if (a.password != SavedAccount::Password::kNone) {
@@ -319,6 +326,13 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       env.reporter.Line(label + " the history lost a write: " + run.write_error.toStdString());
       failed = true;
     }
+  }
+  if (env.bound != nullptr && env.bound->Reached()) {
+    const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
+    std::string line = "qinglan-cli: the run bound (" + Counted(minutes, "minute") + ") was reached";
+    if (not_started > 0)
+      line += "; " + Counted(static_cast<long long>(not_started), "account") + " not started";
+    env.reporter.Line(line);
   }
   if (needs_you) return kExitNeedsYou;
   return failed ? kExitFailed : kExitDone;

@@ -27,7 +27,8 @@ enum ExitCode : int {
   kExitNeedsYou = 3,  // some account needs a person: a captcha, a refused password, no usable password
 };
 
-// The bound of a whole run, in minutes: a site that trickles must not hold the day's run for hours.
+// The bound of a whole run, in minutes, unless --max-minutes says otherwise: a site that trickles
+// must not hold the day's run for hours.
 inline constexpr int kRunBoundMinutes = 120;
 // The scheduled service's own stop comes this much after the bound, so that the run ends itself at
 // the bound and still writes its summary and history before systemd would stop it.
@@ -77,6 +78,9 @@ struct DailyRunEnvironment {
   std::function<std::optional<std::vector<TaskBox>>(const Text& account)> saved_boxes;
   // Takes each account's run: its lock, its record, its outcome. Null: runs that keep no history.
   RunService* service = nullptr;
+  // The bound of the whole run; null: none. At the bound the account in progress fails and no
+  // other account is started.
+  RunBound* bound = nullptr;
 };
 
 // The whole run; its exit code.

@@ -110,9 +110,17 @@ void RunService::InterruptAll(const QString& why) {
 }
 
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
-                               const Services& services, const UnattendedReport& report) {
+                               const Services& services, const UnattendedReport& report, RunBound* bound) {
   UnattendedResult result;
   std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(account.name));
+  // The bound ends the request under way; from then on nothing more is asked of the site.
+  struct Watching {
+    RunBound* bound;
+    ~Watching() {
+      if (bound != nullptr) bound->Watch(nullptr);
+    }
+  } watching{bound};
+  if (bound != nullptr) bound->Watch(&services.web);
   const auto finish = [&] {
     result.end = run->End();
     result.tasks_claimed = run->Tally().TasksClaimed();
@@ -121,6 +129,11 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   };
   if (run->Refused()) return finish();
   RunTally& tally = run->Tally();
+  const auto bound_reached = [&] {
+    if (bound == nullptr || !bound->Reached()) return false;
+    tally.Interrupt(QString::fromUtf16(kRunBoundReached), Outcome::kFailed);
+    return true;
+  };
   if (account.password.empty()) {
     tally.NeedsYou(
         account.password_unreadable
@@ -135,7 +148,11 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   const LoginResult login =
       SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
   tally.Login(login);
-  if (login.kind != LoginResult::Kind::kLoggedIn) {
+  // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
+  const bool cut =
+      (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
+      bound_reached();
+  if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
     if (report.login) report.login(login, nullptr);
     ForgetSession(session);
     return finish();
@@ -145,17 +162,18 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   if (report.login) report.login(login, &before);
   tally.Answered(VisitAfterLogin(session, services));
 
-  if (!tally.SiteIsSilent()) {
+  if (!tally.SiteIsSilent() && !bound_reached()) {
     const SignInResult sign_in = SignIn(session, services);
     tally.SignIn(sign_in);
     if (report.sign_in) report.sign_in(sign_in);
   }
 
-  if (!account.boxes.empty() && !tally.SiteIsSilent()) {
+  if (!account.boxes.empty() && !tally.SiteIsSilent() && !bound_reached()) {
     class Hooks final : public TaskRunHooks {
      public:
-      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep)
-          : run_(r), account_(a), report_(rep) {}
+      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
+            std::function<bool()> bound_reached)
+          : run_(r), account_(a), report_(rep), bound_reached_(std::move(bound_reached)) {}
       [[nodiscard]] bool IsTicked(TaskBox box) const override {
         return std::find(account_.boxes.begin(), account_.boxes.end(), box) != account_.boxes.end();
       }
@@ -166,19 +184,20 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
         run_.Step(report);
         if (report_.step) report_.step(report);
       }
-      // An unattended run spends no pauses on a site that stopped answering.
-      [[nodiscard]] bool Stop() const override { return run_.Tally().SiteIsSilent(); }
+      // An unattended run spends no pauses on a site that stopped answering, nor past its bound.
+      [[nodiscard]] bool Stop() const override { return run_.Tally().SiteIsSilent() || bound_reached_(); }
 
      private:
       AccountRun& run_;
       const UnattendedAccount& account_;
       const UnattendedReport& report_;
-    } hooks(*run, account, report);
+      std::function<bool()> bound_reached_;
+    } hooks(*run, account, report, bound_reached);
     RunTasks(hooks, session, services);
     if (report.tasks_ended) report.tasks_ended();
   }
 
-  if (!tally.SiteIsSilent()) tally.Points(RefreshPoints(session, services), false);
+  if (!tally.SiteIsSilent() && !bound_reached()) tally.Points(RefreshPoints(session, services), false);
   ForgetSession(session);
   const RunEnd end = tally.Decide();
   if (report.points) report.points(end.points_before, end.points_after);

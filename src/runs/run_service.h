@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "history/history.h"
+#include "runs/run_bound.h"
 #include "runs/run_tally.h"
 #include "tasks/catalogue.h"
 
@@ -119,7 +120,10 @@ struct UnattendedResult {
   QString write_error;  // a history write that was lost
 };
 
+// With a bound: once it is reached, the account ends failed ("run bound reached") at the request or
+// pause under way.
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
-                               const Services& services, const UnattendedReport& report);
+                               const Services& services, const UnattendedReport& report,
+                               RunBound* bound = nullptr);
 
 }  // namespace qinglan

@@ -95,7 +95,9 @@ RunEnd RunTally::Decide() const {
     return end;
   };
   if (needs_you_) return ended(Outcome::kNeedsYou, *needs_you_);
-  if (login_) {
+  // An interrupted login (the window closed, the bound reached) did not fail by itself.
+  const bool login_cut = login_ && login_->kind == LoginResult::Kind::kNoReply && interrupted_;
+  if (login_ && !login_cut) {
     switch (login_->kind) {
       case LoginResult::Kind::kLoggedIn:
         break;

@@ -80,7 +80,8 @@ class DailyRunTest : public ::testing::Test {
   }
 
   int Run(const DailyRunOptions& options) {
-    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), saved_boxes_, nullptr};
+    DailyRunEnvironment env{settings_,         limits_,      pauses_, reporter_,
+                            AccountFilePath(), saved_boxes_, nullptr, nullptr};
     return RunDaily(options, env);
   }
 
@@ -273,7 +274,7 @@ TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
          {&settings.community_host, &settings.login_host, &settings.mall_host, &settings.portal_host}) {
       *host = scheme + *host;
     }
-    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
     site_.ClearRequests();
     const int points = site_.Points("qinglan");
     const UnattendedResult run = RunAccount({"qinglan", "practice", false, boxes}, "[qinglan]", env);
@@ -338,7 +339,7 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     SCOPED_TRACE(c.name);
     QTemporaryDir data;
     RunService service(data.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
-    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
     RecordInto(service, env);
     site_.ClearRequests();
     pauses_.TakeRequestedMs();
@@ -365,6 +366,50 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
   }
 }
 
+// The bound of the whole run ends the account in progress as failed, whether it waits in a pause or on
+// a site that trickles its reply, starts no other account, and says so.
+TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  const struct {
+    const char* name;
+    const char* trickle_after;  // community replies answered before the site trickles; "": never
+  } cases[] = {
+      {"in a pause", ""},
+      // The points, the visit and the sign-in answered; the first task step trickles.
+      {"in a request that trickles", "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir data;
+    RunService service(data.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
+    // The engine's own limits are far off: only the bound can end the trickle in time.
+    EngineLimits limits;
+    limits.total_time = std::chrono::minutes(5);
+    limits.stall_time = std::chrono::minutes(5);
+    RunBound bound(std::chrono::seconds(1));
+    BoundPauses pauses(bound);  // real pauses, as the command line's
+    DailyRunEnvironment env{settings_, limits, pauses, reporter_, AccountFilePath(), {}, nullptr, &bound};
+    RecordInto(service, env);
+    site_.ClearRequests();
+    reporter_.lines.clear();
+    site_.SetSwitch("trickle_after", c.trickle_after);
+    EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env), kExitFailed);
+    site_.SetSwitch("trickle_after", "");
+
+    EXPECT_TRUE(bound.Reached());
+    EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: run bound reached"));
+    EXPECT_TRUE(reporter_.Said("[2/2 alice] not started: run bound reached"));
+    EXPECT_TRUE(reporter_.Said("was reached; 1 account not started")) << reporter_.lines.back();
+    EXPECT_EQ(PerLogin().size(), 1u) << "alice was never logged in";
+    const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].account, QStringLiteral("qinglan"));
+    EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
+    EXPECT_EQ(runs[0].detail, QStringLiteral("run bound reached"));
+  }
+}
+
 // A run leaves a row per account and one per task step, with no password or cookie in any of them;
 // --tasks saved takes the boxes the window saved for the account.
 TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
@@ -375,7 +420,7 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   HistoryDb* history = service.History();
   ASSERT_TRUE(history);
   ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral("qinglan"), {QStringLiteral("b1")}));
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
   RecordInto(service, env);
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kSaved), env), kExitNeedsYou);
 

@@ -81,6 +81,7 @@ PracticeSite::~PracticeSite() {
 
 bool PracticeSite::Start(int port) {
   Stop();
+  stopping_ = std::make_shared<std::atomic<bool>>(false);
   auto servers = std::make_unique<Servers>(*this);
   httplib::Server& http = servers->http;
   for (RouteCatalogue catalogue : kCatalogues) {
@@ -88,6 +89,17 @@ bool PracticeSite::Start(int port) {
       auto handler = [this, h = std::move(route.handler)](const httplib::Request& req,
                                                           httplib::Response& res) {
         Record(FromServer(req));
+        if (Trickles(req.path)) {
+          res.set_content_provider(1 << 20, "text/html",
+                                   [stopping = stopping_](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                     for (int tenth = 0; tenth < 10; ++tenth) {
+                                       if (stopping->load()) return false;
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                     }
+                                     return sink.write(" ", 1);
+                                   });
+          return;
+        }
         if (Silenced(req.path)) {
           // No reply at all: the connection drops before a byte of the body.
           res.set_content_provider(1, "text/plain",
@@ -126,6 +138,7 @@ bool PracticeSite::Start(int port) {
 
 void PracticeSite::Stop() {
   if (!servers_) return;
+  stopping_->store(true);
   servers_->http.stop();
   if (servers_->thread.joinable()) servers_->thread.join();
   servers_->echo.Stop();
@@ -163,7 +176,7 @@ void PracticeSite::ClearRequests() {
 
 void PracticeSite::SetSwitch(const std::string& name, std::string value) {
   std::lock_guard lock(mutex_);
-  if (name == "silent_after") community_answered_ = 0;
+  if (name == "silent_after" || name == "trickle_after") community_answered_ = 0;
   switches_[name] = std::move(value);
 }
 
@@ -172,6 +185,14 @@ bool PracticeSite::Silenced(const std::string& path) {
   if (path.starts_with("/ptlogin/") || path.starts_with("/serverinfo/")) return false;
   std::lock_guard lock(mutex_);
   const auto it = switches_.find("silent_after");
+  if (it == switches_.end() || it->second.empty()) return false;
+  return community_answered_++ >= std::strtol(it->second.c_str(), nullptr, 10);
+}
+
+bool PracticeSite::Trickles(const std::string& path) {
+  if (path.starts_with("/ptlogin/") || path.starts_with("/serverinfo/")) return false;
+  std::lock_guard lock(mutex_);
+  const auto it = switches_.find("trickle_after");
   if (it == switches_.end() || it->second.empty()) return false;
   return community_answered_++ >= std::strtol(it->second.c_str(), nullptr, 10);
 }

@@ -5,6 +5,7 @@
 // accepts connections and never answers. Every request is recorded in arrival order.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ class PracticeSite {
   // the switch is set), then none: the connection drops without a reply. The login service and the
   // server-info pages still answer.
   [[nodiscard]] bool Silenced(const std::string& path);
+  // With the switch "trickle_after" = N, likewise, except that the community then trickles: a
+  // byte of the reply a second, never the whole of it, until the client gives up or the site stops.
+  [[nodiscard]] bool Trickles(const std::string& path);
 
   // Practice accounts; the table starts with account "qinglan", password "practice", 100 points.
   // Account and password are code-page-936 bytes, the nickname UTF-8.
@@ -79,6 +83,7 @@ class PracticeSite {
   int port_ = 0;
   mutable std::mutex mutex_;
   long community_answered_ = 0;
+  std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::string, std::less<>> switches_;
 };
