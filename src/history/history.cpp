@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -457,54 +460,6 @@ std::optional<std::vector<QString>> Accounts(const QSqlDatabase& db, const std::
   std::vector<QString> accounts;
   while (query.next()) accounts.push_back(query.value(0).toString());
   return accounts;
-}
-
-// The account's points known before to_ms, in time order: the last one known before from_ms (its
-// time moved before from_ms), then each one the runs started from from_ms on saw. "Points before"
-// is seen at a run's start, "points after" at its end.
-std::optional<std::vector<Known>> KnownPoints(const QSqlDatabase& db, const QString& account, qint64 from_ms,
-                                              qint64 to_ms, QString* error) {
-  std::vector<Known> known;
-  QSqlQuery query(db);
-  const auto read = [&](qint64 limit) {
-    std::vector<Known> seen;
-    while (query.next()) {
-      const qint64 start = query.value(0).toLongLong();
-      const qint64 end = query.value(1).isNull() ? start : query.value(1).toLongLong();
-      if (!query.value(2).isNull()) seen.push_back({start, query.value(2).toLongLong(), true});
-      if (!query.value(3).isNull() && end < limit) seen.push_back({end, query.value(3).toLongLong(), false});
-    }
-    std::stable_sort(seen.begin(), seen.end(), [](const Known& a, const Known& b) { return a.ms < b.ms; });
-    return seen;
-  };
-
-  query.prepare(QStringLiteral(
-      u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms < ?"
-      u" AND (points_before IS NOT NULL OR points_after IS NOT NULL)"
-      u" ORDER BY start_ms DESC, id DESC LIMIT 1"));
-  query.addBindValue(account);
-  query.addBindValue(from_ms);
-  if (!query.exec()) {
-    *error = query.lastError().text();
-    return std::nullopt;
-  }
-  if (const std::vector<Known> earlier = read(std::numeric_limits<qint64>::max()); !earlier.empty()) {
-    known.push_back({std::min(earlier.back().ms, from_ms - 1), earlier.back().points, earlier.back().before});
-  }
-
-  query.prepare(QStringLiteral(
-      u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms >= ?"
-      u" AND start_ms < ? ORDER BY start_ms, id"));
-  query.addBindValue(account);
-  query.addBindValue(from_ms);
-  query.addBindValue(to_ms);
-  if (!query.exec()) {
-    *error = query.lastError().text();
-    return std::nullopt;
-  }
-  const std::vector<Known> during = read(to_ms);
-  known.insert(known.end(), during.begin(), during.end());
-  return known;
 }
 
 // --- Writing ------------------------------------------------------------------------------------------
@@ -977,6 +932,60 @@ std::optional<RunRecord> HistoryDb::LastRun() const {
   return std::nullopt;
 }
 
+namespace {
+
+// The points a run saw, as known points: "points before" at its start, "points after" at its end
+// (when it ended before limit_ms), in time order once sorted.
+void AddKnown(std::vector<Known>& known, const QSqlQuery& query, int first_column, qint64 limit_ms) {
+  const qint64 start = query.value(first_column).toLongLong();
+  const QVariant end_ms = query.value(first_column + 1);
+  const qint64 end = end_ms.isNull() ? start : end_ms.toLongLong();
+  if (const QVariant before = query.value(first_column + 2); !before.isNull())
+    known.push_back({start, before.toLongLong(), true});
+  if (const QVariant after = query.value(first_column + 3); !after.isNull() && end < limit_ms)
+    known.push_back({end, after.toLongLong(), false});
+}
+
+void SortKnown(std::vector<Known>& known) {
+  std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.ms < b.ms; });
+}
+
+// The last points an account's runs saw before a time: one statement prepared once, one index seek
+// per account.
+class EarlierPoints {
+ public:
+  explicit EarlierPoints(const QSqlDatabase& db) : query_(db) {
+    prepared_ = query_.prepare(QStringLiteral(
+        u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms < ?"
+        u" AND (points_before IS NOT NULL OR points_after IS NOT NULL)"
+        u" ORDER BY start_ms DESC, id DESC LIMIT 1"));
+  }
+
+  // Nothing in *known when none is known; false when the file could not be read.
+  bool Read(const QString& account, qint64 before_ms, std::optional<Known>* known, QString* error) {
+    known->reset();
+    query_.bindValue(0, account);
+    query_.bindValue(1, before_ms);
+    if (!prepared_ || !query_.exec()) {
+      *error = query_.lastError().text();
+      return false;
+    }
+    std::vector<Known> seen;
+    if (query_.next()) AddKnown(seen, query_, 0, std::numeric_limits<qint64>::max());
+    query_.finish();
+    SortKnown(seen);
+    if (!seen.empty())
+      *known = Known{std::min(seen.back().ms, before_ms - 1), seen.back().points, seen.back().before};
+    return true;
+  }
+
+ private:
+  QSqlQuery query_;
+  bool prepared_ = false;
+};
+
+}  // namespace
+
 std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& saved_accounts) const {
   if (!day.isValid()) return {};
   const QSqlDatabase db = Connection(connection_);
@@ -984,83 +993,121 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
   QSqlQuery query(db);
-  const auto failed = [&]() {
-    error_ = query.lastError().text();
+  const auto failed = [&](const QSqlQuery& which) {
+    error_ = which.lastError().text();
     return std::vector<AccountDay>();
   };
 
-  // A name typed once at a login that failed on another day is no account of today's.
+  // The day's runs of every account at once, through the index on time: a few rows per account,
+  // whatever the years kept.
+  struct DayRun {
+    std::vector<Known> known;
+    bool signed_in = false;
+    QString sign_in_reply;
+    QString outcome;
+    QString detail;
+  };
+  // By the name without regard to ASCII case, as the file compares names: the name as first written,
+  // and the runs in time order.
+  std::map<QString, std::pair<QString, std::vector<DayRun>>> runs;
   query.prepare(QStringLiteral(
-      u"SELECT DISTINCT account FROM runs WHERE start_ms >= ? AND start_ms < ? AND outcome <> 'skipped'"
-      u" ORDER BY account"));
+      u"SELECT account, start_ms, end_ms, points_before, points_after, signed_in, sign_in_reply, outcome,"
+      u" detail FROM runs WHERE start_ms >= ? AND start_ms < ? ORDER BY start_ms, id"));
   query.addBindValue(from);
   query.addBindValue(to);
-  if (!query.exec()) return failed();
-  QStringList accounts = saved_accounts;
-  QStringList folded;
-  for (const QString& account : saved_accounts) folded << AsciiFolded(account);
+  if (!query.exec()) return failed(query);
   while (query.next()) {
-    const QString account = query.value(0).toString();
-    if (!folded.contains(AsciiFolded(account))) accounts << account;
+    DayRun run;
+    AddKnown(run.known, query, 1, to);
+    run.signed_in = query.value(5).toLongLong() != 0;
+    run.sign_in_reply = query.value(6).toString();
+    run.outcome = query.value(7).toString();
+    run.detail = query.value(8).toString();
+    const QString name = query.value(0).toString();
+    auto& [spelling, account_runs] = runs[AsciiFolded(name)];
+    if (account_runs.empty()) spelling = name;
+    account_runs.push_back(std::move(run));
   }
 
+  // The saved accounts in their order, then, by name, each other one that ran (a name typed once at
+  // a login that failed on another day is no account of today's).
+  QStringList accounts = saved_accounts;
+  QSet<QString> folded;
+  for (const QString& account : saved_accounts) folded.insert(AsciiFolded(account));
+  for (const auto& [key, named_runs] : runs) {
+    const auto& [spelling, account_runs] = named_runs;
+    const bool ran = std::any_of(account_runs.begin(), account_runs.end(),
+                                 [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
+    if (ran && !folded.contains(key)) accounts << spelling;
+  }
+
+  // Tasks claimed, by the name without regard to ASCII case, through the day's steps.
+  QHash<QString, int> claimed;
+  query.prepare(QStringLiteral(
+      u"SELECT (SELECT account FROM runs WHERE runs.id = steps.run) AS who, count(DISTINCT task) FROM steps"
+      u" WHERE time_ms >= ? AND time_ms < ? AND claimed = 1 GROUP BY who COLLATE NOCASE"));
+  query.addBindValue(from);
+  query.addBindValue(to);
+  if (!query.exec()) return failed(query);
+  while (query.next()) claimed[AsciiFolded(query.value(0).toString())] += query.value(1).toInt();
+
+  EarlierPoints earlier(db);
+  QSqlQuery latest(db);  // the latest run before the day, for an account the day has no word of
   std::vector<AccountDay> result;
+  result.reserve(static_cast<std::size_t>(accounts.size()));
   for (const QString& account : accounts) {
     AccountDay today;
     today.account = account;
-    const std::optional<std::vector<Known>> known = KnownPoints(db, account, from, to, &error_);
-    if (!known) return {};
+    const auto found = runs.find(AsciiFolded(account));
+    static const std::vector<DayRun> kNone;
+    const std::vector<DayRun>& mine = found == runs.end() ? kNone : found->second.second;
+
+    std::vector<Known> known;
+    for (const DayRun& run : mine) known.insert(known.end(), run.known.begin(), run.known.end());
+    SortKnown(known);
     std::optional<qint64> first_before;
-    for (const Known& k : *known) {
-      if (k.ms < from) continue;
+    for (const Known& k : known) {
       if (!first_before && k.before) first_before = k.points;
       if (first_before) today.gain = k.points - *first_before;
     }
-    if (!known->empty()) today.points = known->back().points;
-
-    query.prepare(
-        QStringLiteral(u"SELECT coalesce(max(signed_in), 0) FROM runs WHERE account = ? AND start_ms >= ?"
-                       u" AND start_ms < ?"));
-    query.addBindValue(account);
-    query.addBindValue(from);
-    query.addBindValue(to);
-    if (!query.exec() || !query.next()) return failed();
-    today.signed_in = query.value(0).toLongLong() != 0;
-
-    query.prepare(
-        QStringLiteral(u"SELECT sign_in_reply FROM runs WHERE account = ? AND start_ms >= ? AND start_ms < ?"
-                       u" AND sign_in_reply <> '' ORDER BY start_ms DESC, id DESC LIMIT 1"));
-    query.addBindValue(account);
-    query.addBindValue(from);
-    query.addBindValue(to);
-    if (!query.exec()) return failed();
-    if (query.next()) today.sign_in_reply = query.value(0).toString();
-
-    query.prepare(
-        // Through the day's steps (the index on time), never through every run of the account.
-        QStringLiteral(
-            u"SELECT count(DISTINCT task) FROM steps WHERE time_ms >= ? AND time_ms < ?"
-            u" AND claimed = 1 AND (SELECT account FROM runs WHERE runs.id = steps.run) = ? COLLATE NOCASE"));
-    query.addBindValue(from);
-    query.addBindValue(to);
-    query.addBindValue(account);
-    if (!query.exec() || !query.next()) return failed();
-    today.tasks_claimed = query.value(0).toInt();
-
-    // The latest run not skipped, else the latest: each walks the account's index from its end.
-    bool found = false;
-    for (const char16_t* which : {u"AND outcome <> 'skipped'", u""}) {
-      query.prepare(QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1"
-                                   u" ORDER BY start_ms DESC, id DESC LIMIT 1")
-                        .arg(QString::fromUtf16(which)));
-      query.addBindValue(account);
-      query.addBindValue(to);
-      if (!query.exec()) return failed();
-      if ((found = query.next())) break;
+    if (!known.empty()) {
+      today.points = known.back().points;
+    } else {
+      std::optional<Known> before_today;
+      if (!earlier.Read(account, from, &before_today, &error_)) return {};
+      if (before_today) today.points = before_today->points;
     }
-    if (found) {
-      today.last_outcome = OutcomeFromName(query.value(0).toString());
-      today.last_detail = query.value(1).toString();
+
+    for (auto run = mine.rbegin(); run != mine.rend(); ++run) {
+      today.signed_in = today.signed_in || run->signed_in;
+      if (today.sign_in_reply.isEmpty()) today.sign_in_reply = run->sign_in_reply;
+    }
+    today.tasks_claimed = claimed.value(AsciiFolded(account));
+
+    // The latest run not skipped, else the latest.
+    const auto not_skipped = std::find_if(
+        mine.rbegin(), mine.rend(), [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
+    std::optional<std::pair<QString, QString>> last;
+    if (not_skipped != mine.rend()) last.emplace(not_skipped->outcome, not_skipped->detail);
+    for (const char16_t* which : {u"AND outcome <> 'skipped'", u""}) {
+      if (last) break;
+      if (*which == u'\0' && !mine.empty()) {
+        last.emplace(mine.back().outcome, mine.back().detail);
+        break;
+      }
+      // Walks the account's index from its end.
+      latest.prepare(QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1"
+                                    u" ORDER BY start_ms DESC, id DESC LIMIT 1")
+                         .arg(QString::fromUtf16(which)));
+      latest.addBindValue(account);
+      latest.addBindValue(to);
+      if (!latest.exec()) return failed(latest);
+      if (latest.next()) last.emplace(latest.value(0).toString(), latest.value(1).toString());
+      latest.finish();
+    }
+    if (last) {
+      today.last_outcome = OutcomeFromName(last->first);
+      today.last_detail = last->second;
       today.needs_attention = today.last_outcome == Outcome::kNeedsYou;
     }
     result.push_back(std::move(today));
@@ -1078,20 +1125,47 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
   const qint64 to = DayStartMs(last_day.addDays(1));
   const std::optional<std::vector<QString>> accounts = Accounts(db, account, to, &error_);
   if (!accounts) return {};
+
+  // The days' points of every account in one pass over the index on time.
+  std::map<QString, std::vector<Known>> during;  // by the name without regard to ASCII case
+  QSqlQuery query(db);
+  query.prepare(QStringLiteral(
+      u"SELECT account, start_ms, end_ms, points_before, points_after FROM runs WHERE start_ms >= ?"
+      u" AND start_ms < ? AND (points_before IS NOT NULL OR points_after IS NOT NULL) ORDER BY start_ms, "
+      u"id"));
+  query.addBindValue(from);
+  query.addBindValue(to);
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return {};
+  }
+  while (query.next()) {
+    const QString name = AsciiFolded(query.value(0).toString());
+    if (account && name != AsciiFolded(*account)) continue;
+    AddKnown(during[name], query, 1, to);
+  }
+
   // Each day's end once for all accounts: a local day's start takes the time zone's rules.
   std::vector<qint64> day_ends;
   for (QDate day = first_day; day <= last_day; day = day.addDays(1))
     day_ends.push_back(DayStartMs(day.addDays(1)));
+  EarlierPoints earlier(db);
   std::vector<AccountPoints> result;
   for (const QString& name : *accounts) {
-    const std::optional<std::vector<Known>> known = KnownPoints(db, name, from, to, &error_);
-    if (!known) return {};
+    std::vector<Known> known;
+    std::optional<Known> before_first;
+    if (!earlier.Read(name, from, &before_first, &error_)) return {};
+    if (before_first) known.push_back(*before_first);
+    if (const auto found = during.find(AsciiFolded(name)); found != during.end()) {
+      SortKnown(found->second);
+      known.insert(known.end(), found->second.begin(), found->second.end());
+    }
     AccountPoints series{name, {}};
     std::optional<qint64> points;
-    auto next = known->begin();
+    auto next = known.begin();
     QDate day = first_day;
     for (const qint64 day_end : day_ends) {
-      for (; next != known->end() && next->ms < day_end; ++next) points = next->points;
+      for (; next != known.end() && next->ms < day_end; ++next) points = next->points;
       if (points) series.days.push_back({day, *points});
       day = day.addDays(1);
     }
