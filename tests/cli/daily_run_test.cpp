@@ -528,6 +528,8 @@ TEST(Program, HelpVersionAndUsageErrors) {
       {},
       {QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("z9")},
       {QStringLiteral("run"), QStringLiteral("--bogus")},
+      {QStringLiteral("run"), QStringLiteral("--max-minutes"), QStringLiteral("0")},
+      {QStringLiteral("run"), QStringLiteral("--max-minutes"), QStringLiteral("2h")},
       {QStringLiteral("schedule"), QStringLiteral("enable"), QStringLiteral("--at"), QStringLiteral("25:00")},
       {QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
   };
