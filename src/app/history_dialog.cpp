@@ -276,10 +276,15 @@ void HistoryDialog::StartRead() {
     // Only looking must not make a file: with none there is no history yet.
     read->has_file = QFileInfo::exists(path);
     if (read->has_file) {
-      QString message;
-      // Its own connection: a Qt SQL connection belongs to the thread that opened it.
-      std::optional<HistoryDb> db = HistoryDb::Open(path, &message);
-      if (!message.isEmpty()) read->message = message;
+      // Its own connection: a Qt SQL connection belongs to the thread that opened it. Looking
+      // changes nothing: a file of this version is read as it stands. Only one that is not (an older
+      // layout, a damaged or foreign file) is opened to be put right, and the dialog says what was done.
+      std::optional<HistoryDb> db = HistoryDb::OpenToRead(path, nullptr);
+      if (!db) {
+        QString message;
+        db = HistoryDb::Open(path, &message);
+        if (!message.isEmpty()) read->message = message;
+      }
       if (db) {
         read->opened = true;
         read->last_run = db->LastRun();
