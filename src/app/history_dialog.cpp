@@ -34,9 +34,16 @@ namespace qinglan {
 
 namespace {
 
-const QString kEmptyHint = QStringLiteral(
-    u"还没有运行记录。登陆后在“4399积分功能”页点一次“一键完成”，或者在终端运行 qinglan-cli run，"
-    u"这里就会有各账号今天的签到、任务和积分，积分的走势，以及上次运行的每一步回复。");
+// What an empty history shows. The window's captions are named as the window writes them.
+QString EmptyHint() {
+  return QCoreApplication::translate(
+             "HistoryDialog",
+             "No run has been recorded yet. Log in, then click \"%1\" once on the page "
+             "\"%2\", or run qinglan-cli run in a terminal: here you will then see each "
+             "account's sign-in, tasks and points today, the points over time, and the "
+             "reply to each step of the last run.")
+      .arg(QStringLiteral(u"一键完成"), QStringLiteral(u"4399积分功能"));
+}
 
 // Twenty colours told apart on white, one per account in the pick list's order, so that an
 // account keeps its colour whichever others are drawn.
@@ -90,23 +97,24 @@ enum TodayColumn { kAccount, kSignedIn, kTasks, kPoints, kGain, kNeedsYou, kToda
 QString OutcomeText(Outcome outcome) {
   switch (outcome) {
     case Outcome::kRunning:
-      return QStringLiteral(u"未结束");
+      return QCoreApplication::translate("HistoryDialog", "not ended");
     case Outcome::kDone:
-      return QStringLiteral(u"完成");
+      return QCoreApplication::translate("HistoryDialog", "done");
     case Outcome::kFailed:
-      return QStringLiteral(u"失败");
+      return QCoreApplication::translate("HistoryDialog", "failed");
     case Outcome::kNeedsYou:
-      return QStringLiteral(u"需要你处理");
+      return QCoreApplication::translate("HistoryDialog", "needs you");
     case Outcome::kSkipped:
-      return QStringLiteral(u"跳过");
+      return QCoreApplication::translate("HistoryDialog", "skipped");
     case Outcome::kInterrupted:
-      return QStringLiteral(u"中断");
+      return QCoreApplication::translate("HistoryDialog", "interrupted");
   }
   return {};
 }
 
 QString FrontEndText(FrontEnd front_end) {
-  return front_end == FrontEnd::kWindow ? QStringLiteral(u"窗口") : QStringLiteral(u"qinglan-cli");
+  return front_end == FrontEnd::kWindow ? QCoreApplication::translate("HistoryDialog", "window")
+                                        : QStringLiteral(u"qinglan-cli");
 }
 
 QTableWidget* MakeTable(const QStringList& headers, QWidget* parent) {
@@ -142,7 +150,7 @@ QString Signed(qint64 value) {
 }  // namespace
 
 HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral(u"今日 / 历史"));
+  setWindowTitle(QCoreApplication::translate("HistoryDialog", "Today / History"));
   setWindowIcon(ProgramIcon());
   setModal(false);
   resize(760, 720);
@@ -158,21 +166,25 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   content->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content_, 1);
 
-  auto* today_box = new QGroupBox(QStringLiteral(u"今日"), content_);
+  auto* today_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Today"), content_);
   auto* today_layout = new QVBoxLayout(today_box);
-  today_ = MakeTable({QStringLiteral(u"账号"), QStringLiteral(u"签到"), QStringLiteral(u"今日任务"),
-                      QStringLiteral(u"积分"), QStringLiteral(u"今日增加"), QStringLiteral(u"需要你")},
+  today_ = MakeTable({QCoreApplication::translate("HistoryDialog", "Account"),
+                      QCoreApplication::translate("HistoryDialog", "Sign-in"),
+                      QCoreApplication::translate("HistoryDialog", "Tasks today"),
+                      QCoreApplication::translate("HistoryDialog", "Points"),
+                      QCoreApplication::translate("HistoryDialog", "Gain today"),
+                      QCoreApplication::translate("HistoryDialog", "Needs you")},
                      today_box);
   today_->setMinimumHeight(RowsHigh(today_, 4));
   today_->setMaximumHeight(RowsHigh(today_, 8));
   today_layout->addWidget(today_);
   content->addWidget(today_box);
 
-  auto* chart_box = new QGroupBox(QStringLiteral(u"积分走势"), content_);
+  auto* chart_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Points over time"), content_);
   auto* chart_layout = new QVBoxLayout(chart_box);
   auto* range = new QHBoxLayout();
-  days30_ = new QRadioButton(QStringLiteral(u"最近30天"), chart_box);
-  days90_ = new QRadioButton(QStringLiteral(u"最近90天"), chart_box);
+  days30_ = new QRadioButton(QCoreApplication::translate("HistoryDialog", "Last 30 days"), chart_box);
+  days90_ = new QRadioButton(QCoreApplication::translate("HistoryDialog", "Last 90 days"), chart_box);
   days30_->setChecked(true);
   range->addWidget(days30_);
   range->addWidget(days90_);
@@ -186,7 +198,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   // Beyond kMostLines accounts a legend of all would leave no room for names: the lines drawn are
   // picked here, the saved accounts first, each beside its line's colour.
   picks_ = new QListWidget(chart_box);
-  picks_->setToolTip(QStringLiteral(u"勾选要画出的账号"));
+  picks_->setToolTip(QCoreApplication::translate("HistoryDialog", "Tick the accounts to draw"));
   picks_->setMaximumWidth(150);
   picks_->hide();
   chart_row->addWidget(picks_);
@@ -207,13 +219,16 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
     if (on) SetChartDays(90);
   });
 
-  auto* run_box = new QGroupBox(QStringLiteral(u"上次运行"), content_);
+  auto* run_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Last run"), content_);
   auto* run_layout = new QVBoxLayout(run_box);
   last_run_ = new QLabel(run_box);
   last_run_->setTextFormat(Qt::PlainText);
   last_run_->setWordWrap(true);
   run_layout->addWidget(last_run_);
-  steps_ = MakeTable({QStringLiteral(u"时间"), QStringLiteral(u"任务"), QStringLiteral(u"回复")}, run_box);
+  steps_ = MakeTable({QCoreApplication::translate("HistoryDialog", "Time"),
+                      QCoreApplication::translate("HistoryDialog", "Task"),
+                      QCoreApplication::translate("HistoryDialog", "Reply")},
+                     run_box);
   steps_->setMinimumHeight(RowsHigh(steps_, 4));
   steps_->setMaximumHeight(RowsHigh(steps_, 9));
   run_layout->addWidget(steps_);
@@ -305,14 +320,14 @@ void HistoryDialog::StartRead() {
 }
 
 void HistoryDialog::ShowEmpty(const QString& why) {
-  notice_->setText(why.isEmpty() ? kEmptyHint : why + QStringLiteral(u"\n\n") + kEmptyHint);
+  notice_->setText(why.isEmpty() ? EmptyHint() : why + QStringLiteral(u"\n\n") + EmptyHint());
   notice_->show();
   content_->hide();
 }
 
 QString HistoryDialog::PointTip(const QString& account, const QDate& day, qint64 points) {
-  return QStringLiteral(u"%1\n%2\n积分 %3")
-      .arg(account, day.toString(QStringLiteral(u"yyyy年M月d日")))
+  return QCoreApplication::translate("HistoryDialog", "%1\n%2\npoints %3")
+      .arg(account, day.toString(QCoreApplication::translate("HistoryDialog", "yyyy-MM-dd")))
       .arg(points);
 }
 
@@ -342,7 +357,9 @@ void HistoryDialog::Show(const Read& read) {
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const AccountDay& d = rows[static_cast<std::size_t>(r)];
     SetCell(today_, r, kAccount, d.account);
-    SetCell(today_, r, kSignedIn, d.signed_in ? QStringLiteral(u"已签到") : QStringLiteral(u"未签到"),
+    SetCell(today_, r, kSignedIn,
+            d.signed_in ? QCoreApplication::translate("HistoryDialog", "signed in")
+                        : QCoreApplication::translate("HistoryDialog", "not signed in"),
             d.sign_in_reply);
     SetCell(today_, r, kTasks, QString::number(d.tasks_claimed));
     SetCell(today_, r, kPoints, d.points ? QString::number(*d.points) : QStringLiteral(u"—"));
@@ -351,7 +368,7 @@ void HistoryDialog::Show(const Read& read) {
     QString needs;
     if (d.needs_attention) needs = d.last_detail.isEmpty() ? OutcomeText(Outcome::kNeedsYou) : d.last_detail;
     const bool failed = d.last_outcome == Outcome::kFailed;
-    if (failed) needs = QStringLiteral(u"失败：") + d.last_detail;
+    if (failed) needs = QCoreApplication::translate("HistoryDialog", "failed: %1").arg(d.last_detail);
     SetCell(today_, r, kNeedsYou, needs, needs);
     if (d.needs_attention || failed) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
   }
@@ -375,14 +392,18 @@ void HistoryDialog::Show(const Read& read) {
   DrawChart();
 
   const RunRecord& run = *read.last_run;
-  QString title = run.account + QStringLiteral(u"，") + FrontEndText(run.front_end) + QStringLiteral(u"，") +
-                  run.start.toLocalTime().toString(QStringLiteral(u"M月d日 HH:mm"));
+  const QString comma = QCoreApplication::translate("HistoryDialog", ", ");
+  QString title =
+      run.account + comma + FrontEndText(run.front_end) + comma +
+      run.start.toLocalTime().toString(QCoreApplication::translate("HistoryDialog", "MMM d HH:mm"));
   if (run.end.isValid())
     title += QStringLiteral(u"–") + run.end.toLocalTime().toString(QStringLiteral(u"HH:mm"));
-  title += QStringLiteral(u"，") + OutcomeText(run.outcome);
-  if (!run.detail.isEmpty()) title += QStringLiteral(u"：") + run.detail;
+  title += comma + OutcomeText(run.outcome);
+  if (!run.detail.isEmpty()) title += QCoreApplication::translate("HistoryDialog", ": %1").arg(run.detail);
   if (run.points_before && run.points_after) {
-    title += QStringLiteral(u"，积分 %1 → %2").arg(*run.points_before).arg(*run.points_after);
+    title += QCoreApplication::translate("HistoryDialog", ", points %1 -> %2")
+                 .arg(*run.points_before)
+                 .arg(*run.points_after);
   }
   last_run_->setText(title);
   const std::vector<StepRecord>& steps = read.steps;

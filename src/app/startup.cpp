@@ -18,6 +18,7 @@
 #include "app/server_info_shown.h"
 #include "app/window_runs.h"
 #include "app/window_waiter.h"
+#include "core/language.h"
 #include "net/curl_library.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
@@ -159,6 +160,7 @@ int RunStartup(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
   if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
   SetUpApplication();
+  UseLanguage();  // the history dialog's texts; the window's own stay as they are
   return RunProgram();
 }
 

@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "core/language.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qinglan-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
+  qinglan::UseLanguage();
   return qinglan::cli::RunCommandLine(QCoreApplication::arguments());
 }

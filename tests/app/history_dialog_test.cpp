@@ -25,6 +25,7 @@
 
 #include "app/status_line_end.h"
 #include "app/window_runs.h"
+#include "core/language.h"
 #include "history/history.h"
 #include "site_window.h"
 #include "task_requests.h"
@@ -43,8 +44,14 @@ class HistoryDialogTest : public testing::SiteWindowTest {
  protected:
   void SetUp() override {
     SiteWindowTest::SetUp();
+    // The dialog as a member under a Chinese locale sees it; English is checked on its own below.
+    ASSERT_TRUE(UseLanguage(QLocale(QLocale::Chinese, QLocale::China))) << "the built translation is missing";
     Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+  }
+  void TearDown() override {
+    UseLanguage(QLocale::c());
+    SiteWindowTest::TearDown();
   }
 
   struct Step {
@@ -135,6 +142,34 @@ TEST_F(HistoryDialogTest, WithoutHistorySaysHowToGetSome) {
   dialog->Reload({});
   Settle(dialog);
   EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
+}
+
+// Outside a Chinese locale the dialog speaks English; the window's captions it names stay as they are.
+TEST_F(HistoryDialogTest, SpeaksTheMembersLanguage) {
+  const struct {
+    QLocale locale;
+    const char16_t* title;
+    const char16_t* first_header;
+    const char16_t* notice;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), u"Today / History", u"Account",
+       u"No run has been recorded yet"},
+      {QLocale(QLocale::German, QLocale::Germany), u"Today / History", u"Account",
+       u"No run has been recorded yet"},
+      {QLocale(QLocale::Chinese, QLocale::Taiwan), u"今日 / 历史", u"账号", u"还没有运行记录"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    EXPECT_EQ(UseLanguage(c.locale), SpeaksChinese(c.locale));
+    HistoryDialog dialog(nullptr);
+    dialog.Reload({});
+    Settle(&dialog);
+    EXPECT_EQ(dialog.windowTitle(), U(c.title));
+    EXPECT_EQ(dialog.TodayTable()->horizontalHeaderItem(0)->text(), U(c.first_header));
+    EXPECT_TRUE(dialog.Notice().startsWith(U(c.notice))) << dialog.Notice().toStdString();
+    EXPECT_TRUE(dialog.Notice().contains(U(u"“一键完成”")) || dialog.Notice().contains(U(u"\"一键完成\"")))
+        << dialog.Notice().toStdString();
+  }
 }
 
 TEST_F(HistoryDialogTest, ShowsTodayPerAccountALineOfPointsPerAccountAndTheLastRunsSteps) {
