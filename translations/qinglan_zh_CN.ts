@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>HistoryDb</name>
+    <message>
+        <source>another program changed the file while it was being opened</source>
+        <translation>打开时文件被别的程序改动了</translation>
+    </message>
+    <message>
+        <source>Cannot open the history file %1: %2. This time nothing is recorded.</source>
+        <translation>无法打开历史记录文件 %1：%2。本次不记录历史。</translation>
+    </message>
+    <message>
+        <source>The history file %1 was written by a newer version of Qinglan (layout %2; this version knows up to %3) and was left as it is. This time nothing is recorded.</source>
+        <translation>历史记录文件 %1 由较新版本的青岚助手写成（格式 %2，本版本只认识到 %3），未作改动。本次不记录历史。</translation>
+    </message>
+    <message>
+        <source>the new file was found damaged again</source>
+        <translation>新建的文件又被发现损坏</translation>
+    </message>
+    <message>
+        <source>the file is damaged or another program&apos;s, and it cannot be renamed</source>
+        <translation>文件已损坏或属于别的程序，又无法改名</translation>
+    </message>
+    <message>
+        <source>The history file %1 was damaged: it was kept as %2, and a new history was started.</source>
+        <translation>历史记录文件 %1 已损坏，已改名为 %2 保留，另建了新的历史记录。</translation>
+    </message>
+    <message>
+        <source>%1, where the history belongs, is another program&apos;s database: it was kept as %2, and a new history was started.</source>
+        <translation>历史记录位置上的 %1 是别的程序的数据库，已改名为 %2 保留，另建了新的历史记录。</translation>
+    </message>
+</context>
+<context>
     <name>HistoryDialog</name>
     <message>
         <source>No run has been recorded yet. Log in, then click &quot;%1&quot; once on the page &quot;%2&quot;, or run qinglan-cli run in a terminal: here you will then see each account&apos;s sign-in, tasks and points today, the points over time, and the reply to each step of the last run.</source>

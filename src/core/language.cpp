@@ -13,7 +13,8 @@ bool SpeaksChinese(const QLocale& locale) {
 QStringList TranslationFolders() {
   QStringList folders;
   if (QCoreApplication::instance() != nullptr) {
-    folders << QDir(QCoreApplication::applicationDirPath() + QStringLiteral(u"/../share/qinglan/translations"))
+    folders << QDir(QCoreApplication::applicationDirPath() +
+                    QStringLiteral(u"/../share/qinglan/translations"))
                    .absolutePath();
   }
 #ifdef QINGLAN_BUILD_TRANSLATIONS
@@ -32,7 +33,8 @@ bool UseLanguage(const QLocale& locale) {
   if (!SpeaksChinese(locale) || QCoreApplication::instance() == nullptr) return false;
   auto translator = std::make_unique<QTranslator>();
   for (const QString& folder : TranslationFolders()) {
-    if (translator->load(QStringLiteral(u"qinglan_zh_CN"), folder) && QCoreApplication::installTranslator(translator.get())) {
+    if (translator->load(QStringLiteral(u"qinglan_zh_CN"), folder) &&
+        QCoreApplication::installTranslator(translator.get())) {
       installed = translator.release();
       return true;
     }

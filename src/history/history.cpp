@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -321,7 +322,8 @@ std::optional<QString> Migrate(const QSqlDatabase& db) {
   if (!application || !version) return undo();
   if (*version > kVersion || (*application != kApplicationId && (*application != 0 || *version != 0))) {
     query.exec(QStringLiteral(u"ROLLBACK"));
-    return QStringLiteral(u"打开时文件被别的程序改动了");
+    return QCoreApplication::translate("HistoryDb",
+                                       "another program changed the file while it was being opened");
   }
   for (int step = static_cast<int>(*version); step < kVersion; ++step) {
     for (const char* statement : kMigrations[step]) {
@@ -553,7 +555,9 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
   said.clear();
   const QString file = QFileInfo(path).absoluteFilePath();
   const auto cannot = [&](const QString& why) {
-    said = QStringLiteral(u"无法打开历史记录文件 %1：%2。本次不记录历史。").arg(file, why);
+    said = QCoreApplication::translate("HistoryDb",
+                                       "Cannot open the history file %1: %2. This time nothing is recorded.")
+               .arg(file, why);
     return std::nullopt;
   };
 
@@ -597,9 +601,11 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
         return history;
       }
       case Found::kNewer:
-        said = QStringLiteral(
-                   u"历史记录文件 %1 由较新版本的青岚助手写成（格式 %2，本版本只认识到 "
-                   u"%3），未作改动。本次不记录历史。")
+        said = QCoreApplication::translate(
+                   "HistoryDb",
+                   "The history file %1 was written by a newer version of Qinglan (layout %2; "
+                   "this version knows up to %3) and was left as it is. This time nothing "
+                   "is recorded.")
                    .arg(file)
                    .arg(examined.version)
                    .arg(kVersion);
@@ -611,20 +617,28 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
         break;
     }
 
-    if (round == 3) return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+    if (round == 3)
+      return cannot(QCoreApplication::translate("HistoryDb", "the new file was found damaged again"));
     check = false;
     if (!SameFile(file, *identity)) continue;  // another copy has set it aside already
     const bool damaged = examined.found == Found::kDamaged;
     const std::optional<QString> renamed =
         SetAside(file, damaged ? QStringLiteral(u"damaged") : QStringLiteral(u"foreign"));
     if (renamed) QFile::remove(CheckMark(file));
-    if (!renamed) return cannot(QStringLiteral(u"文件已损坏或属于别的程序，又无法改名"));
-    said = (damaged ? QStringLiteral(u"历史记录文件 %1 已损坏，已改名为 %2 保留，另建了新的历史记录。")
-                    : QStringLiteral(
-                          u"历史记录位置上的 %1 是别的程序的数据库，已改名为 %2 保留，另建了新的历史记录。"))
-               .arg(file, *renamed);
+    if (!renamed)
+      return cannot(QCoreApplication::translate(
+          "HistoryDb", "the file is damaged or another program's, and it cannot be renamed"));
+    said =
+        (damaged
+             ? QCoreApplication::translate("HistoryDb",
+                                           "The history file %1 was damaged: it was kept as %2, and a new "
+                                           "history was started.")
+             : QCoreApplication::translate("HistoryDb",
+                                           "%1, where the history belongs, is another program's database: it "
+                                           "was kept as %2, and a new history was started."))
+            .arg(file, *renamed);
   }
-  return cannot(QStringLiteral(u"新建的文件又被发现损坏"));
+  return cannot(QCoreApplication::translate("HistoryDb", "the new file was found damaged again"));
 }
 
 HistoryDb::HistoryDb(HistoryDb&& other) noexcept
