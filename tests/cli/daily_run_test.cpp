@@ -179,7 +179,8 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
   ASSERT_EQ(parts.size(), 2u);
   // alice: one login and nothing more (no picture: nobody is there to read it).
   ASSERT_EQ(parts[0].size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/2 alice] needs you: the site asks for a captcha"));
+  EXPECT_TRUE(
+      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha: run `qinglan-cli login alice`"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
 
@@ -189,14 +190,15 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   // By default only accounts with a remembered password run.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password"));
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password (" + Utf8("密码错误") +
+                             "): run `qinglan-cli login qinglan`"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
   named.accounts = {"alice"};
   EXPECT_EQ(Run(named), kExitNeedsYou);
   EXPECT_TRUE(PerLogin().empty());
-  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password"));
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password: run `qinglan-cli login alice`"));
 
   named.accounts = {"nobody"};
   EXPECT_EQ(Run(named), kExitUsage);
