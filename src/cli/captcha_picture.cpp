@@ -101,8 +101,10 @@ std::optional<Picture> DecodeCaptcha(std::string_view bytes, std::string* why) {
   int height = 0;
   int channels = 0;
   // The header alone: nothing is unpacked before its size is known to be a captcha's.
+  if (PictureExtension(bytes) == "img") return fail("it is not a PNG, JPEG, GIF or BMP picture");
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
-    return fail("it is not a PNG, JPEG, GIF or BMP picture");
+    // stb_image also refuses a header past its own bound here.
+    return fail("its header is damaged or claims a picture far larger than a captcha; it was not unpacked");
   }
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxCaptchaPixels) {
     return fail("its header claims " + std::to_string(width) + " x " + std::to_string(height) +

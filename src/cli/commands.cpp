@@ -293,7 +293,8 @@ int RunLogin(const QStringList& arguments) {
                 "window does, reading the password on the terminal without echo; when the site asks for a "
                 "captcha, shows its picture in the terminal (and in a file) and reads the answer, up to "
                 "three pictures. Then saves the account with its password remembered, as the window's "
-                "\"remember password\" does, for the daily run, and logs out."));
+                "\"remember password\" does, for the daily run, and logs out. For login: 0 saved, 1 no "
+                "reply or not saved, 3 the password refused or the captcha not answered."));
   const QCommandLineOption password_stdin(
       QStringLiteral("password-stdin"),
       QStringLiteral("Read the password from the first line of standard input instead of the terminal."));

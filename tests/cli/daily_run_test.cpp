@@ -473,7 +473,7 @@ TEST(Program, HelpVersionAndUsageErrors) {
   Finished f = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.out, "qinglan-cli 1.3.0.0\n");
-  for (const char* command : {"run", "accounts", "status", "history", "schedule"}) {
+  for (const char* command : {"run", "login", "accounts", "status", "history", "schedule"}) {
     f = RunCli({QString::fromLatin1(command), QStringLiteral("--help")});
     EXPECT_EQ(f.code, 0) << command;
     EXPECT_NE(f.out.find("Exit codes:"), std::string::npos) << command << f.out;
@@ -584,6 +584,12 @@ TEST(Program, EverySubcommandRefusesExtraArguments) {
       {QStringLiteral("run"), QStringLiteral("extra")},
       {QStringLiteral("run"), QStringLiteral("--dry-run"), QStringLiteral("extra")},
       {QStringLiteral("accounts"), QStringLiteral("extra")},
+      {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("alice"), QStringLiteral("extra")},
+      {QStringLiteral("accounts"), QStringLiteral("remove"), QStringLiteral("alice"),
+       QStringLiteral("extra")},
+      {QStringLiteral("login"), QStringLiteral("alice"), QStringLiteral("extra")},
+      {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice"),
+       QStringLiteral("extra")},
       {QStringLiteral("status"), QStringLiteral("extra")},
       {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("extra")},
       {QStringLiteral("history"), QStringLiteral("extra")},
