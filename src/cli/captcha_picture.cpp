@@ -106,7 +106,8 @@ std::optional<Picture> DecodeCaptcha(std::string_view bytes, std::string* why) {
     // stb_image also refuses a header past its own bound here.
     return fail("its header is damaged or claims a picture far larger than a captcha; it was not unpacked");
   }
-  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxCaptchaPixels) {
+  if (width <= 0 || height <= 0 || width > kMaxCaptchaSide || height > kMaxCaptchaSide ||
+      static_cast<long long>(width) * height > kMaxCaptchaPixels) {
     return fail("its header claims " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels, far more than a captcha has; it was not unpacked");
   }

@@ -14,6 +14,8 @@ namespace qinglan::cli {
 // A captcha is a few thousand pixels (the practice site's is 64 x 36). A file whose header claims
 // more than this is refused before it unpacks: a few kilobytes may claim a picture of gigabytes.
 inline constexpr long long kMaxCaptchaPixels = 512LL * 512;
+// Nor is a side longer than this a captcha's: a picture one pixel wide would fill a terminal's lines.
+inline constexpr int kMaxCaptchaSide = 1024;
 
 // Decoded pixels: three bytes a pixel (red, green, blue), rows from the top. A picture with
 // transparency is laid over white, as a page would show it.
@@ -24,7 +26,7 @@ struct Picture {
 };
 
 // The picture in bytes, or nothing with why (plain English) when they hold no picture of a kind
-// read here, are damaged, or claim more than kMaxCaptchaPixels.
+// read here, are damaged, or claim more than kMaxCaptchaPixels or a side over kMaxCaptchaSide.
 std::optional<Picture> DecodeCaptcha(std::string_view bytes, std::string* why);
 
 // The file name extension of the picture's kind, from its first bytes: "png", "jpg", "gif", "bmp",

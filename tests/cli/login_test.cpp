@@ -28,6 +28,7 @@
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/login_command.h"
+#include "core/run_lock.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "history/history.h"
@@ -408,6 +409,21 @@ TEST_F(LoginTest, PasswordOnStandardInput) {
   EXPECT_EQ(ReadPassword("qinglan"), "");
 }
 
+// Another run working on the account (a scheduled run, the window's task run): the login waits for
+// no one, sends nothing and says who holds it.
+TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
+  QString message;
+  const auto held = AccountRunLock::TryLock(QStringLiteral("Alice"), &message);
+  ASSERT_TRUE(held) << message.toStdString();
+  const Finished f = Piped(
+      {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
+  EXPECT_EQ(f.code, kExitFailed) << f.err;
+  EXPECT_NE(f.err.find("is working on this account; try again when it has ended"), std::string::npos)
+      << f.err;
+  EXPECT_TRUE(LoginRequests().empty());
+  EXPECT_TRUE(SavedAccounts().empty());
+}
+
 // No reply from the login service: a failure, and nothing saved.
 TEST_F(LoginTest, NoReplyIsAFailureAndSavesNothing) {
   practice::PracticeSite gone;
@@ -628,6 +644,7 @@ TEST(CaptchaPicture, WhatIsNoCaptchaIsRefused) {
     return practice::CaptchaPng("1").replace(16, 8, size);
   };
   const std::string large = claiming(std::string("\x00\x00\x0F\xA0\x00\x00\x0F\xA0", 8));  // 4000 x 4000
+  const std::string tall = claiming(std::string("\x00\x00\x00\x02\x00\x00\x08\x00", 8));   // 2 x 2048
   const std::string huge = claiming(std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));   // 100000 x 100000
   std::string cut = practice::CaptchaPng("1");
   cut.resize(cut.size() / 2);
@@ -639,6 +656,7 @@ TEST(CaptchaPicture, WhatIsNoCaptchaIsRefused) {
       {"nothing", "", "the picture is empty"},
       {"a page", "<html><body>busy</body></html>", "not a PNG, JPEG, GIF or BMP picture"},
       {"a header claiming 4000 x 4000", large, "its header claims 4000 x 4000 pixels"},
+      {"a header claiming 2 x 2048, few pixels but a side no captcha has", tall, "claims 2 x 2048 pixels"},
       {"a header claiming 100000 x 100000", huge,
        "claims a picture far larger than a captcha; it was not unpacked"},
       {"a picture cut in half", cut, "damaged"},
