@@ -50,6 +50,25 @@ bool TakeLock(QLockFile& lock, const QString& path) {
   }
 }
 
+// The lock beside the account file that every change of the file holds. Another copy of the program
+// may be changing it too. Each reads the file, changes its section and replaces the file, so each
+// does it holding this lock, reading the file afresh under it: neither replaces what the other has
+// just saved. A copy that died holding the lock leaves a stale one, which the next taker removes.
+class AccountFileLock {
+ public:
+  explicit AccountFileLock(const QString& account_file)
+      : path_(account_file + QStringLiteral(u".lock")), lock_(path_) {
+    lock_.setStaleLockTime(kStaleLockMs);
+  }
+  bool Take() { return TakeLock(lock_, path_); }
+  // Take failed because another copy held the lock all the while.
+  [[nodiscard]] bool Busy() const { return lock_.error() == QLockFile::LockFailedError; }
+
+ private:
+  QString path_;
+  QLockFile lock_;
+};
+
 }  // namespace
 
 QString AccountFilePath() {
@@ -106,16 +125,8 @@ SaveResult StoreAccount(std::string_view account, std::string_view password, boo
     }
   }
   if (!EnsurePrivateFolder(QFileInfo(account_file).absolutePath())) return SaveResult::kFailed;
-  // Another copy of the program may be saving too. Each reads the file, adds its section and
-  // replaces the file, so each does it holding a lock beside the file, reading the file afresh under
-  // it: neither replaces what the other has just saved. A copy that died holding the lock leaves a
-  // stale one, which the next taker removes.
-  const QString lock_file = account_file + QStringLiteral(u".lock");
-  QLockFile lock(lock_file);
-  lock.setStaleLockTime(kStaleLockMs);
-  if (!TakeLock(lock, lock_file)) {
-    return lock.error() == QLockFile::LockFailedError ? SaveResult::kLockBusy : SaveResult::kFailed;
-  }
+  AccountFileLock lock(account_file);
+  if (!lock.Take()) return lock.Busy() ? SaveResult::kLockBusy : SaveResult::kFailed;
   // Written through, a link would have us add to and open up a file wherever it points.
   if (QFileInfo(account_file).isSymLink()) return SaveResult::kSymlink;
   const bool written = WriteProfileString(account_file, Text(account), kPasswordKey, value);
@@ -123,6 +134,21 @@ SaveResult StoreAccount(std::string_view account, std::string_view password, boo
   if (!written) return SaveResult::kFailed;
   if (!password_kept) return SaveResult::kPasswordNotKept;
   return hidden ? SaveResult::kSaved : SaveResult::kFailed;
+}
+
+RemoveResult RemoveAccount(std::string_view account, const QString& account_file) {
+  std::size_t skip = 0;
+  while (skip < account.size() && static_cast<unsigned char>(account[skip]) <= 32) ++skip;
+  account.remove_prefix(skip);
+  if (account.empty()) return RemoveResult::kNotFound;
+  if (!QFileInfo::exists(account_file) && !QFileInfo(account_file).isSymLink())
+    return RemoveResult::kNotFound;
+  AccountFileLock lock(account_file);
+  if (!lock.Take()) return lock.Busy() ? RemoveResult::kLockBusy : RemoveResult::kFailed;
+  if (QFileInfo(account_file).isSymLink()) return RemoveResult::kSymlink;
+  const std::optional<int> removed = RemoveProfileSection(account_file, account);
+  if (!removed) return RemoveResult::kFailed;
+  return *removed > 0 ? RemoveResult::kRemoved : RemoveResult::kNotFound;
 }
 
 }  // namespace qinglan

@@ -49,4 +49,18 @@ enum class SaveResult {
 SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
                         const QString& account_file = AccountFilePath());
 
+// How removing an account went.
+enum class RemoveResult {
+  kRemoved,
+  kNotFound,  // no section of that name (in any ASCII case): nothing written
+  kLockBusy,  // another copy held the file's lock for seconds: nothing removed
+  kSymlink,   // the file is a symbolic link, never written through: nothing removed
+  kFailed,    // the file could not be read or written
+};
+
+// Removes account's section (every one named so, without regard to ASCII case) with its saved
+// password, under the file's lock, as StoreAccount writes. Leading bytes up to 32 of the name are
+// skipped, as ReadPassword skips them. The history is another file and stays as it is.
+RemoveResult RemoveAccount(std::string_view account, const QString& account_file = AccountFilePath());
+
 }  // namespace qinglan

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,6 +162,22 @@ QByteArray ReadWhole(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Writes out as the whole of path: beside the old file, then renamed over it, so a failure at any
+// point leaves the old one whole. A new file is owner-only. Unbuffered, so a short write (full disk,
+// size limit) shows in what write() returns; a buffered one is flushed by commit(), which then
+// renames the cut copy over the old file.
+bool ReplaceFile(const QString& path, const std::string& out, bool existed) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  if (!existed) file.setPermissions(kOwnerFile);
+  const auto length = static_cast<qint64>(out.size());
+  if (file.write(out.data(), length) != length) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
 }  // namespace
 
 Text ReadProfileString(const QString& path, std::string_view section, std::string_view key,
@@ -242,18 +259,38 @@ bool WriteProfileString(const QString& path, std::string_view section, std::stri
     out.append(key).append("=").append(value).append("\r\n");
   }
 
-  // Written beside the old file and renamed over it: a failure at any point leaves the old one whole.
-  // Unbuffered, so a short write (full disk, size limit) shows in what write() returns; a buffered
-  // one is flushed by commit(), which then renames the cut copy over the old file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  if (!existed) file.setPermissions(kOwnerFile);
-  const auto length = static_cast<qint64>(out.size());
-  if (file.write(out.data(), length) != length) {
-    file.cancelWriting();
-    return false;
+  return ReplaceFile(path, out, existed);
+}
+
+std::optional<int> RemoveProfileSection(const QString& path, std::string_view section) {
+  const std::string_view name = TrimBlanks(section);
+  if (name.empty() || HasLineBreakOrZero(section)) return std::nullopt;
+  if (QFileInfo(path).isSymLink()) return std::nullopt;
+  if (!QFileInfo::exists(path)) return 0;
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray old = in.readAll();
+  if (in.error() != QFileDevice::NoError) return std::nullopt;
+  const std::string_view data(old.constData(), static_cast<std::size_t>(old.size()));
+
+  // Every line from a matching section's header up to the next section's header goes; every other
+  // byte stays as it was.
+  std::string out;
+  out.reserve(data.size());
+  int removed = 0;
+  bool in_match = false;
+  for (std::size_t i = 0; i < data.size();) {
+    const Line line = LineAt(data, i);
+    if (line.names_section) {
+      in_match = SameName(line.section, name);
+      if (in_match) ++removed;
+    }
+    if (!in_match) out.append(data.substr(i, line.end - i));
+    i = line.end;
   }
-  return file.commit();
+  if (removed == 0) return 0;
+  if (!ReplaceFile(path, out, /*existed=*/true)) return std::nullopt;
+  return removed;
 }
 
 bool EnsurePrivateFolder(const QString& folder) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,13 @@ std::vector<Text> ReadProfileStrings(const QString& path, const TextList& sectio
 // file), or when the write fails.
 bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// Removes every section named section (matched as ReadProfileString matches it): its header line and
+// every line up to the next section's header. Every other byte of the file stays as it was, and the
+// file is replaced atomically. The number of sections removed (0, with nothing written, when none
+// matches or there is no file); nothing when path is a symbolic link, the file cannot be read, the
+// name is empty or holds a line break or a zero byte, or the write fails.
+std::optional<int> RemoveProfileSection(const QString& path, std::string_view section);
 
 // Creates folder and any missing parent, each new one owner-only (0700); parents that already exist
 // keep their mode. An existing folder must be ours: one found open to others is made owner-only. A

@@ -22,6 +22,7 @@
 #include "account/key_store.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
+#include "cli/login_command.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
@@ -274,13 +275,110 @@ int RunRun(const QStringList& arguments) {
   return code;
 }
 
+// The account a name given on the command line means, as code page 936; nothing, said why, when the
+// name is empty, holds a control character or a character the code page lacks.
+std::optional<Text> AccountNamed(const QString& command, const QString& given) {
+  const auto refuse = [&](const char* why) {
+    Err(command.toStdString() + ": " + why);
+    return std::nullopt;
+  };
+  if (given.trimmed().isEmpty()) return refuse("name the account");
+  for (const QChar c : given) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) {
+      return refuse("an account name holds no control character");
+    }
+  }
+  // The names alone: no remembered password is opened for it.
+  std::vector<SavedAccount> saved;
+  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  const Text name = SavedSpelling(given, saved);
+  const std::u16string back = AnsiToUtf16(name);
+  if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
+          .compare(given, Qt::CaseInsensitive) != 0) {
+    return refuse("the account name holds a character code page 936 lacks, which the site's names never do");
+  }
+  return name;
+}
+
+// login NAME and accounts add NAME: the window's login from the terminal, the account then saved with
+// its password remembered.
+int RunLogin(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser,
+            QStringLiteral(
+                "qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the "
+                "window does, reading the password on the terminal without echo; when the site asks for a "
+                "captcha, shows its picture in the terminal (and in a file) and reads the answer, up to "
+                "three pictures. Then saves the account with its password remembered, as the window's "
+                "\"remember password\" does, for the daily run, and logs out. For login: 0 saved, 1 no "
+                "reply or not saved, 3 the password refused or the captcha not answered."));
+  const QCommandLineOption password_stdin(
+      QStringLiteral("password-stdin"),
+      QStringLiteral("Read the password from the first line of standard input instead of the terminal."));
+  parser.addOption(password_stdin);
+  parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The account."));
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
+  const QString command =
+      QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
+  if (parser.positionalArguments().isEmpty()) {
+    Err(command.toStdString() + ": name the account");
+    Err("Try --help.");
+    return kExitUsage;
+  }
+  const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
+  if (!account) return kExitUsage;
+  return LogIn(LoginRequest{*account, parser.isSet(password_stdin)});
+}
+
+// accounts remove NAME: the account and its remembered password out of the account file.
+int RunRemove(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral("qinglan-cli accounts remove NAME: removes the saved account and its "
+                                   "remembered password from the account file. Its history stays."));
+  parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The saved account."));
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
+  if (parser.positionalArguments().isEmpty()) {
+    Err("qinglan-cli accounts remove: name the account");
+    Err("Try --help.");
+    return kExitUsage;
+  }
+  const QString given = parser.positionalArguments().first();
+  const QString command = QStringLiteral("qinglan-cli accounts remove");
+  const std::optional<Text> account = AccountNamed(command, given);
+  if (!account) return kExitUsage;
+  const std::string name = Utf8(*account);
+  switch (RemoveAccount(*account)) {
+    case RemoveResult::kRemoved:
+      Out(QString::fromStdString("removed " + name + " and its remembered password; its history stays"));
+      return kExitDone;
+    case RemoveResult::kNotFound:
+      Err("qinglan-cli accounts remove: no saved account is named \"" + given.toStdString() + "\"");
+      return kExitUsage;
+    case RemoveResult::kLockBusy:
+      Err("qinglan-cli accounts remove: another copy of Qinglan is writing the account file; nothing was "
+          "removed, try again");
+      return kExitFailed;
+    case RemoveResult::kSymlink:
+      Err("qinglan-cli accounts remove: the account file " + AccountFilePath().toStdString() +
+          " is a symbolic link, never written through; nothing was removed");
+      return kExitFailed;
+    case RemoveResult::kFailed:
+      Err("qinglan-cli accounts remove: the account file " + AccountFilePath().toStdString() +
+          " could not be read or written; nothing was removed");
+      return kExitFailed;
+  }
+  return kExitFailed;
+}
+
 int RunAccounts(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral("qinglan-cli accounts: the saved accounts and whether a password is "
-                                   "remembered for each (never the password)."));
+  AddCommon(parser,
+            QStringLiteral("qinglan-cli accounts [add NAME | remove NAME]: the saved accounts and whether a "
+                           "password is remembered for each (never the password); add logs in to an account "
+                           "and saves it (as qinglan-cli login), remove takes one out of the account file."));
   if (const auto end = Parse(parser, arguments)) return *end;
   const std::vector<SavedAccount> accounts = SavedAccounts();
-  if (accounts.empty()) Out(QStringLiteral("No saved account; log in once in the window."));
+  if (accounts.empty()) Out(QStringLiteral("No saved account; add one with `qinglan-cli login NAME`."));
   for (const SavedAccount& a : accounts) {
     const char* state = a.password == SavedAccount::Password::kRemembered   ? "password remembered"
                         : a.password == SavedAccount::Password::kUnreadable ? "password cannot be opened"
@@ -677,13 +775,14 @@ int RunTop(const QStringList& arguments) {
                         "window.\n\nCommands (each takes --help):\n"
                         "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes "
                         "N] [--dry-run]\n"
-                        "  accounts\n"
+                        "  login [--password-stdin] NAME\n"
+                        "  accounts [add [--password-stdin] NAME | remove NAME]\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"
                         "  schedule enable [--at HH:MM] | disable | show\n"
                         "  keys show | to-keyring | to-file"));
   parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, accounts, status, history, schedule or keys"));
+                               QStringLiteral("run, login, accounts, status, history, schedule or keys"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
@@ -716,7 +815,17 @@ int RunCommandLine(const QStringList& arguments) {
   QStringList rest = arguments.mid(1);
   if (!rest.isEmpty()) rest[0] = arguments[0] + u' ' + command;
   if (command == u"run") return RunRun(rest);
-  if (command == u"accounts") return RunAccounts(rest);
+  if (command == u"login") return RunLogin(rest);
+  if (command == u"accounts") {
+    // accounts add NAME and accounts remove NAME: the action's words become the command's.
+    const QString action = arguments.size() > 2 ? arguments[2] : QString();
+    if (action == u"add" || action == u"remove") {
+      QStringList words = arguments.mid(2);
+      words[0] = rest[0] + u' ' + action;
+      return action == u"add" ? RunLogin(words) : RunRemove(words);
+    }
+    return RunAccounts(rest);
+  }
   if (command == u"status") return RunStatus(rest);
   if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);

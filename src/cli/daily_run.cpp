@@ -207,8 +207,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
     }
     if (chosen.empty()) {
       env.reporter.Line(
-          "qinglan-cli: no saved account has a remembered password; log in once in the window with " +
-          Utf8("记住密码") + " ticked");
+          "qinglan-cli: no saved account has a remembered password; save one with `qinglan-cli login "
+          "NAME`");
       return kExitNeedsYou;
     }
   } else {

@@ -135,11 +135,10 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     return true;
   };
   if (account.password.empty()) {
-    tally.NeedsYou(
-        account.password_unreadable
-            ? QStringLiteral(u"the remembered password cannot be opened: open the window and log in once")
-            : QStringLiteral(u"no remembered password: open the window and log in once with "
-                             u"记住密码 ticked"));
+    tally.NeedsYou((account.password_unreadable
+                        ? QStringLiteral(u"the remembered password cannot be opened: run %1")
+                        : QStringLiteral(u"no remembered password: run %1"))
+                       .arg(LoginCommand(run->Account())));
     return finish();
   }
 

@@ -45,7 +45,8 @@ class AccountRun {
 
  private:
   friend class RunService;
-  AccountRun(RunService& service, QString account) : service_(service), account_(std::move(account)) {}
+  AccountRun(RunService& service, QString account)
+      : service_(service), account_(std::move(account)), tally_(account_) {}
 
   RunService& service_;
   QString account_;

@@ -39,6 +39,32 @@ QString SiteText(std::string_view bytes) {
   return FromCodePage(bytes);
 }
 
+QString LoginCommand(QStringView account) {
+  if (account.isEmpty()) return QStringLiteral(u"`qinglan-cli login NAME`");
+  QString name;
+  bool quoted = false;
+  for (const QChar c : account) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
+      name += QStringLiteral(u"\\x%1").arg(static_cast<int>(u), 2, 16, QChar(u'0'));
+      quoted = true;
+    } else if (u == u'\'') {
+      name += QStringLiteral(u"'\\''");
+      quoted = true;
+    } else {
+      // Letters, digits, "._-@+" and whatever lies beyond ASCII stand bare in a shell's word.
+      const bool bare = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'.' || u == u'_' || u == u'-' || u == u'@' || u == u'+' || u >= 0xa0;
+      if (!bare) quoted = true;
+      name += c;
+    }
+  }
+  if (quoted) name = u'\'' + name + u'\'';
+  // A name that starts like an option follows "--", which ends the options.
+  if (account.startsWith(u'-')) name.prepend(QStringLiteral(u"-- "));
+  return QStringLiteral(u"`qinglan-cli login %1`").arg(name);
+}
+
 void RunTally::Login(const LoginResult& result) {
   login_ = result;
   Answered(result.kind != LoginResult::Kind::kNoReply && result.kind != LoginResult::Kind::kForeign);
@@ -102,12 +128,11 @@ RunEnd RunTally::Decide() const {
       case LoginResult::Kind::kLoggedIn:
         break;
       case LoginResult::Kind::kRefused:
-        return ended(Outcome::kNeedsYou,
-                     QStringLiteral(u"the site refused the password (%1): open the window and log in once")
-                         .arg(SiteText(login_->reason)));
+        return ended(Outcome::kNeedsYou, QStringLiteral(u"the site refused the password (%1): run %2")
+                                             .arg(SiteText(login_->reason), LoginCommand(account_)));
       case LoginResult::Kind::kCaptcha:
         return ended(Outcome::kNeedsYou,
-                     QStringLiteral(u"the site asks for a captcha: open the window and log in once"));
+                     QStringLiteral(u"the site asks for a captcha: run %1").arg(LoginCommand(account_)));
       case LoginResult::Kind::kNoReply:
         return ended(Outcome::kFailed, QStringLiteral(u"the login service did not answer"));
       case LoginResult::Kind::kForeign:

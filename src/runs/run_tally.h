@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "account/login.h"
 #include "history/history.h"
@@ -17,11 +18,19 @@ namespace qinglan {
 // than ASCII (the login service writes UTF-8), else code page 936, as the site's pages are.
 QString SiteText(std::string_view bytes);
 
+// The command that answers a run that needs a person, as a person types it: "`qinglan-cli login
+// alice`". The name is shown safely: a control character as \xHH, and a name a shell would split or
+// read otherwise in single quotes, after "--" when it starts with "-". An empty name reads "NAME".
+QString LoginCommand(QStringView account);
+
 // An unattended run stops an account after this many unanswered requests in a row.
 inline constexpr int kUnansweredToStop = 3;
 
 class RunTally {
  public:
+  // account: whose run it is, for the command a "needs you" names.
+  explicit RunTally(QString account = {}) : account_(std::move(account)) {}
+
   void Login(const LoginResult& result);
   // Any request of the run that is not told otherwise: answered or not.
   void Answered(bool answered);
@@ -48,6 +57,7 @@ class RunTally {
   [[nodiscard]] RunEnd Decide() const;
 
  private:
+  QString account_;
   std::optional<LoginResult> login_;
   std::optional<QString> interrupted_;
   Outcome interrupted_as_ = Outcome::kInterrupted;

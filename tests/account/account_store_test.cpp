@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -246,6 +247,65 @@ TEST_F(AccountStore, PlainPasswordIsShownThenUpgraded) {
   EXPECT_TRUE(bytes.starts_with("[dave]\r\n" + kKey + "=" + std::string(kProtectedMark))) << bytes;
   EXPECT_EQ(bytes.find("plainpw"), std::string::npos);
   EXPECT_EQ(Start().ReadText(kPasswordBox), "plainpw");
+}
+
+// Removing an account takes out its section (every one of its name, in any ASCII case) and nothing
+// else: the other accounts keep their bytes and their remembered passwords.
+TEST_F(AccountStore, RemovingAnAccountTakesOutItsSectionOnly) {
+  const std::string bob = "[bob]\r\n" + kKey + "=x\r\n";
+  const struct {
+    const char* what;
+    std::optional<std::string> before;
+    Text account;
+    RemoveResult result;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"in the middle, named in another case", "; note\r\n[alice]\r\n" + kKey + "=QLPW1:xyz\r\n\r\n" + bob,
+       "ALICE", RemoveResult::kRemoved, "; note\r\n" + bob},
+      {"the last, without a line end", bob + "[alice]\r\n" + kKey + "=", "alice", RemoveResult::kRemoved,
+       bob},
+      {"each section of the name", "[Alice]\r\n" + kKey + "=\r\n" + bob + "[alice]\r\n" + kKey + "=y\r\n",
+       " alice", RemoveResult::kRemoved, bob},
+      {"a two-byte name", "[\xD5\xC5\xC8\xFD]\r\n" + kKey + "=\r\n" + bob, "\xD5\xC5\xC8\xFD",
+       RemoveResult::kRemoved, bob},
+      {"no such account", bob, "carol", RemoveResult::kNotFound, bob},
+      {"a name inside another", bob, "bo", RemoveResult::kNotFound, bob},
+      {"no file: none made", std::nullopt, "alice", RemoveResult::kNotFound, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(file_);
+    if (c.before) PutFile(*c.before);
+    EXPECT_EQ(RemoveAccount(c.account, file_), c.result);
+    EXPECT_EQ(ReadFileBytes(file_), c.after);
+  }
+
+  // A remembered password of another account still opens.
+  QFile::remove(file_);
+  ASSERT_TRUE(Login("alice", "alicepw", true));
+  ASSERT_TRUE(Login("bob", "bobpw", true));
+  EXPECT_EQ(RemoveAccount("Alice", file_), RemoveResult::kRemoved);
+  EXPECT_EQ(ReadPassword("bob", file_), "bobpw");
+  EXPECT_EQ(ReadAccountList(file_).names, TextList{"bob"});
+  EXPECT_EQ(ModeOf(file_), 0600);
+}
+
+// The removal takes the lock every save takes, and never writes through a link.
+TEST_F(AccountStore, RemovingWaitsForTheSavesLockAndNeverFollowsALink) {
+  ASSERT_TRUE(Login("alice", "pw", true));
+  const std::optional<std::string> before = ReadFileBytes(file_);
+  {
+    QLockFile other(file_ + QStringLiteral(u".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(RemoveAccount("alice", file_), RemoveResult::kLockBusy);
+    EXPECT_EQ(ReadFileBytes(file_), before);
+  }
+  const QString target = file_ + QStringLiteral(u".real");
+  ASSERT_TRUE(QFile::rename(file_, target));
+  ASSERT_TRUE(QFile::link(target, file_));
+  EXPECT_EQ(RemoveAccount("alice", file_), RemoveResult::kSymlink);
+  EXPECT_EQ(ReadFileBytes(target), before);
+  EXPECT_TRUE(QFileInfo(file_).isSymLink());
 }
 
 TEST_F(AccountStore, FileAndFolderAreOwnerOnly) {

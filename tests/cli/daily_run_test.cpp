@@ -180,7 +180,8 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
   ASSERT_EQ(parts.size(), 2u);
   // alice: one login and nothing more (no picture: nobody is there to read it).
   ASSERT_EQ(parts[0].size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/2 alice] needs you: the site asks for a captcha"));
+  EXPECT_TRUE(
+      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha: run `qinglan-cli login alice`"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
 
@@ -190,14 +191,15 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   // By default only accounts with a remembered password run.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
-  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password"));
+  EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password (" + Utf8("密码错误") +
+                             "): run `qinglan-cli login qinglan`"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
   named.accounts = {"alice"};
   EXPECT_EQ(Run(named), kExitNeedsYou);
   EXPECT_TRUE(PerLogin().empty());
-  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password"));
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password: run `qinglan-cli login alice`"));
 
   named.accounts = {"nobody"};
   EXPECT_EQ(Run(named), kExitUsage);
@@ -516,7 +518,7 @@ TEST(Program, HelpVersionAndUsageErrors) {
   Finished f = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.out, "qinglan-cli 1.3.0.0\n");
-  for (const char* command : {"run", "accounts", "status", "history", "schedule"}) {
+  for (const char* command : {"run", "login", "accounts", "status", "history", "schedule"}) {
     f = RunCli({QString::fromLatin1(command), QStringLiteral("--help")});
     EXPECT_EQ(f.code, 0) << command;
     EXPECT_NE(f.out.find("Exit codes:"), std::string::npos) << command << f.out;
@@ -629,6 +631,12 @@ TEST(Program, EverySubcommandRefusesExtraArguments) {
       {QStringLiteral("run"), QStringLiteral("extra")},
       {QStringLiteral("run"), QStringLiteral("--dry-run"), QStringLiteral("extra")},
       {QStringLiteral("accounts"), QStringLiteral("extra")},
+      {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("alice"), QStringLiteral("extra")},
+      {QStringLiteral("accounts"), QStringLiteral("remove"), QStringLiteral("alice"),
+       QStringLiteral("extra")},
+      {QStringLiteral("login"), QStringLiteral("alice"), QStringLiteral("extra")},
+      {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice"),
+       QStringLiteral("extra")},
       {QStringLiteral("status"), QStringLiteral("extra")},
       {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("extra")},
       {QStringLiteral("history"), QStringLiteral("extra")},

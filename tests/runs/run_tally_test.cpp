@@ -49,12 +49,12 @@ TEST(RunTally, OutcomeTable) {
          t.Login({LoginResult::Kind::kRefused, "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF"});
        },
        Outcome::kNeedsYou,
-       QStringLiteral(u"the site refused the password (密码错误): open the window and log in once")},
+       QStringLiteral(u"the site refused the password (密码错误): run `qinglan-cli login alice`")},
       {"a captcha asked",
        [](RunTally& t) {
          t.Login({LoginResult::Kind::kCaptcha, {}});
        },
-       Outcome::kNeedsYou, QStringLiteral(u"the site asks for a captcha: open the window and log in once")},
+       Outcome::kNeedsYou, QStringLiteral(u"the site asks for a captcha: run `qinglan-cli login alice`")},
       {"no reply to the login",
        [](RunTally& t) {
          t.Login({LoginResult::Kind::kNoReply, {}});
@@ -101,12 +101,35 @@ TEST(RunTally, OutcomeTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunTally tally;
+    RunTally tally(QStringLiteral(u"alice"));
     c.events(tally);
     const RunEnd end = tally.Decide();
     EXPECT_EQ(end.outcome, c.outcome);
     EXPECT_EQ(end.detail, c.detail);
   }
+}
+
+// The command a "needs you" names, as a person can type it and the terminal shows it safely.
+TEST(RunTally, NeedsYouNamesTheCommandThatAnswersIt) {
+  const struct {
+    QString account;
+    QString command;
+  } cases[] = {
+      {QStringLiteral(u"alice"), QStringLiteral(u"`qinglan-cli login alice`")},
+      {QStringLiteral(u"bob.smith@mail_1+x"), QStringLiteral(u"`qinglan-cli login bob.smith@mail_1+x`")},
+      {QStringLiteral(u"张三"), QStringLiteral(u"`qinglan-cli login 张三`")},
+      {QStringLiteral(u"张三&x y"), QStringLiteral(u"`qinglan-cli login '张三&x y'`")},
+      {QStringLiteral(u"it's"), QStringLiteral(u"`qinglan-cli login 'it'\\''s'`")},
+      {QStringLiteral(u"eve\x1b[2J\r"), QStringLiteral(u"`qinglan-cli login 'eve\\x1b[2J\\x0d'`")},
+      {QStringLiteral(u"-x"), QStringLiteral(u"`qinglan-cli login -- -x`")},
+      {QString(), QStringLiteral(u"`qinglan-cli login NAME`")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoginCommand(c.account), c.command) << c.account.toStdString();
+
+  RunTally tally(QStringLiteral(u"张三&x"));
+  tally.Login({LoginResult::Kind::kCaptcha, {}});
+  EXPECT_EQ(tally.Decide().detail,
+            QStringLiteral(u"the site asks for a captcha: run `qinglan-cli login '张三&x'`"));
 }
 
 // Facts, not guesses: points only when read, signed in only when the reply says so, tasks only when

@@ -2,7 +2,8 @@
 // error callback, which is code page 936 so the program's status line shows it as it stands.
 // Switches: "captcha" = "always" asks for a captcha on every normal login, "captcha" = an account
 // name on every normal login of that account; "captcha_code" fixes
-// the code every picture shows.
+// the code every picture shows; "captcha_wrong" = "refuse" answers a wrong captcha code with the
+// error callback "验证码错误" instead of asking for a captcha again.
 #include <string>
 
 #include "practice-site/captcha_png.h"
@@ -66,6 +67,10 @@ void LoginPost(const httplib::Request& req, httplib::Response& res, PracticeSite
   const std::string captcha = site.Switch("captcha");
   MemberTable::LoginOutcome outcome =
       site.members().Login(form, captcha == "always" || (!captcha.empty() && captcha == form.username));
+  if (outcome.kind == Kind::kCaptcha && form.captcha_answer && site.Switch("captcha_wrong") == "refuse") {
+    SendUtf8Page(res, ErrorPage("验证码错误"));
+    return;
+  }
   switch (outcome.kind) {
     case Kind::kError:
       SendUtf8Page(res, ErrorPage(outcome.error));

@@ -1,0 +1,335 @@
+#include "cli/login_command.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "account/account_store.h"
+#include "account/key_store.h"
+#include "account/login.h"
+#include "account/profile_file.h"
+#include "cli/captcha_picture.h"
+#include "cli/daily_run.h"
+#include "cli/terminal.h"
+#include "core/services.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "history/history.h"
+#include "runs/run_service.h"
+#include "text/codepage.h"
+
+namespace qinglan::cli {
+
+namespace {
+
+// One line on stderr through Shown: a line break in it is shown, never taken.
+void Say(const std::string& utf8) {
+  std::fputs(("qinglan-cli login: " + Shown(utf8) + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+QString FromCodePage(std::string_view text) {
+  const std::u16string utf16 = AnsiToUtf16(text);
+  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+// A site's refusal that is about the captcha's code, not the password: the answer was wrong.
+bool RefusesTheCode(const LoginResult& result) {
+  return result.kind == LoginResult::Kind::kRefused &&
+         SiteText(result.reason).contains(QStringLiteral(u"验证码"));
+}
+
+// The captcha picture as a file of its own, for a viewer when the terminal cannot show it well:
+// owner-only, in a private folder, replaced whole for each new picture, removed when the login ends.
+class PictureFile {
+ public:
+  PictureFile() = default;
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+  ~PictureFile() { Remove(); }
+
+  // The file's path, or empty when it could not be written.
+  QString Write(std::string_view bytes) {
+    const QString folder = CaptchaFolder();
+    if (!EnsurePrivateFolder(folder)) return {};
+    const QString path = folder + QStringLiteral(u"/captcha-%1.").arg(::getpid()) +
+                         QString::fromLatin1(PictureExtension(bytes));
+    if (path != path_) Remove();
+    const QByteArray part = QFile::encodeName(path + QStringLiteral(u".part"));
+    ::unlink(part.constData());
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    bool written = true;
+    for (std::string_view left = bytes; written && !left.empty();) {
+      const ssize_t n = ::write(fd, left.data(), left.size());
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    written = ::close(fd) == 0 && written;
+    // Renamed over the last picture: a viewer never reads half a file.
+    if (!written || ::rename(part.constData(), QFile::encodeName(path).constData()) != 0) {
+      ::unlink(part.constData());
+      return {};
+    }
+    path_ = path;
+    return path_;
+  }
+
+ private:
+  void Remove() {
+    if (!path_.isEmpty()) QFile::remove(path_);
+    path_.clear();
+  }
+
+  QString path_;
+};
+
+// Shows the picture on standard output and in its file; false, said why, when it cannot be shown.
+bool ShowPicture(const Bytes& bytes, PictureFile& file) {
+  std::string why;
+  const std::optional<Picture> picture = DecodeCaptcha(bytes.view(), &why);
+  if (!picture) {
+    Say("the captcha picture cannot be shown: " + why);
+    return false;
+  }
+  const std::string lines = HalfBlocks(FitToWidth(*picture, TerminalColumns()), TerminalColours());
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::fflush(stdout);
+  const QString path = file.Write(bytes.view());
+  if (path.isEmpty()) {
+    Say("the captcha picture could not be written to " + CaptchaFolder().toStdString());
+  } else {
+    Say("the picture is also in " + path.toStdString());
+  }
+  return true;
+}
+
+// The password: the first line of standard input, or typed on the terminal without echo.
+std::optional<SecureBuffer> ReadPasswordFrom(const LoginRequest& request, std::optional<Terminal>& terminal,
+                                             int* exit_code) {
+  *exit_code = kExitUsage;
+  SecureBuffer typed;
+  LineRead read = LineRead::kFailed;
+  if (request.password_stdin) {
+    read = ReadFirstLine(STDIN_FILENO, &typed);
+  } else if (terminal) {
+    read = terminal->ReadSecret("Password for " + Shown(Utf8(request.account)) + ": ", &typed);
+  } else {
+    Say("no terminal to read the password from; give it on standard input with --password-stdin");
+    return std::nullopt;
+  }
+  switch (read) {
+    case LineRead::kRead:
+      break;
+    case LineRead::kEnd:
+      Say("no password was given; nothing was sent");
+      return std::nullopt;
+    case LineRead::kTooLong:
+      Say("the password is longer than " + std::to_string(kMaxTypedLine) + " bytes; nothing was sent");
+      return std::nullopt;
+    case LineRead::kFailed:
+      Say("the password could not be read; nothing was sent");
+      *exit_code = kExitFailed;
+      return std::nullopt;
+  }
+  if (typed.empty()) {
+    Say("the password is empty; nothing was sent");
+    return std::nullopt;
+  }
+  std::optional<SecureBuffer> password = TypedAsCodePage(typed.view());
+  if (!password) {
+    Say("the password holds a character code page 936 lacks, which the site's form cannot carry; nothing "
+        "was sent");
+  }
+  return password;
+}
+
+// Says how saving went; the exit code.
+int Saved(SaveResult result, const Text& account, const Session& session) {
+  const std::string name = Utf8(account);
+  switch (result) {
+    case SaveResult::kSaved: {
+      const std::string line = "logged in as " + name + " (" + Utf8(LoggedInMember(session).nickname) +
+                               "); the password is remembered";
+      std::fputs((Shown(line) + "\n").c_str(), stdout);
+      std::fflush(stdout);
+      return kExitDone;
+    }
+    case SaveResult::kLockBusy:
+      Say("logged in, but " + name +
+          " was not saved: another copy of Qinglan is writing the account file; try again");
+      return kExitFailed;
+    case SaveResult::kSymlink:
+      Say("logged in, but " + name + " was not saved: the account file " + AccountFilePath().toStdString() +
+          " is a symbolic link");
+      return kExitFailed;
+    case SaveResult::kPasswordNotKept:
+      Say("logged in and saved " + name +
+          ", but its password could not be remembered (see `qinglan-cli keys show`)");
+      return kExitFailed;
+    case SaveResult::kFailed:
+      Say("logged in, but " + name + " was not saved: the account file " + AccountFilePath().toStdString() +
+          " could not be written");
+      return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+std::optional<SecureBuffer> TypedAsCodePage(std::string_view utf8) {
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  bool ascii = true;
+  for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return SecureBuffer::Copy(utf8);
+  // The copies on the way are wiped before they go.
+  std::u16string utf16 = Utf8ToUtf16(utf8);
+  std::string ansi = Utf16ToAnsi(utf16);
+  std::u16string back = AnsiToUtf16(ansi);
+  const bool same = back == utf16;
+  std::optional<SecureBuffer> converted;
+  if (same) converted = SecureBuffer::Copy(ansi);
+  sodium_memzero(utf16.data(), utf16.size() * sizeof(char16_t));
+  sodium_memzero(ansi.data(), ansi.size());
+  sodium_memzero(back.data(), back.size() * sizeof(char16_t));
+  return converted;
+}
+
+QString CaptchaFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists()) {
+    return runtime + QStringLiteral(u"/qinglan");
+  }
+  QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.isEmpty() || QDir::isRelativePath(state))
+    state = QDir::homePath() + QStringLiteral(u"/.local/state");
+  return state + QStringLiteral(u"/qinglan");
+}
+
+int LogIn(const LoginRequest& request) {
+  const std::string name = Utf8(request.account);
+  std::optional<Terminal> terminal = Terminal::Open();
+  int code = kExitUsage;
+  const std::optional<SecureBuffer> password = ReadPasswordFrom(request, terminal, &code);
+  if (!password) return code;
+
+  std::vector<SettingWarning> warnings;
+  const Settings settings = LoadSettings(&warnings);
+  for (const SettingWarning& warning : warnings) Say(Describe(warning).toStdString());
+  RunService service(HistoryFilePath(), FrontEnd::kCli);
+  service.history_message = [](const QString& message) { Say(message.toStdString()); };
+  // The window's login is a run of the account too: never while another run works on it.
+  const std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(request.account));
+  if (run->Refused()) {
+    Say(run->End().detail.toStdString() + "; try again when it has ended");
+    return kExitFailed;
+  }
+  RunTally& tally = run->Tally();
+
+  // A session of its own, as an unattended run's: nothing of the window's or another account's.
+  RealPauses pauses;
+  const WebClient web(EngineLimits{});
+  const Services services{settings, web, pauses};
+  Session session;
+  const std::string_view account = request.account;
+  LoginResult result = SendLogin(session, services, LoginForm{account, password->view(), false, {}});
+  tally.Login(result);
+  const std::string again = LoginCommand(FromCodePage(request.account)).toStdString();
+  PictureFile picture_file;
+  bool answered = false;  // the site has judged the latest answer
+  bool captcha_sent = false;
+  for (int round = 0;; ++round) {
+    const bool asks_code =
+        result.kind == LoginResult::Kind::kCaptcha || (captcha_sent && RefusesTheCode(result));
+    if (!asks_code) break;
+    if (answered) {
+      Say(result.kind == LoginResult::Kind::kRefused
+              ? "the captcha was not accepted: " + SiteText(result.reason).toStdString()
+              : std::string("the captcha was not accepted"));
+    }
+    if (round == kCaptchaRounds) {
+      Say("none of " + std::to_string(kCaptchaRounds) +
+          " captcha answers was taken; nothing was saved. Run " + again + " again for new pictures");
+      run->End();
+      return kExitNeedsYou;
+    }
+    if (!terminal) {
+      Say("the site asks for a captcha, and there is no terminal to answer it on; nothing was saved. Run " +
+          again + " in a terminal");
+      run->End();
+      return kExitNeedsYou;
+    }
+    Say("the site asks for a captcha (" + std::to_string(round + 1) + " of " +
+        std::to_string(kCaptchaRounds) + ")");
+    const Bytes picture = FetchCaptchaPicture(session, services);
+    tally.Answered(!picture.empty());
+    if (picture.empty()) {
+      Say("no captcha picture came back; nothing was saved");
+      run->End();
+      return kExitFailed;
+    }
+    if (!ShowPicture(picture, picture_file)) {
+      Say("nothing was saved");
+      run->End();
+      return kExitFailed;
+    }
+    std::string typed;
+    if (terminal->ReadLine("Captcha: ", &typed) != LineRead::kRead) {
+      Say("no answer was typed; nothing was saved");
+      run->End();
+      return kExitNeedsYou;
+    }
+    const std::optional<SecureBuffer> answer = TypedAsCodePage(typed);
+    if (!answer) {
+      // Never sent: the form cannot carry it. The next picture comes for the same login.
+      Say("the answer holds a character the site's form cannot carry");
+      answered = false;
+      continue;
+    }
+    result = SendLogin(session, services, LoginForm{account, password->view(), true, answer->view()});
+    tally.Login(result);
+    answered = true;
+    captcha_sent = true;
+  }
+
+  int exit_code = kExitDone;
+  switch (result.kind) {
+    case LoginResult::Kind::kLoggedIn:
+      // Saved as the window saves a login with 记住密码 ticked.
+      exit_code = Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
+      if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) {
+        std::fputs((Shown(notice->cli) + "\n").c_str(), stderr);
+      }
+      break;
+    case LoginResult::Kind::kRefused:
+      Say("the site refused the password for " + name + ": " + SiteText(result.reason).toStdString() +
+          "; nothing was saved");
+      exit_code = kExitNeedsYou;
+      break;
+    case LoginResult::Kind::kCaptcha:  // ended in the loop
+      exit_code = kExitNeedsYou;
+      break;
+    case LoginResult::Kind::kNoReply:
+      Say("the login service did not answer; nothing was saved");
+      exit_code = kExitFailed;
+      break;
+    case LoginResult::Kind::kForeign:
+      Say("the login was answered from another address; nothing was saved");
+      exit_code = kExitFailed;
+      break;
+  }
+  // Logged out as the window's 退出 logs out: the session is forgotten, nothing is sent.
+  ForgetSession(session);
+  run->End();
+  return exit_code;
+}
+
+}  // namespace qinglan::cli
