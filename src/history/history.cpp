@@ -100,6 +100,17 @@ constexpr std::initializer_list<const char*> kMigrations[] = {
         "CREATE INDEX runs_running ON runs (id) WHERE outcome = 'running'",
         "ALTER TABLE steps ADD COLUMN claimed INTEGER NOT NULL DEFAULT 0 CHECK (claimed IN (0, 1))",
     },
+    {
+        // The notices sent at the end of an unattended run, one row per channel tried; never a
+        // token or an address that holds one.
+        "CREATE TABLE notices ("
+        " id INTEGER PRIMARY KEY,"
+        " time_ms INTEGER NOT NULL,"
+        " channel TEXT NOT NULL,"
+        " sent INTEGER NOT NULL CHECK (sent IN (0, 1)),"
+        " detail TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX notices_by_time ON notices (time_ms)",
+    },
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
@@ -742,6 +753,37 @@ bool HistoryDb::EndRun(qint64 run, const RunEnd& end) {
   query.finish();
   Checkpoint();
   return true;
+}
+
+bool HistoryDb::AddNotice(const NoticeRecord& notice) {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(u"INSERT INTO notices (time_ms, channel, sent, detail) VALUES (?, ?, ?, ?)"));
+  query.addBindValue(ToMs(notice.time));
+  query.addBindValue(NonNull(notice.channel));
+  query.addBindValue(notice.sent ? 1 : 0);
+  query.addBindValue(NonNull(notice.detail));
+  if (!query.exec()) {
+    Failed(query.lastError());
+    return false;
+  }
+  return true;
+}
+
+std::vector<NoticeRecord> HistoryDb::Notices(const QDateTime& since) const {
+  QSqlQuery query(Connection(connection_));
+  query.prepare(QStringLiteral(
+      u"SELECT time_ms, channel, sent, detail FROM notices WHERE time_ms >= ? ORDER BY time_ms, id"));
+  query.addBindValue(since.isValid() ? since.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+  std::vector<NoticeRecord> notices;
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return notices;
+  }
+  while (query.next()) {
+    notices.push_back({FromMs(query.value(0)), query.value(1).toString(), query.value(2).toLongLong() != 0,
+                       query.value(3).toString()});
+  }
+  return notices;
 }
 
 void HistoryDb::Failed(const QSqlError& error) {

@@ -102,6 +102,14 @@ struct AccountPoints {
   std::vector<DayPoints> days{};  // ascending; from the first day with points known, on or before it
 };
 
+// One channel's notice at the end of an unattended run.
+struct NoticeRecord {
+  QDateTime time{};   // UTC; invalid when written: now
+  QString channel{};  // "desktop", "webhook", "ntfy", ...
+  bool sent = false;
+  QString detail{};  // why it failed, without any token, key, password or address holding one
+};
+
 // $XDG_DATA_HOME/qinglan/history.sqlite, XDG_DATA_HOME defaulting to ~/.local/share (a relative
 // value is ignored, as the XDG rules say).
 QString HistoryFilePath();
@@ -176,6 +184,11 @@ class HistoryDb {
   // which unattended runs may take again; nothing when the account never ran one here.
   bool SaveTaskBoxes(const QString& account, const QStringList& boxes, const QDateTime& time = {});
   [[nodiscard]] std::optional<QStringList> TaskBoxes(const QString& account) const;
+
+  // A channel's notice at a run's end. False when nothing was written.
+  bool AddNotice(const NoticeRecord& notice);
+  // The notices written at or after since (invalid: all), oldest first.
+  [[nodiscard]] std::vector<NoticeRecord> Notices(const QDateTime& since = {}) const;
 
   // Runs written whole (begin, steps and end) in one transaction, for runs recorded elsewhere
   // (sample histories). False, with nothing written, when it failed.

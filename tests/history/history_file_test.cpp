@@ -136,11 +136,14 @@ TEST_F(HistoryFile, LayoutHasColumnsForRunsAndStepsAndNoneForSecrets) {
   EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
                 .join(u' ')
                 .toStdString(),
-            "runs steps task_boxes");
+            "notices runs steps task_boxes");
   EXPECT_EQ(raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('task_boxes')"))
                 .join(u' ')
                 .toStdString(),
             "account boxes time_ms");
+  EXPECT_EQ(
+      raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('notices')")).join(u' ').toStdString(),
+      "id time_ms channel sent detail");
 }
 
 TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
@@ -208,6 +211,11 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
               std::optional<QStringList>(QStringList{QStringLiteral(u"c6")}));
     ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral(u"none"), {}));
     EXPECT_EQ(history->TaskBoxes(QStringLiteral(u"none")), std::optional<QStringList>(QStringList()));
+    // Version 4: the notices of a run's end, each channel's.
+    EXPECT_TRUE(history->AddNotice({{}, QStringLiteral(u"webhook"), false, QStringLiteral(u"HTTP 500")}))
+        << Str(history->LastError());
+    ASSERT_EQ(history->Notices().size(), 1u);
+    EXPECT_EQ(history->Notices()[0].detail, QStringLiteral(u"HTTP 500"));
     // Version 3: a run can end interrupted, with the facts of what it did.
     const qint64 run = history->BeginRun(QStringLiteral(u"新账号"), FrontEnd::kWindow);
     EXPECT_TRUE(history->AddStep(run, QStringLiteral(u"t"), QStringLiteral(u"r"), true))
@@ -220,12 +228,12 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
     EXPECT_EQ(history->Runs(QStringLiteral(u"新账号"), {}).at(0).outcome, Outcome::kInterrupted);
     history.reset();
     const RawDatabase raw(File());
-    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 3);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 4);
     EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA application_id")), 0x514C4853);
     EXPECT_EQ(raw.Value(QStringLiteral(u"PRAGMA integrity_check")).toString(), QStringLiteral(u"ok"));
-    EXPECT_EQ(
-        indexes(raw),
-        "runs.runs_by_account runs.runs_by_start runs.runs_running steps.steps_by_run steps.steps_by_time");
+    EXPECT_EQ(indexes(raw),
+              "notices.notices_by_time runs.runs_by_account runs.runs_by_start runs.runs_running "
+              "steps.steps_by_run steps.steps_by_time");
     EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM steps WHERE claimed = 1")), 1);
     EXPECT_EQ(raw.Int(QStringLiteral(u"SELECT count(*) FROM runs WHERE signed_in = 1")), c.runs == 2 ? 2 : 1);
     EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
