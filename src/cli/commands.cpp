@@ -23,6 +23,7 @@
 #include "cli/daily_run.h"
 #include "cli/keys.h"
 #include "cli/login_command.h"
+#include "cli/notices.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
@@ -205,6 +206,25 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
   return std::nullopt;
 }
 
+// A settings file holding notice tokens or passwords that others may read is said so, at each run.
+void WarnOfOpenSettings(const Settings& settings) {
+  if (const std::optional<std::filesystem::path> file = SettingsFilePath()) {
+    if (const std::optional<std::string> warning = SettingsPrivacyWarning(settings.notify, *file))
+      Err(*warning);
+  }
+}
+
+// How notices go: the services' own addresses, unless the test variable names a loopback receiver.
+notify::SendOptions NoticeOptions() {
+  notify::SendOptions options;
+  QString ignored;
+  options.endpoints = notify::EndpointsFromEnvironment(&ignored);
+  if (!ignored.isEmpty()) {
+    Err(std::string("qinglan-cli: ") + notify::kTestBaseVariable + " is ignored: " + ignored.toStdString());
+  }
+  return options;
+}
+
 // Removes the steps older than keep_days (the history command's, below); say: tell what it freed.
 int PruneHistory(HistoryDb& history, int keep_days, bool say);
 
@@ -258,6 +278,7 @@ int RunRun(const QStringList& arguments) {
   std::vector<SettingWarning> warnings;
   const Settings settings = LoadSettings(&warnings);
   for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
+  WarnOfOpenSettings(settings);
   RunBound bound{std::chrono::minutes(minutes)};
   BoundPauses pauses(bound);
   StderrReporter reporter;
@@ -265,12 +286,18 @@ int RunRun(const QStringList& arguments) {
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);
-  const int code = RunDaily(options, env);
+  notify::RunSummary summary;
+  const int code = RunDaily(options, env, &summary);
   if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
   // Old steps go after each real run, so the file stays the size of the days kept.
   if (!options.dry_run) {
     if (HistoryDb* history = service.History())
       PruneHistory(*history, settings.history_keep_days, /*say=*/false);
+  }
+  // The member is told how the run ended; the exit code stays what the run made it.
+  if (!options.dry_run && code != kExitUsage) {
+    summary.exit_code = code;
+    NoticeRunEnd(settings.notify, summary, service.History(), NoticeOptions(), Err);
   }
   return code;
 }
@@ -368,6 +395,30 @@ int RunRemove(const QStringList& arguments) {
       return kExitFailed;
   }
   return kExitFailed;
+}
+
+int RunNotify(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QStringLiteral(
+                        "qinglan-cli notify --test: sends a test notice by every channel the settings set "
+                        "(the desktop's notification, a web hook, ntfy, Server酱, PushPlus, WeCom, DingTalk, "
+                        "Telegram, mail) and prints \"sent\" or \"failed: why\" for each. Exit code 0 when "
+                        "every one was sent, 1 when one failed, 2 when no channel is set."));
+  const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("Send the test notice."));
+  parser.addOption(test);
+  if (const auto end = Parse(parser, arguments)) return *end;
+  if (!parser.isSet(test)) {
+    Err("qinglan-cli notify: --test is the one thing it does");
+    Err("Try --help.");
+    return kExitUsage;
+  }
+  std::vector<SettingWarning> warnings;
+  const Settings settings = LoadSettings(&warnings);
+  for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
+  WarnOfOpenSettings(settings);
+  return TestNotices(
+      settings.notify, NoticeOptions(), [](const std::string& line) { Out(QString::fromStdString(line)); },
+      Err);
 }
 
 int RunAccounts(const QStringList& arguments) {
@@ -780,9 +831,10 @@ int RunTop(const QStringList& arguments) {
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"
                         "  schedule enable [--at HH:MM] | disable | show\n"
-                        "  keys show | to-keyring | to-file"));
+                        "  keys show | to-keyring | to-file\n"
+                        "  notify --test"));
   parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, login, accounts, status, history, schedule or keys"));
+                               QStringLiteral("run, login, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
@@ -830,6 +882,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (command == u"history") return RunHistory(rest);
   if (command == u"schedule") return RunSchedule(rest);
   if (command == u"keys") return RunKeys(rest);
+  if (command == u"notify") return RunNotify(rest);
   return RunTop(arguments);
 }
 

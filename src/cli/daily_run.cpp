@@ -198,7 +198,15 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
   return RunUnattended(without_history, account, services, report, env.bound);
 }
 
-int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
+int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::RunSummary* summary) {
+  notify::RunSummary unused;
+  notify::RunSummary& told = summary != nullptr ? *summary : unused;
+  // Why no account runs, for the notice: the line said, without the program's name before it.
+  const auto none_ran = [&](const std::string& line, bool needs_you) {
+    told.problem = QString::fromStdString(line.substr(line.rfind("qinglan-cli: ", 0) == 0 ? 13 : 0));
+    told.problem_needs_you = needs_you;
+    told.exit_code = needs_you ? kExitNeedsYou : kExitFailed;
+  };
   const std::vector<SavedAccount> saved = SavedAccounts(env.account_file);
   std::vector<const SavedAccount*> chosen;
   if (options.accounts.empty()) {
@@ -206,9 +214,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       if (a.password != SavedAccount::Password::kNone) chosen.push_back(&a);
     }
     if (chosen.empty()) {
-      env.reporter.Line(
-          "qinglan-cli: no saved account has a remembered password; save one with `qinglan-cli login "
-          "NAME`");
+      const std::string line =
+          "qinglan-cli: no saved account has a remembered password; save one with `qinglan-cli login NAME`";
+      env.reporter.Line(line);
+      none_ran(line, true);
       return kExitNeedsYou;
     }
   } else {
@@ -268,9 +277,11 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       case ServerInfoOutcome::Ended:
         env.reporter.Line("qinglan-cli: " + Utf8(kServerInfoFailed));
         env.reporter.Line("qinglan-cli: " + info.none_found);
+        none_ran(Utf8(kServerInfoFailed) + " (" + info.none_found + ")", false);
         return kExitFailed;
       case ServerInfoOutcome::Locked:
         env.reporter.Line("qinglan-cli: " + Utf8(kOtherVersion));
+        none_ran(Utf8(kOtherVersion), true);
         return kExitNeedsYou;
       case ServerInfoOutcome::Open:
         break;
@@ -289,6 +300,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       env.reporter.Line(label + " not started: run bound reached");
       ++not_started;
       failed = true;
+      told.accounts.push_back({QString::fromStdString(Utf8(a.name)), notify::AccountState::kFailed, std::nullopt,
+                               QStringLiteral(u"not started: run bound reached")});
       continue;
     }
     UnattendedAccount account;
@@ -321,11 +334,39 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
         break;
     }
     if (!what.empty()) env.reporter.Line(label + what + run.end.detail.toStdString());
+    notify::AccountNotice notice{QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone,
+                                 std::nullopt, run.end.detail};
+    switch (run.end.outcome) {
+      case Outcome::kDone:
+      case Outcome::kRunning:
+        break;
+      case Outcome::kFailed:
+        notice.state = notify::AccountState::kFailed;
+        break;
+      case Outcome::kInterrupted:
+        notice.state = notify::AccountState::kFailed;
+        notice.reason = QStringLiteral(u"interrupted: ") + run.end.detail;
+        break;
+      case Outcome::kNeedsYou:
+        notice.state = notify::AccountState::kNeedsYou;
+        break;
+      case Outcome::kSkipped:
+        notice.state = notify::AccountState::kSkipped;
+        break;
+    }
+    if (run.end.points_before && run.end.points_after) {
+      notice.points_gained = *run.end.points_after - *run.end.points_before;
+    }
     if (!run.write_error.isEmpty()) {
       // The record of this run is incomplete: said, and the run does not count as done.
       env.reporter.Line(label + " the history lost a write: " + run.write_error.toStdString());
       failed = true;
+      if (notice.state == notify::AccountState::kDone) {
+        notice.state = notify::AccountState::kFailed;
+        notice.reason = QStringLiteral(u"the history lost a write: ") + run.write_error;
+      }
     }
+    told.accounts.push_back(std::move(notice));
   }
   if (env.bound != nullptr && env.bound->Reached()) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
@@ -334,8 +375,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env) {
       line += "; " + Counted(static_cast<long long>(not_started), "account") + " not started";
     env.reporter.Line(line);
   }
-  if (needs_you) return kExitNeedsYou;
-  return failed ? kExitFailed : kExitDone;
+  told.exit_code = needs_you ? kExitNeedsYou : failed ? kExitFailed : kExitDone;
+  return told.exit_code;
 }
 
 }  // namespace qinglan::cli

@@ -13,6 +13,7 @@
 #include "core/delay.h"
 #include "core/settings.h"
 #include "net/request.h"
+#include "notify/notice.h"
 #include "runs/run_service.h"
 #include "tasks/catalogue.h"
 #include "text/text.h"
@@ -83,8 +84,9 @@ struct DailyRunEnvironment {
   RunBound* bound = nullptr;
 };
 
-// The whole run; its exit code.
-int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env);
+// The whole run; its exit code. summary, when given, is told how each account's run ended (or why
+// none ran), for the run's notice; a dry run and a wrong argument leave it empty.
+int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::RunSummary* summary = nullptr);
 
 // One account's run in a session of its own, its lines told to the reporter (exposed for tests).
 UnattendedResult RunAccount(const UnattendedAccount& account, const std::string& label,

@@ -1,9 +1,11 @@
 #include "core/settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,7 +73,267 @@ bool IsBlankOrControl(QChar c) {
   return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
 }
 
+// --- Notice keys --------------------------------------------------------------------------------
+
+// Shown in a warning instead of a value that is, or may hold, a secret.
+constexpr char16_t kHidden[] = u"(hidden)";
+
+bool HasControl(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) {
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+  });
+}
+
+bool HasBlankOrControl(const QString& s) {
+  return std::any_of(s.begin(), s.end(), IsBlankOrControl);
+}
+
+// A token that goes into an address as it is: letters, digits and the few marks that need no escape.
+bool IsToken(const QString& s) {
+  return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+           u == u'_' || u == u'~' || u == u':' || u == u'-';
+  });
+}
+
+// "alice@example.com": one "@" with text on both sides, no blank, control character or mark that
+// would change the mail's header or envelope.
+bool IsMailAddress(const QString& s) {
+  const qsizetype at = s.indexOf(u'@');
+  if (at <= 0 || at == s.size() - 1 || s.indexOf(u'@', at + 1) != -1) return false;
+  return std::none_of(s.begin(), s.end(), [](QChar c) {
+    return IsBlankOrControl(c) || QStringView(u"<>()[],;:\\\"").contains(c);
+  });
+}
+
+// Why an http(s) address of a notice (scheme required) cannot be used; empty when it can.
+QString NoticeAddressProblem(const QString& address) {
+  if (!address.startsWith(u"http://", Qt::CaseInsensitive) &&
+      !address.startsWith(u"https://", Qt::CaseInsensitive)) {
+    return QStringLiteral(u"an address starting with http:// or https://");
+  }
+  if (HasBlankOrControl(address)) return QStringLiteral(u"an address holds no blank or control character");
+  QString problem = AddressProblem(address);
+  if (!problem.isEmpty()) return problem;
+  const qsizetype start = address.indexOf(u"://") + 3;
+  qsizetype end = start;
+  while (end < address.size() && address[end] != u'/' && address[end] != u'?' && address[end] != u'#') ++end;
+  if (address.mid(start, end - start).contains(u'@')) {
+    return QStringLiteral(u"no user or password before the host; a token goes in the path or the query");
+  }
+  return {};
+}
+
+// Why a mail server's address cannot be used; empty when it can.
+QString SmtpAddressProblem(const QString& address) {
+  QString rest;
+  if (address.startsWith(u"smtps://", Qt::CaseInsensitive)) {
+    rest = address.mid(8);
+  } else if (address.startsWith(u"smtp://", Qt::CaseInsensitive)) {
+    rest = address.mid(7);
+  } else {
+    return QStringLiteral(u"smtps://host:465, or smtp://host:587 for a server that offers STARTTLS");
+  }
+  if (rest.endsWith(u'/')) rest.chop(1);
+  if (rest.contains(u'@')) return QStringLiteral(u"the user and the password go in their own keys");
+  if (rest.contains(u'/') || rest.contains(u'?') || rest.contains(u'#')) {
+    return QStringLiteral(u"a host and maybe a port, nothing after them");
+  }
+  return AddressProblem(rest);
+}
+
+enum class NoticeKey {
+  kNone,
+  kWhen,
+  kDesktop,
+  kAddress,  // an http(s) address that may hold a token
+  kToken,    // a token that goes into an address or a body as it is
+  kSecret,   // a secret used only to sign or log in: any text without control characters
+  kChat,
+  kSmtp,
+  kUser,
+  kMailFrom,
+  kMailTo,
+  kCaFile,
+};
+
+struct NoticeKeyInfo {
+  NoticeKey kind = NoticeKey::kNone;
+  QString* field = nullptr;
+  bool hidden = false;  // the value is, or may hold, a secret: never shown
+};
+
+NoticeKeyInfo NoticeKeyOf(NotifySettings& n, const QString& key) {
+  if (key == u"Notify") return {NoticeKey::kWhen, nullptr, false};
+  if (key == u"NotifyDesktop") return {NoticeKey::kDesktop, nullptr, false};
+  if (key == u"NotifyWebhook") return {NoticeKey::kAddress, &n.webhook, true};
+  if (key == u"NotifyNtfy") return {NoticeKey::kAddress, &n.ntfy, true};
+  if (key == u"NotifyServerChan") return {NoticeKey::kToken, &n.server_chan, true};
+  if (key == u"NotifyPushPlus") return {NoticeKey::kToken, &n.push_plus, true};
+  if (key == u"NotifyWeCom") return {NoticeKey::kToken, &n.wecom, true};
+  if (key == u"NotifyDingTalk") return {NoticeKey::kToken, &n.dingtalk, true};
+  if (key == u"NotifyDingTalkSecret") return {NoticeKey::kSecret, &n.dingtalk_secret, true};
+  if (key == u"NotifyTelegram") return {NoticeKey::kToken, &n.telegram, true};
+  if (key == u"NotifyTelegramChat") return {NoticeKey::kChat, &n.telegram_chat, false};
+  if (key == u"NotifySmtp") return {NoticeKey::kSmtp, &n.smtp, false};
+  if (key == u"NotifySmtpUser") return {NoticeKey::kUser, &n.smtp_user, false};
+  if (key == u"NotifySmtpPassword") return {NoticeKey::kSecret, &n.smtp_password, true};
+  if (key == u"NotifyMailFrom") return {NoticeKey::kMailFrom, &n.mail_from, false};
+  if (key == u"NotifyMailTo") return {NoticeKey::kMailTo, nullptr, false};
+  if (key == u"NotifySmtpCaFile") return {NoticeKey::kCaFile, &n.smtp_ca_file, false};
+  return {};
+}
+
+using Warn = std::function<void(const QString& key, const QString& value, const QString& fallback,
+                                const QString& why)>;
+
+// Reads one notice key's value (trimmed, not empty); false when key is not a notice key.
+bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written, const Warn& warn) {
+  const NoticeKeyInfo info = NoticeKeyOf(n, key);
+  const auto refuse = [&](const QString& why, const QString& fallback = {}) {
+    warn(key, info.hidden ? QString::fromUtf16(kHidden) : written, fallback, why);
+  };
+  if (info.kind == NoticeKey::kNone) return false;
+  if (written.isEmpty()) return true;  // the default stays
+  switch (info.kind) {
+    case NoticeKey::kNone:
+      return false;
+    case NoticeKey::kWhen: {
+      const QString word = written.toLower();
+      if (word == u"problems") {
+        n.when = NotifySettings::When::kProblems;
+      } else if (word == u"always") {
+        n.when = NotifySettings::When::kAlways;
+      } else if (word == u"never") {
+        n.when = NotifySettings::When::kNever;
+      } else {
+        const char16_t* now = n.when == NotifySettings::When::kAlways  ? u"always"
+                              : n.when == NotifySettings::When::kNever ? u"never"
+                                                                       : u"problems";
+        refuse(QStringLiteral(u"problems, always or never"), QString::fromUtf16(now));
+      }
+      return true;
+    }
+    case NoticeKey::kDesktop: {
+      const QString word = written.toLower();
+      if (word == u"true" || word == u"yes" || word == u"on" || word == u"1") {
+        n.desktop = true;
+      } else if (word == u"false" || word == u"no" || word == u"off" || word == u"0") {
+        n.desktop = false;
+      } else {
+        refuse(QStringLiteral(u"true or false"),
+               n.desktop ? QStringLiteral(u"true") : QStringLiteral(u"false"));
+      }
+      return true;
+    }
+    case NoticeKey::kAddress:
+      if (const QString problem = NoticeAddressProblem(written); !problem.isEmpty()) {
+        refuse(problem);
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    case NoticeKey::kToken:
+      if (!IsToken(written)) {
+        refuse(QStringLiteral(u"a token is letters, digits and . _ ~ : - only"));
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    case NoticeKey::kSecret:
+    case NoticeKey::kUser:
+      if (HasControl(written)) {
+        refuse(QStringLiteral(u"no control character"));
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    case NoticeKey::kChat: {
+      const bool number = written.size() > (written.startsWith(u'-') ? 1 : 0) &&
+                          AllDigits(written.startsWith(u'-') ? written.mid(1) : written);
+      const bool name = written.size() > 1 && written.startsWith(u'@') &&
+                        std::all_of(written.begin() + 1, written.end(), [](QChar c) {
+                          return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_');
+                        });
+      if (!number && !name) {
+        refuse(QStringLiteral(u"a chat id (a number, maybe negative) or @channelname"));
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    }
+    case NoticeKey::kSmtp:
+      if (const QString problem = SmtpAddressProblem(written); !problem.isEmpty()) {
+        refuse(problem);
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    case NoticeKey::kMailFrom:
+      if (!IsMailAddress(written)) {
+        refuse(QStringLiteral(u"one mail address, such as qinglan@example.com"));
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    case NoticeKey::kMailTo: {
+      QStringList addresses;
+      for (const QString& part : written.split(u',')) {
+        const QString address = Trimmed(part);
+        if (!IsMailAddress(address)) {
+          refuse(QStringLiteral(u"mail addresses with a comma between"));
+          n.mail_to.clear();
+          return true;
+        }
+        addresses << address;
+      }
+      n.mail_to = addresses;
+      return true;
+    }
+    case NoticeKey::kCaFile: {
+      const QFileInfo file(written);
+      if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
+        refuse(QStringLiteral(u"the absolute path of a readable certificate file (PEM)"));
+        info.field->clear();
+      } else {
+        *info.field = written;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// Channels that need two keys: one set without the other is no channel, and is said so.
+void CheckNoticePairs(NotifySettings& n, const Warn& warn) {
+  if (!n.telegram.isEmpty() && n.telegram_chat.isEmpty()) {
+    warn(QStringLiteral(u"NotifyTelegram"), QString::fromUtf16(kHidden), {},
+         QStringLiteral(u"NotifyTelegramChat names no chat"));
+    n.telegram.clear();
+  }
+  if (!n.smtp.isEmpty() && (n.mail_from.isEmpty() || n.mail_to.isEmpty())) {
+    warn(QStringLiteral(u"NotifySmtp"), n.smtp, {},
+         QStringLiteral(u"NotifyMailFrom and NotifyMailTo name the sender and the receivers"));
+    n.smtp.clear();
+  }
+}
+
 }  // namespace
+
+bool NotifySettings::HoldsSecrets() const {
+  for (const QString* value : {&webhook, &ntfy, &server_chan, &push_plus, &wecom, &dingtalk, &dingtalk_secret,
+                               &telegram, &smtp_password}) {
+    if (!value->isEmpty()) return true;
+  }
+  return false;
+}
 
 Settings DefaultSettings() {
   Settings s;
@@ -178,6 +440,8 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
         warn(key, written, QString::number(settings.history_keep_days),
              QStringLiteral(u"a whole number of days from 1 to 36500"));
       }
+    } else if (ReadNoticeKey(settings.notify, key, Trimmed(parts.join(u',')), warn)) {
+      // A notice key, read and checked above; an empty value keeps the default.
     } else if (Text* field = TextField(settings, key)) {
       // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
       Text text = ToText(Trimmed(parts.join(u',')));
@@ -192,6 +456,7 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
       *field = std::move(text);
     }
   }
+  CheckNoticePairs(settings.notify, warn);
   return settings;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,32 @@
 #include "text/text.h"
 
 namespace qinglan {
+
+// Notices at the end of an unattended run (qinglan-cli run): when one is sent, and where. A channel
+// is set when its key is; tokens, keys and passwords are the member's own and never shown.
+struct NotifySettings {
+  enum class When { kProblems, kAlways, kNever };
+  When when = When::kProblems;  // kProblems: only when some account needs you or failed
+  bool desktop = true;          // the desktop's notification service, when the session bus has one
+  QString webhook;              // an http(s) address that takes the run's summary as JSON
+  QString ntfy;                 // an ntfy topic's address
+  QString server_chan;          // a Server酱 Turbo SendKey
+  QString push_plus;            // a PushPlus token
+  QString wecom;                // a WeCom group bot's key
+  QString dingtalk;             // a DingTalk robot's access_token
+  QString dingtalk_secret;      // that robot's signing secret ("SEC..."); empty: requests are not signed
+  QString telegram;             // a Telegram bot's token
+  QString telegram_chat;        // the chat that bot writes to
+  QString smtp;                 // smtps://host[:port], or smtp://host[:port] with STARTTLS required
+  QString smtp_user;
+  QString smtp_password;
+  QString mail_from;
+  QStringList mail_to;
+  QString smtp_ca_file;  // a CA certificate (PEM) trusted besides the system's, for a server of one's own
+
+  // Whether a key holding a token, a key, a password or an address that may carry one is set.
+  [[nodiscard]] bool HoldsSecrets() const;
+};
 
 struct Settings {
   // Hosts, with or without a scheme (without one, the request engine reads them as plain HTTP), and
@@ -28,6 +55,7 @@ struct Settings {
   Text project_home;  // where this program's news and updates are published, shown when nothing is checked
   // Task steps older than this many days are pruned from the history after a run; runs are kept.
   int history_keep_days = 400;
+  NotifySettings notify;
 };
 
 // The address where this program's news and updates are published: ProjectHome's default.
@@ -61,6 +89,10 @@ struct SettingWarning {
 // cannot be used (a blank or control character before its path, a scheme other than http and https,
 // no host, a port that is not 1 to 65535) changes nothing, nor do member ids that are not two numbers:
 // each such value is added to *warnings when given.
+//
+// The notice keys (Notify, NotifyDesktop, NotifyWebhook, ...) are checked the same way: a value that
+// cannot be used leaves its channel unset, and its warning names the key without the value when
+// the value is, or may hold, a secret.
 [[nodiscard]] Settings ReadSettingsFile(const std::filesystem::path& file,
                                         Settings settings = DefaultSettings(),
                                         std::vector<SettingWarning>* warnings = nullptr);

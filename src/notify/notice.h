@@ -1,0 +1,61 @@
+// The notice at the end of an unattended run: which accounts are done and what they gained, which
+// need you and the one command that answers each, which failed and why; as a title, a short text and
+// a JSON document. Every text is Unicode; the program's code-page-936 literals never reach here.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace qinglan::notify {
+
+// How an account's run ended, as a notice tells it. An interrupted run is told as failed.
+enum class AccountState { kDone, kNeedsYou, kFailed, kSkipped };
+
+// "done", "needs_you", "failed", "skipped": the history's names for the same outcomes.
+QString StateName(AccountState state);
+
+struct AccountNotice {
+  QString account;
+  AccountState state = AccountState::kDone;
+  std::optional<qint64> points_gained;  // points after minus before; nothing when either is unknown
+  QString reason;                       // why it needs you, failed or was skipped; empty when done
+};
+
+// A whole run of qinglan-cli, as its end tells it.
+struct RunSummary {
+  std::vector<AccountNotice> accounts;  // in the order they ran
+  // Why no account ran at all (no remembered password, the server-info check), when none did.
+  QString problem;
+  bool problem_needs_you = false;  // the problem asks for a person, rather than being a failure
+  int exit_code = 0;
+};
+
+struct Notice {
+  QString title;     // "Qinglan: 2 done, 1 needs you"
+  QString text;      // a line per account, lines joined by "\n"
+  std::string json;  // UTF-8: {"title", "text", "accounts": [...], "exit_code"}, keys in that order
+};
+
+// The command that answers an account that needs you: "qinglan-cli login NAME", the name quoted
+// for a shell when it has to be.
+QString LoginCommand(const QString& account);
+
+// The notice of a run. Control characters in names and reasons are written as \xHH.
+Notice ComposeNotice(const RunSummary& summary);
+
+// What `qinglan-cli notify --test` sends.
+Notice TestNotice();
+
+// Whether a run with this summary is told: always, never, or only when some account needs you or
+// failed (problems).
+bool Wanted(NotifySettings::When when, const RunSummary& summary);
+
+// text as a JSON string, quotes included: quote, backslash and control characters escaped, every
+// other character as UTF-8.
+std::string JsonString(const QString& text);
+
+}  // namespace qinglan::notify
