@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -58,8 +59,22 @@ class Redactor {
   void Hide(const QString& secret) {
     if (secret.size() >= 3) secrets_.push_back(secret);
   }
+  // An address's path and query, and each part of them a service might repeat on its own.
+  void HideParts(const QString& path) {
+    Hide(path);
+    for (const QString& part :
+         path.split(QRegularExpression(QStringLiteral(u"[/?&=#;]")), Qt::SkipEmptyParts)) {
+      if (part.size() < 4) continue;
+      Hide(part);
+      Hide(QUrl::fromPercentEncoding(part.toUtf8()));
+    }
+  }
   [[nodiscard]] QString Clean(QString text) const {
-    for (const QString& secret : secrets_) text.replace(secret, QStringLiteral(u"***"));
+    // The longest first, so that a secret inside another leaves nothing of the other behind.
+    std::vector<QString> secrets = secrets_;
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& secret : secrets) text.replace(secret, QStringLiteral(u"***"));
     return text;
   }
 
@@ -197,12 +212,12 @@ ChannelResult SendHttp(Channel channel, const Notice& notice, const NotifySettin
   Verdict verdict = Verdict::kStatusOnly;
   switch (channel) {
     case Channel::kWebhook:
-      redactor.Hide(PathOf(s.webhook));
+      redactor.HideParts(PathOf(s.webhook));
       url = Utf8(s.webhook);
       body = notice.json;
       break;
     case Channel::kNtfy:
-      redactor.Hide(PathOf(s.ntfy));
+      redactor.HideParts(PathOf(s.ntfy));
       url = Utf8(s.ntfy);
       headers = std::string(kAgent) + "\r\nTitle: " + HeaderWord(notice.title).toStdString() +
                 "\r\nContent-Type: text/plain; charset=utf-8";
