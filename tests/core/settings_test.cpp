@@ -288,5 +288,98 @@ TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {
   EXPECT_EQ(LoadSettings().login_host, DefaultSettings().login_host);
 }
 
+// The notice keys: each channel set by its key, values used as written; a value that cannot be used
+// leaves its channel unset, and the warning never shows a token, a key, a password or an address.
+TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  WriteFile(file,
+            "Notify=ALWAYS\n"
+            "NotifyDesktop=off\n"
+            "NotifyWebhook=https://hooks.example/in/abc?token=1\n"
+            "NotifyNtfy=https://ntfy.example/qinglan-topic\n"
+            "NotifyServerChan=SCT123abcXYZ\n"
+            "NotifyPushPlus=0123abcd\n"
+            "NotifyWeCom=693a91f6-7xxx-4bc4\n"
+            "NotifyDingTalk=dt0token\n"
+            "NotifyDingTalkSecret=SECc0ffee\n"
+            "NotifyTelegram=123456:ABC-def_ghi\n"
+            "NotifyTelegramChat=-100200300\n"
+            "NotifySmtp=smtps://smtp.example:465/\n"
+            "NotifySmtpUser=qinglan@example.com\n"
+            "NotifySmtpPassword=\"p;ss w,rd\"\n"
+            "NotifyMailFrom=qinglan@example.com\n"
+            "NotifyMailTo=me@example.com, you@example.org\n");
+  std::vector<SettingWarning> warnings;
+  const NotifySettings n = ReadSettingsFile(file, DefaultSettings(), &warnings).notify;
+  EXPECT_TRUE(warnings.empty()) << Describe(warnings.front()).toStdString();
+  EXPECT_EQ(n.when, NotifySettings::When::kAlways);
+  EXPECT_FALSE(n.desktop);
+  EXPECT_EQ(n.webhook, QStringLiteral("https://hooks.example/in/abc?token=1"));
+  EXPECT_EQ(n.ntfy, QStringLiteral("https://ntfy.example/qinglan-topic"));
+  EXPECT_EQ(n.server_chan, QStringLiteral("SCT123abcXYZ"));
+  EXPECT_EQ(n.push_plus, QStringLiteral("0123abcd"));
+  EXPECT_EQ(n.wecom, QStringLiteral("693a91f6-7xxx-4bc4"));
+  EXPECT_EQ(n.dingtalk, QStringLiteral("dt0token"));
+  EXPECT_EQ(n.dingtalk_secret, QStringLiteral("SECc0ffee"));
+  EXPECT_EQ(n.telegram, QStringLiteral("123456:ABC-def_ghi"));
+  EXPECT_EQ(n.telegram_chat, QStringLiteral("-100200300"));
+  EXPECT_EQ(n.smtp, QStringLiteral("smtps://smtp.example:465/"));
+  EXPECT_EQ(n.smtp_user, QStringLiteral("qinglan@example.com"));
+  EXPECT_EQ(n.smtp_password, QStringLiteral("p;ss w,rd"));
+  EXPECT_EQ(n.mail_from, QStringLiteral("qinglan@example.com"));
+  EXPECT_EQ(n.mail_to, (QStringList{QStringLiteral("me@example.com"), QStringLiteral("you@example.org")}));
+  EXPECT_TRUE(n.HoldsSecrets());
+
+  const NotifySettings defaults = DefaultSettings().notify;
+  EXPECT_EQ(defaults.when, NotifySettings::When::kProblems);
+  EXPECT_TRUE(defaults.desktop);
+  EXPECT_FALSE(defaults.HoldsSecrets());
+
+  const struct {
+    const char* lines;
+    const char* key;     // the key the warning names
+    const char* shown;   // the value it shows
+    const char* secret;  // what must not appear in it; nullptr: nothing secret
+  } cases[] = {
+      {"Notify=sometimes\n", "Notify", "sometimes", nullptr},
+      {"NotifyDesktop=maybe\n", "NotifyDesktop", "maybe", nullptr},
+      {"NotifyWebhook=ftp://hooks.example/s3cr3t\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
+      {"NotifyWebhook=hooks.example/s3cr3t\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
+      {"NotifyWebhook=https://user:s3cr3t@hooks.example/x\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
+      {"NotifyNtfy=https://ntfy.example/s3cr3t topic\n", "NotifyNtfy", "(hidden)", "s3cr3t"},
+      {"NotifyServerChan=SCT s3cr3t\n", "NotifyServerChan", "(hidden)", "s3cr3t"},
+      {"NotifyWeCom=s3cr3t/../x\n", "NotifyWeCom", "(hidden)", "s3cr3t"},
+      {"NotifyDingTalk=s3cr3t&sign=x\n", "NotifyDingTalk", "(hidden)", "s3cr3t"},
+      {"NotifyTelegram=1:s3cr3t\n", "NotifyTelegram", "(hidden)", "s3cr3t"},  // no chat
+      {"NotifyTelegramChat=some chat\n", "NotifyTelegramChat", "some chat", nullptr},
+      {"NotifySmtp=http://mail.example\n", "NotifySmtp", "http://mail.example", nullptr},
+      {"NotifySmtp=smtps://u:s3cr3t@mail.example\n", "NotifySmtp", "smtps://u:s3cr3t@mail.example", nullptr},
+      {"NotifySmtp=smtps://mail.example\n", "NotifySmtp", "smtps://mail.example", nullptr},  // no from, no to
+      {"NotifyMailFrom=qinglan\n", "NotifyMailFrom", "qinglan", nullptr},
+      {"NotifyMailTo=me@example.com, nobody\n", "NotifyMailTo", "me@example.com,nobody", nullptr},
+      {"NotifyMailTo=\"me@example.com\\r\\nBcc: x@example.com\"\n", "NotifyMailTo", nullptr, nullptr},
+      {"NotifySmtpCaFile=relative.pem\n", "NotifySmtpCaFile", "relative.pem", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(file, c.lines);
+    warnings.clear();
+    const NotifySettings read = ReadSettingsFile(file, DefaultSettings(), &warnings).notify;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].key, QString::fromLatin1(c.key));
+    if (c.shown != nullptr) {
+      EXPECT_EQ(warnings[0].value, QString::fromLatin1(c.shown));
+    }
+    if (c.secret != nullptr) {
+      EXPECT_FALSE(Describe(warnings[0]).contains(QString::fromLatin1(c.secret)))
+          << Describe(warnings[0]).toStdString();
+    }
+    EXPECT_EQ(read.when, NotifySettings::When::kProblems);
+    EXPECT_TRUE(read.desktop);
+    EXPECT_FALSE(read.HoldsSecrets());
+    EXPECT_TRUE(read.smtp.isEmpty() && read.telegram.isEmpty());
+  }
+}
 }  // namespace
 }  // namespace qinglan
