@@ -11,9 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
+#include "support/http_receiver.h"
 #include "support/qt_core_app.h"
 #include "support/scaled_pauses.h"
 #include "text/codepage.h"
@@ -454,6 +457,42 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   }
 }
 
+// The run tells its notice how each account ended: done with the points it gained, needs you, failed;
+// and why no account ran when none did.
+TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  site_.SetSwitch("captcha", "alice");
+  const int before = site_.Points("qinglan");
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+  notify::RunSummary summary;
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env, &summary), kExitNeedsYou);
+  EXPECT_EQ(summary.exit_code, kExitNeedsYou);
+  EXPECT_TRUE(summary.problem.isEmpty());
+  ASSERT_EQ(summary.accounts.size(), 2u);
+  EXPECT_EQ(summary.accounts[0].account, QStringLiteral("qinglan"));
+  EXPECT_EQ(summary.accounts[0].state, notify::AccountState::kDone);
+  EXPECT_EQ(summary.accounts[0].points_gained, std::optional<qint64>(site_.Points("qinglan") - before));
+  EXPECT_EQ(summary.accounts[1].account, QStringLiteral("alice"));
+  EXPECT_EQ(summary.accounts[1].state, notify::AccountState::kNeedsYou);
+  EXPECT_EQ(summary.accounts[1].points_gained, std::nullopt);
+  EXPECT_TRUE(summary.accounts[1].reason.startsWith(u"the site asks for a captcha"))
+      << summary.accounts[1].reason.toStdString();
+  EXPECT_EQ(notify::ComposeNotice(summary).title, QStringLiteral("Qinglan: 1 done, 1 needs you"));
+
+  // No account with a remembered password: nothing ran, and the notice says why.
+  const QString file = AccountFilePath();
+  ASSERT_TRUE(QFile::remove(file));
+  Save("bob", "secret", false);
+  notify::RunSummary none;
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env, &none), kExitNeedsYou);
+  EXPECT_TRUE(none.accounts.empty());
+  EXPECT_TRUE(none.problem_needs_you);
+  EXPECT_TRUE(none.problem.startsWith(u"no saved account has a remembered password"))
+      << none.problem.toStdString();
+  EXPECT_EQ(notify::ComposeNotice(none).title, QStringLiteral("Qinglan: needs you"));
+}
+
 TEST(Wording, CountsReadAsEnglishDoes) {
   const struct {
     long long count;
@@ -518,7 +557,7 @@ TEST(Program, HelpVersionAndUsageErrors) {
   Finished f = RunCli({QStringLiteral("--version")});
   EXPECT_EQ(f.code, 0);
   EXPECT_EQ(f.out, "qinglan-cli 1.3.0.0\n");
-  for (const char* command : {"run", "login", "accounts", "status", "history", "schedule"}) {
+  for (const char* command : {"run", "login", "accounts", "status", "history", "schedule", "notify"}) {
     f = RunCli({QString::fromLatin1(command), QStringLiteral("--help")});
     EXPECT_EQ(f.code, 0) << command;
     EXPECT_NE(f.out.find("Exit codes:"), std::string::npos) << command << f.out;
@@ -672,13 +711,14 @@ TEST(Program, EverySubcommandRefusesExtraArguments) {
 // The program, its environment pointed at the fixture's home and the practice site.
 class ProgramTest : public DailyRunTest {
  protected:
-  Finished Cli(const QStringList& arguments) {
+  Finished Cli(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
       env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
     env.insert(QStringLiteral("QINGLAN_SETTINGS"), home_.filePath(QStringLiteral("site.ini")));
+    env.insert(extra);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(QINGLAN_CLI), arguments);
     process.waitForFinished(120000);
@@ -804,6 +844,170 @@ TEST_F(ProgramTest, ReadOnlyCommandsReadTheHistoryWithoutWritingIt) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), bytes_before);
+}
+
+// --- Notices ---------------------------------------------------------------------------------------
+
+class NoticeTest : public ProgramTest {
+ protected:
+  // The practice site's settings with these lines after them, the file as an editor leaves it (0644).
+  void WriteSettings(const std::string& lines) {
+    const std::string ini = home_.filePath(QStringLiteral("site.ini")).toStdString();
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << site_.SettingsIni() << lines;
+    std::filesystem::permissions(ini, std::filesystem::perms(0644));
+  }
+  static QProcessEnvironment TestBase(const std::string& base) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QINGLAN_NOTIFY_TEST_BASE"), QString::fromStdString(base));
+    return env;
+  }
+  static int Lines(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  test_support::HttpReceiver receiver_;
+};
+
+// A run that needs you ends with its notice by every channel set: the web hook gets the summary; a
+// channel that fails is said once on stderr and recorded, without its token; the exit code is the
+// run's. A settings file holding tokens that others may read is said so, with the command that fixes it.
+TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  site_.SetSwitch("captcha", "alice");
+  receiver_.Answer("/topic-s3cret", 500, "{}");
+  WriteSettings("NotifyWebhook=" + receiver_.Base() + "/hook/t0ken-abc\n" + "NotifyNtfy=" + receiver_.Base() +
+                "/topic-s3cret\n");
+  const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")});
+  EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
+
+  std::vector<test_support::ReceivedRequest> requests = receiver_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  std::sort(requests.begin(), requests.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  EXPECT_EQ(requests[0].path, "/hook/t0ken-abc");
+  const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+  EXPECT_EQ(summary[QStringLiteral("title")].toString(), QStringLiteral("Qinglan: 1 done, 1 needs you"));
+  EXPECT_EQ(summary[QStringLiteral("exit_code")].toInt(), kExitNeedsYou);
+  const QJsonArray accounts = summary[QStringLiteral("accounts")].toArray();
+  ASSERT_EQ(accounts.size(), 2);
+  EXPECT_EQ(accounts[0].toObject()[QStringLiteral("outcome")].toString(), QStringLiteral("done"));
+  EXPECT_GT(accounts[0].toObject()[QStringLiteral("points_gained")].toInt(), 0) << requests[0].body;
+  EXPECT_EQ(accounts[1].toObject()[QStringLiteral("account")].toString(), QStringLiteral("alice"));
+  EXPECT_EQ(accounts[1].toObject()[QStringLiteral("outcome")].toString(), QStringLiteral("needs_you"));
+  EXPECT_EQ(accounts[1].toObject()[QStringLiteral("command")].toString(),
+            QStringLiteral("qinglan-cli login alice"));
+  EXPECT_EQ(requests[1].path, "/topic-s3cret");
+  EXPECT_NE(requests[1].body.find("alice: needs you"), std::string::npos) << requests[1].body;
+
+  EXPECT_EQ(Lines(f.err, "qinglan-cli: the notice by ntfy failed: HTTP 500 from 127.0.0.1\n"), 1) << f.err;
+  EXPECT_EQ(Lines(f.err, "notice by"), 1) << f.err;
+  const std::string ini = home_.filePath(QStringLiteral("site.ini")).toStdString();
+  EXPECT_EQ(Lines(f.err, "qinglan-cli: " + ini +
+                             " holds notice tokens or passwords and other users may read it; "
+                             "make it yours alone: chmod 600 " +
+                             ini + "\n"),
+            1)
+      << f.err;
+  for (const char* secret : {"t0ken-abc", "topic-s3cret"})
+    EXPECT_EQ(f.err.find(secret), std::string::npos) << f.err;
+
+  {
+    QString message;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
+    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    const std::vector<NoticeRecord> notices = history->Notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].channel, QStringLiteral("webhook"));
+    EXPECT_TRUE(notices[0].sent);
+    EXPECT_EQ(notices[1].channel, QStringLiteral("ntfy"));
+    EXPECT_FALSE(notices[1].sent);
+    EXPECT_EQ(notices[1].detail, QStringLiteral("HTTP 500 from 127.0.0.1"));
+  }
+
+  // Made private, the file is no longer said; the run's code is the run's whatever the notice did.
+  std::filesystem::permissions(ini, std::filesystem::perms(0600));
+  receiver_.Answer("*", 500, "{}");
+  const Finished again = Cli({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")});
+  EXPECT_EQ(again.code, kExitNeedsYou);
+  EXPECT_EQ(again.err.find("chmod"), std::string::npos) << again.err;
+  EXPECT_EQ(Lines(again.err, "notice by"), 2) << again.err;
+}
+
+// Notify=problems (the default) tells nothing of a run where every account is done; always does, and
+// never tells nothing even of problems.
+TEST_F(NoticeTest, OnlyProblemsAreToldByDefault) {
+  Save("qinglan", "practice", true);
+  const struct {
+    const char* notify;
+    bool captcha;
+    int code;
+    std::size_t requests;
+  } cases[] = {
+      {"", false, kExitDone, 0},
+      {"Notify=problems\n", false, kExitDone, 0},
+      {"Notify=always\n", false, kExitDone, 1},
+      {"Notify=problems\n", true, kExitNeedsYou, 1},
+      {"Notify=never\n", true, kExitNeedsYou, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.notify) + (c.captcha ? " captcha" : ""));
+    receiver_.Clear();
+    site_.SetSwitch("captcha", c.captcha ? "qinglan" : "");
+    WriteSettings(std::string(c.notify) + "NotifyWebhook=" + receiver_.Base() + "/hook\n");
+    const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")});
+    EXPECT_EQ(f.code, c.code) << f.err;
+    EXPECT_EQ(receiver_.Requests().size(), c.requests);
+  }
+  // A dry run sends nothing, whatever Notify says.
+  receiver_.Clear();
+  WriteSettings("Notify=always\nNotifyWebhook=" + receiver_.Base() + "/hook\n");
+  EXPECT_EQ(Cli({QStringLiteral("run"), QStringLiteral("--dry-run")}).code, kExitDone);
+  EXPECT_TRUE(receiver_.Requests().empty());
+}
+
+// notify --test: a line per channel set, "sent" or "failed: why"; 0 when all were sent, 1 when one
+// failed, 2 when none is set. The test variable is taken only for a loopback receiver.
+TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
+  receiver_.Answer("*", 200, R"({"errcode":0,"errmsg":"ok"})");
+  receiver_.Answer("/down", 503, "{}");
+  const std::string hook = "NotifyWebhook=" + receiver_.Base() + "/hook\n";
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string base;
+    int code;
+    std::string out;
+  } cases[] = {
+      {"no channel set", "NotifyDesktop=false\n", "", kExitUsage, ""},
+      {"no channel set but the desktop's, and no bus", "", "", kExitUsage, ""},
+      {"a web hook and a DingTalk robot", hook + "NotifyDingTalk=dt0token\nNotifyDingTalkSecret=SECabc\n",
+       receiver_.Base(), kExitDone, "webhook: sent\ndingtalk: sent\n"},
+      {"one of them failing", hook + "NotifyNtfy=" + receiver_.Base() + "/down\n", "", kExitFailed,
+       "webhook: sent\nntfy: failed: HTTP 503 from 127.0.0.1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receiver_.Clear();
+    WriteSettings(c.settings);
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, TestBase(c.base));
+    EXPECT_EQ(f.code, c.code) << f.err;
+    EXPECT_EQ(f.out, c.out) << f.err;
+  }
+  const std::vector<test_support::ReceivedRequest> requests = receiver_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].body.find("test notice"), std::string::npos) << requests[0].body;
+
+  // Anything but a loopback address is not taken, and said so; nothing is sent anywhere but here.
+  WriteSettings(hook);
+  const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")},
+                         TestBase("http://10.1.2.3:" + std::to_string(receiver_.port())));
+  EXPECT_EQ(f.code, kExitDone) << f.err;
+  EXPECT_NE(f.err.find("QINGLAN_NOTIFY_TEST_BASE is ignored: not a loopback address"), std::string::npos)
+      << f.err;
+  EXPECT_EQ(Cli({QStringLiteral("notify")}).code, kExitUsage);
+  EXPECT_EQ(Cli({QStringLiteral("notify"), QStringLiteral("--test"), QStringLiteral("extra")}).code,
+            kExitUsage);
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.
