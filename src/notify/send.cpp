@@ -59,7 +59,7 @@ class Redactor {
   void Hide(const QString& secret) {
     if (secret.size() >= 3) secrets_.push_back(secret);
   }
-  // An address's path and query, and each part of them a service might repeat on its own.
+  // An address's path and query, and each piece of them a service might repeat on its own.
   void HideParts(const QString& path) {
     Hide(path);
     for (const QString& part :
