@@ -300,8 +300,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       env.reporter.Line(label + " not started: run bound reached");
       ++not_started;
       failed = true;
-      told.accounts.push_back({QString::fromStdString(Utf8(a.name)), notify::AccountState::kFailed, std::nullopt,
-                               QStringLiteral(u"not started: run bound reached")});
+      told.accounts.push_back({QString::fromStdString(Utf8(a.name)), notify::AccountState::kFailed,
+                               std::nullopt, QStringLiteral(u"not started: run bound reached")});
       continue;
     }
     UnattendedAccount account;

@@ -191,8 +191,10 @@ using Warn = std::function<void(const QString& key, const QString& value, const 
 // Reads one notice key's value (trimmed, not empty); false when key is not a notice key.
 bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written, const Warn& warn) {
   const NoticeKeyInfo info = NoticeKeyOf(n, key);
+  // A mail server's address written with a user and password before its host is hidden too.
+  const bool hidden = info.hidden || (info.kind == NoticeKey::kSmtp && written.contains(u'@'));
   const auto refuse = [&](const QString& why, const QString& fallback = {}) {
-    warn(key, info.hidden ? QString::fromUtf16(kHidden) : written, fallback, why);
+    warn(key, hidden ? QString::fromUtf16(kHidden) : written, fallback, why);
   };
   if (info.kind == NoticeKey::kNone) return false;
   if (written.isEmpty()) return true;  // the default stays

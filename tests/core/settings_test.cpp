@@ -354,7 +354,7 @@ TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
       {"NotifyTelegram=1:s3cr3t\n", "NotifyTelegram", "(hidden)", "s3cr3t"},  // no chat
       {"NotifyTelegramChat=some chat\n", "NotifyTelegramChat", "some chat", nullptr},
       {"NotifySmtp=http://mail.example\n", "NotifySmtp", "http://mail.example", nullptr},
-      {"NotifySmtp=smtps://u:s3cr3t@mail.example\n", "NotifySmtp", "smtps://u:s3cr3t@mail.example", nullptr},
+      {"NotifySmtp=smtps://u:s3cr3t@mail.example\n", "NotifySmtp", "(hidden)", "s3cr3t"},
       {"NotifySmtp=smtps://mail.example\n", "NotifySmtp", "smtps://mail.example", nullptr},  // no from, no to
       {"NotifyMailFrom=qinglan\n", "NotifyMailFrom", "qinglan", nullptr},
       {"NotifyMailTo=me@example.com, nobody\n", "NotifyMailTo", "me@example.com,nobody", nullptr},
