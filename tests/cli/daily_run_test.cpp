@@ -399,9 +399,14 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     site_.ClearRequests();
     reporter_.lines.clear();
     site_.SetSwitch("trickle_after", c.trickle_after);
-    EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env), kExitFailed);
+    notify::RunSummary summary;
+    EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env, &summary), kExitFailed);
     site_.SetSwitch("trickle_after", "");
 
+    // The notice tells both: the one the bound ended, the one it never started.
+    EXPECT_EQ(
+        notify::ComposeNotice(summary).text,
+        QStringLiteral("qinglan: failed: run bound reached\nalice: failed: not started: run bound reached"));
     EXPECT_TRUE(bound.Reached());
     EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: run bound reached"));
     EXPECT_TRUE(reporter_.Said("[2/2 alice] not started: run bound reached"));
