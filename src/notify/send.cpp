@@ -46,10 +46,10 @@ QString ClipUtf8(const QString& text, qsizetype max_bytes) {
   return clipped + u'…';
 }
 
-// A service's own words, as a failure shows them: one short line, no control character.
+// A service's own words, as a failure shows them: one line, no control character.
 QString ServiceWords(const QString& words) {
   QString line;
-  for (const QChar c : words.left(160)) line += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+  for (const QChar c : words) line += c.category() == QChar::Other_Control ? QChar(u' ') : c;
   return line.trimmed();
 }
 
@@ -143,7 +143,8 @@ ChannelResult Judge(Channel channel, const std::string& url, const Answer& answe
   ChannelResult result{channel, Delivery::kSent, {}};
   const auto fail = [&](const QString& why) {
     result.delivery = Delivery::kFailed;
-    result.why = redactor.Clean(why);
+    // Cleaned whole before it is cut short, so no piece of a secret is left at the cut.
+    result.why = ClipUtf8(redactor.Clean(why), 400);
     return result;
   };
   const QString host = HostOf(url);
