@@ -833,8 +833,9 @@ int RunTop(const QStringList& arguments) {
                         "  schedule enable [--at HH:MM] | disable | show\n"
                         "  keys show | to-keyring | to-file\n"
                         "  notify --test"));
-  parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("run, login, accounts, status, history, schedule, keys or notify"));
+  parser.addPositionalArgument(
+      QStringLiteral("command"),
+      QStringLiteral("run, login, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());

@@ -10,6 +10,7 @@
 #include "core/server_info.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "runs/run_tally.h"
 #include "tasks/points.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
@@ -300,8 +301,11 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       env.reporter.Line(label + " not started: run bound reached");
       ++not_started;
       failed = true;
-      told.accounts.push_back({QString::fromStdString(Utf8(a.name)), notify::AccountState::kFailed,
-                               std::nullopt, QStringLiteral(u"not started: run bound reached")});
+      told.accounts.push_back({QString::fromStdString(Utf8(a.name)),
+                               notify::AccountState::kFailed,
+                               std::nullopt,
+                               QStringLiteral(u"not started: run bound reached"),
+                               {}});
       continue;
     }
     UnattendedAccount account;
@@ -334,8 +338,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
         break;
     }
     if (!what.empty()) env.reporter.Line(label + what + run.end.detail.toStdString());
-    notify::AccountNotice notice{QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone,
-                                 std::nullopt, run.end.detail};
+    notify::AccountNotice notice{
+        QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone, std::nullopt, run.end.detail, {}};
     switch (run.end.outcome) {
       case Outcome::kDone:
       case Outcome::kRunning:
@@ -347,9 +351,12 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
         notice.state = notify::AccountState::kFailed;
         notice.reason = QStringLiteral(u"interrupted: ") + run.end.detail;
         break;
-      case Outcome::kNeedsYou:
+      case Outcome::kNeedsYou: {
         notice.state = notify::AccountState::kNeedsYou;
+        const QString command = LoginCommand(notice.account);  // "`qinglan-cli login NAME`"
+        notice.command = command.mid(1, command.size() - 2);
         break;
+      }
       case Outcome::kSkipped:
         notice.state = notify::AccountState::kSkipped;
         break;

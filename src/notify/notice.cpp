@@ -24,14 +24,16 @@ QString Plain(const QString& text) {
   return shown;
 }
 
-// The run service's reason without the window's advice: the notice names the command instead.
-QString ReasonOf(const QString& detail) {
-  const qsizetype advice = detail.indexOf(u": open the window");
-  return advice == -1 ? detail : detail.left(advice);
+// The run service's reason without the advice at its end (": run `qinglan-cli login NAME`"): the
+// notice gives the command on its own.
+QString ReasonOf(const AccountNotice& a) {
+  if (a.command.isEmpty()) return a.reason;
+  const QString advice = QStringLiteral(u": run `") + a.command + u'`';
+  return a.reason.endsWith(advice) ? a.reason.chopped(advice.size()) : a.reason;
 }
 
-QString Reason(const QString& detail) {
-  return Plain(ReasonOf(detail));
+QString Reason(const AccountNotice& a) {
+  return Plain(ReasonOf(a));
 }
 
 QString Points(qint64 gained) {
@@ -48,12 +50,12 @@ QString Line(const AccountNotice& a) {
       return name + QStringLiteral(u": done, ") +
              (a.points_gained ? Points(*a.points_gained) : QStringLiteral(u"points unknown"));
     case AccountState::kNeedsYou:
-      return name + QStringLiteral(u": needs you: ") + Reason(a.reason) + QStringLiteral(u"; answer with: ") +
-             Plain(LoginCommand(a.account));
+      return name + QStringLiteral(u": needs you: ") + Reason(a) +
+             (a.command.isEmpty() ? QString() : QStringLiteral(u"; answer with: ") + Plain(a.command));
     case AccountState::kFailed:
-      return name + QStringLiteral(u": failed: ") + Reason(a.reason);
+      return name + QStringLiteral(u": failed: ") + Reason(a);
     case AccountState::kSkipped:
-      return name + QStringLiteral(u": skipped: ") + Reason(a.reason);
+      return name + QStringLiteral(u": skipped: ") + Reason(a);
   }
   return name;
 }
@@ -96,18 +98,6 @@ QString StateName(AccountState state) {
       return QStringLiteral(u"skipped");
   }
   return {};
-}
-
-QString LoginCommand(const QString& account) {
-  const bool plain = !account.isEmpty() && std::all_of(account.begin(), account.end(), [](QChar c) {
-    const char16_t u = c.unicode();
-    return u >= 0x80
-               ? !c.isSpace() && c.category() != QChar::Other_Control && c.category() != QChar::Other_Format
-               : (c.isLetterOrNumber() || QStringView(u"._-@+%,").contains(c));
-  });
-  QString name = account;
-  if (!plain) name = u'\'' + QString(account).replace(u'\'', QStringLiteral(u"'\\''")) + u'\'';
-  return QStringLiteral(u"qinglan-cli login ") + name;
 }
 
 std::string JsonString(const QString& text) {
@@ -160,8 +150,8 @@ Notice ComposeNotice(const RunSummary& summary) {
     if (i > 0) json += ',';
     json += "{\"account\":" + JsonString(a.account) + ",\"outcome\":" + JsonString(StateName(a.state)) +
             ",\"points_gained\":" + (a.points_gained ? std::to_string(*a.points_gained) : "null") +
-            ",\"reason\":" + JsonString(ReasonOf(a.reason)) + ",\"command\":" +
-            (a.state == AccountState::kNeedsYou ? JsonString(LoginCommand(a.account)) : "null") + "}";
+            ",\"reason\":" + JsonString(ReasonOf(a)) +
+            ",\"command\":" + (a.command.isEmpty() ? std::string("null") : JsonString(a.command)) + "}";
   }
   json += "],\"exit_code\":" + std::to_string(summary.exit_code) + "}";
   return notice;

@@ -23,6 +23,7 @@ struct AccountNotice {
   AccountState state = AccountState::kDone;
   std::optional<qint64> points_gained;  // points after minus before; nothing when either is unknown
   QString reason;                       // why it needs you, failed or was skipped; empty when done
+  QString command;  // the one command that answers it ("qinglan-cli login NAME"); empty: none
 };
 
 // A whole run of qinglan-cli, as its end tells it.
@@ -39,10 +40,6 @@ struct Notice {
   QString text;      // a line per account, lines joined by "\n"
   std::string json;  // UTF-8: {"title", "text", "accounts": [...], "exit_code"}, keys in that order
 };
-
-// The command that answers an account that needs you: "qinglan-cli login NAME", the name quoted
-// for a shell when it has to be.
-QString LoginCommand(const QString& account);
 
 // The notice of a run. Control characters in names and reasons are written as \xHH.
 Notice ComposeNotice(const RunSummary& summary);

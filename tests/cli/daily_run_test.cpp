@@ -483,6 +483,7 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   EXPECT_EQ(summary.accounts[1].points_gained, std::nullopt);
   EXPECT_TRUE(summary.accounts[1].reason.startsWith(u"the site asks for a captcha"))
       << summary.accounts[1].reason.toStdString();
+  EXPECT_EQ(summary.accounts[1].command, QStringLiteral("qinglan-cli login alice"));
   EXPECT_EQ(notify::ComposeNotice(summary).title, QStringLiteral("Qinglan: 1 done, 1 needs you"));
 
   // No account with a remembered password: nothing ran, and the notice says why.
@@ -900,6 +901,8 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
   EXPECT_GT(accounts[0].toObject()[QStringLiteral("points_gained")].toInt(), 0) << requests[0].body;
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("account")].toString(), QStringLiteral("alice"));
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("outcome")].toString(), QStringLiteral("needs_you"));
+  EXPECT_EQ(accounts[1].toObject()[QStringLiteral("reason")].toString(),
+            QStringLiteral("the site asks for a captcha"));
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("command")].toString(),
             QStringLiteral("qinglan-cli login alice"));
   EXPECT_EQ(requests[1].path, "/topic-s3cret");

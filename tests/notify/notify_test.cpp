@@ -42,8 +42,8 @@ std::string U8(const char8_t* text) {
 }
 
 AccountNotice Account(const char16_t* name, AccountState state, std::optional<qint64> gained = std::nullopt,
-                      const char16_t* reason = u"") {
-  return {QString::fromUtf16(name), state, gained, QString::fromUtf16(reason)};
+                      const char16_t* reason = u"", const char16_t* command = u"") {
+  return {QString::fromUtf16(name), state, gained, QString::fromUtf16(reason), QString::fromUtf16(command)};
 }
 
 // --- The notice's words ------------------------------------------------------------------------------
@@ -62,7 +62,7 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
       {"one needs you, one failed, one skipped, one done with points unknown",
        {{Account(u"qinglan", AccountState::kDone),
          Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                 u"the site asks for a captcha: open the window and log in once"),
+                 u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明"),
          Account(u"carol", AccountState::kFailed, std::nullopt,
                  u"the site did not answer 3 requests in a row"),
          Account(u"dave", AccountState::kSkipped, std::nullopt, u"another Qinglan run holds it")},
@@ -79,7 +79,11 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
        u"Qinglan: needs you",
        u"no saved account has a remembered password"},
       {"the site's control characters and a name a shell must quote",
-       {{Account(u"eve x", AccountState::kNeedsYou, std::nullopt, u"refused (\x1b[2J\nfake)")}, {}, false, 3},
+       {{Account(u"eve x", AccountState::kNeedsYou, std::nullopt,
+                 u"refused (\x1b[2J\nfake): run `qinglan-cli login 'eve x'`", u"qinglan-cli login 'eve x'")},
+        {},
+        false,
+        3},
        u"Qinglan: 1 needs you",
        u"eve x: needs you: refused (\\x1b[2J\\x0afake); answer with: qinglan-cli login 'eve x'"},
   };
@@ -103,13 +107,13 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
   }
 
   // The document byte for byte, its keys in their order.
-  const Notice mixed =
-      ComposeNotice({{Account(u"qinglan", AccountState::kDone, 2),
-                      Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                              u"the site asks for a captcha: open the window and log in once")},
-                     {},
-                     false,
-                     3});
+  const Notice mixed = ComposeNotice(
+      {{Account(u"qinglan", AccountState::kDone, 2),
+        Account(u"小明", AccountState::kNeedsYou, std::nullopt,
+                u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明")},
+       {},
+       false,
+       3});
   EXPECT_EQ(
       mixed.json,
       U8(u8R"({"title":"Qinglan: 1 done, 1 needs you","text":"qinglan: done, +2 points\n小明: needs you: )"
@@ -117,23 +121,6 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
          u8R"("outcome":"done","points_gained":2,"reason":"","command":null},{"account":"小明","outcome":)"
          u8R"("needs_you","points_gained":null,"reason":"the site asks for a captcha","command":)"
          u8R"("qinglan-cli login 小明"}],"exit_code":3})"));
-}
-
-TEST(Compose, LoginCommandsAreWordsAShellReadsBack) {
-  const struct {
-    const char16_t* account;
-    const char16_t* command;
-  } cases[] = {
-      {u"alice", u"qinglan-cli login alice"},
-      {u"小明", u"qinglan-cli login 小明"},
-      {u"a b", u"qinglan-cli login 'a b'"},
-      {u"it's", u"qinglan-cli login 'it'\\''s'"},
-      {u"$(rm -rf ~)", u"qinglan-cli login '$(rm -rf ~)'"},
-      {u"a;b", u"qinglan-cli login 'a;b'"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(LoginCommand(QString::fromUtf16(c.account)), QString::fromUtf16(c.command));
-  }
 }
 
 TEST(Compose, ProblemsAloneAreToldUnlessAlwaysOrNever) {
@@ -544,8 +531,11 @@ TEST(DesktopOnABus, TheNotificationServiceGetsTheNotice) {
   ASSERT_TRUE(receiver.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
   ASSERT_TRUE(receiver.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-  const Notice notice = ComposeNotice(
-      {{Account(u"小明", AccountState::kNeedsYou, std::nullopt, u"refused <b>&</b>")}, {}, false, 3});
+  const Notice notice = ComposeNotice({{Account(u"小明", AccountState::kNeedsYou, std::nullopt,
+                                                u"refused <b>&</b>", u"qinglan-cli login 小明")},
+                                       {},
+                                       false,
+                                       3});
   const std::vector<ChannelResult> results = SendNotice(notice, NotifySettings{});
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
