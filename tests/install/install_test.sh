@@ -55,6 +55,7 @@ case "$mode" in
       share/metainfo/io.github.qinglan.Qinglan.metainfo.xml
       share/man/man1/qinglan.1.gz share/man/man1/qinglan-cli.1.gz share/man/man1/qinglan-practice-site.1.gz
       share/doc/qinglan/changelog.gz share/doc/qinglan/copyright
+      share/qinglan/translations/qinglan_zh_CN.qm
     )
     case "$icon" in
       ON) expected+=(share/icons/hicolor/scalable/apps/io.github.qinglan.Qinglan.svg
