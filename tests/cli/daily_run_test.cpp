@@ -164,7 +164,7 @@ TEST_F(DailyRunTest, EveryAccountSendsTheWindowsRunInASessionOfItsOwn) {
   EXPECT_EQ(pauses_.TakeRequestedMs(), pauses);
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);
   EXPECT_GT(site_.Points("alice"), alice_before);
-  EXPECT_TRUE(reporter_.Said("[2/2 alice] " + Utf8("积分 ")));
+  EXPECT_TRUE(reporter_.Said("[2/2 alice] points "));
   EXPECT_GT(reporter_.progress_calls, 0);
 }
 
