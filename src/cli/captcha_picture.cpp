@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -89,35 +90,43 @@ std::vector<bool> DarkPixels(const Picture& picture) {
 }  // namespace
 
 std::optional<Picture> DecodeCaptcha(std::string_view bytes, std::string* why) {
-  const auto fail = [why](std::string text) -> std::optional<Picture> {
-    if (why != nullptr) *why = std::move(text);
+  const auto fail = [why](const QString& text) -> std::optional<Picture> {
+    if (why != nullptr) *why = text.toStdString();
     return std::nullopt;
   };
-  if (bytes.empty()) return fail("the picture is empty");
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("the picture is too large");
+  if (bytes.empty()) return fail(QCoreApplication::translate("qinglan-cli", "the picture is empty"));
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+    return fail(QCoreApplication::translate("qinglan-cli", "the picture is too large"));
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int width = 0;
   int height = 0;
   int channels = 0;
   // The header alone: nothing is unpacked before its size is known to be a captcha's.
-  if (PictureExtension(bytes) == "img") return fail("it is not a PNG, JPEG, GIF or BMP picture");
+  if (PictureExtension(bytes) == "img")
+    return fail(QCoreApplication::translate("qinglan-cli", "it is not a PNG, JPEG, GIF or BMP picture"));
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     // stb_image also refuses a header past its own bound here.
-    return fail("its header is damaged or claims a picture far larger than a captcha; it was not unpacked");
+    return fail(QCoreApplication::translate(
+        "qinglan-cli",
+        "its header is damaged or claims a picture far larger than a captcha; it was not unpacked"));
   }
   if (width <= 0 || height <= 0 || width > kMaxCaptchaSide || height > kMaxCaptchaSide ||
       static_cast<long long>(width) * height > kMaxCaptchaPixels) {
-    return fail("its header claims " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, far more than a captcha has; it was not unpacked");
+    return fail(
+        QCoreApplication::translate("qinglan-cli",
+                                    "its header claims %1 x %2 pixels, far more than a captcha has; it was "
+                                    "not unpacked")
+            .arg(width)
+            .arg(height));
   }
   int decoded_width = 0;
   int decoded_height = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &channels, 4);
-  if (rgba == nullptr) return fail("the picture is damaged");
+  if (rgba == nullptr) return fail(QCoreApplication::translate("qinglan-cli", "the picture is damaged"));
   if (decoded_width != width || decoded_height != height) {
     stbi_image_free(rgba);
-    return fail("the picture is damaged");
+    return fail(QCoreApplication::translate("qinglan-cli", "the picture is damaged"));
   }
   Picture picture;
   picture.width = width;

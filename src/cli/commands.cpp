@@ -34,13 +34,21 @@ namespace qinglan::cli {
 
 namespace {
 
-constexpr char kExitCodes[] =
-    "Exit codes:\n"
-    "  0  every account done\n"
-    "  1  some account failed (no network, the site did not answer)\n"
-    "  2  a wrong argument or setting\n"
-    "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
-    "The other accounts always run.";
+QString ExitCodes() {
+  return QCoreApplication::translate(
+      "qinglan-cli",
+      "Exit codes:\n"
+      "  0  every account done\n"
+      "  1  some account failed (no network, the site did not answer)\n"
+      "  2  a wrong argument or setting\n"
+      "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
+      "The other accounts always run.");
+}
+
+// A text of ours for a person, in the member's language, as UTF-8.
+std::string Said(const QString& text) {
+  return text.toStdString();
+}
 
 // The program's own documents (help, JSON) as they are.
 void OutDocument(const QString& text) {
@@ -83,14 +91,17 @@ std::optional<HistoryDb> OpenHistory() {
   static const QTemporaryDir folder;  // removed when the program ends, after the history is closed
   const QString copy = folder.filePath(QStringLiteral("history.sqlite"));
   if (!folder.isValid()) {
-    Err("qinglan-cli: cannot make a temporary folder to read the history in");
+    Err("qinglan-cli: " + Said(QCoreApplication::translate(
+                              "qinglan-cli", "cannot make a temporary folder to read the history in")));
     return std::nullopt;
   }
   if (QFileInfo::exists(file)) {
     // The write-ahead log holds the latest writes until they are folded into the file.
     for (const QString& suffix : {QStringLiteral("-wal"), QString()}) {
       if (QFileInfo::exists(file + suffix) && !QFile::copy(file + suffix, copy + suffix)) {
-        Err("qinglan-cli: cannot read the history file " + (file + suffix).toStdString());
+        Err("qinglan-cli: " +
+            Said(QCoreApplication::translate("qinglan-cli", "cannot read the history file %1")
+                     .arg(file + suffix)));
         return std::nullopt;
       }
     }
@@ -98,11 +109,16 @@ std::optional<HistoryDb> OpenHistory() {
   QString message;
   std::optional<HistoryDb> history = HistoryDb::Open(copy, &message);
   if (!history) {
-    Err("qinglan-cli: cannot read the history file " + file.toStdString() +
-        " (written by a newer version, or not readable)");
+    Err("qinglan-cli: " +
+        Said(QCoreApplication::translate(
+                 "qinglan-cli",
+                 "cannot read the history file %1 (written by a newer version, or not readable)")
+                 .arg(file)));
   } else if (!message.isEmpty()) {
-    Err("qinglan-cli: the history file " + file.toStdString() +
-        " is damaged and was not read; the next run sets it aside and starts a new one");
+    Err("qinglan-cli: " + Said(QCoreApplication::translate("qinglan-cli",
+                                                           "the history file %1 is damaged and was not read; "
+                                                           "the next run sets it aside and starts a new one")
+                                   .arg(file)));
   }
   return history;
 }
@@ -173,7 +189,7 @@ class StderrReporter final : public Reporter {
 
 // A parser with the options every subcommand has.
 void AddCommon(QCommandLineParser& parser, const QString& description) {
-  parser.setApplicationDescription(description + QStringLiteral("\n\n") + QString::fromUtf8(kExitCodes));
+  parser.setApplicationDescription(description + QStringLiteral("\n\n") + ExitCodes());
   parser.addHelpOption();
   parser.addVersionOption();
 }
@@ -186,7 +202,7 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
       QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
   if (!parser.parse(arguments)) {
     Err(command.toStdString() + ": " + parser.errorText().toStdString());
-    Err("Try --help.");
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
     return kExitUsage;
   }
   if (parser.isSet(QStringLiteral("help"))) {
@@ -198,9 +214,10 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
     return kExitDone;
   }
   if (parser.positionalArguments().size() > positionals) {
-    Err(command.toStdString() + ": unexpected argument " +
-        parser.positionalArguments().value(positionals).toStdString());
-    Err("Try --help.");
+    Err(command.toStdString() + ": " +
+        Said(QCoreApplication::translate("qinglan-cli", "unexpected argument %1")
+                 .arg(parser.positionalArguments().value(positionals))));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
     return kExitUsage;
   }
   return std::nullopt;
@@ -231,26 +248,33 @@ int PruneHistory(HistoryDb& history, int keep_days, bool say);
 int RunRun(const QStringList& arguments) {
   QCommandLineParser parser;
   AddCommon(parser,
-            QStringLiteral(
+            QCoreApplication::translate(
+                "qinglan-cli",
                 "qinglan-cli run: logs in every chosen saved account with its remembered password, signs "
                 "in, claims the task centre's rewards and logs out, one account after another."));
   const QCommandLineOption account(
       {QStringLiteral("a"), QStringLiteral("account")},
-      QStringLiteral("Only this saved account (repeatable). Default: every saved "
-                     "account with a remembered password."),
+      QCoreApplication::translate("qinglan-cli",
+                                  "Only this saved account (repeatable). Default: every saved "
+                                  "account with a remembered password."),
       QStringLiteral("NAME"));
   const QCommandLineOption tasks(
       {QStringLiteral("t"), QStringLiteral("tasks")},
-      QStringLiteral("default (the boxes ticked at start), all, none, saved (the boxes of the account's last "
-                     "one-click run in the window, else default), or box names such as a1,b2."),
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "default (the boxes ticked at start), all, none, saved (the boxes of the account's last "
+          "one-click run in the window, else default), or box names such as a1,b2."),
       QStringLiteral("WHICH"), QStringLiteral("saved"));
   const QCommandLineOption dry_run(
       QStringLiteral("dry-run"),
-      QStringLiteral("Print the plan (accounts, tasks, requests, pauses); send nothing."));
+      QCoreApplication::translate("qinglan-cli",
+                                  "Print the plan (accounts, tasks, requests, pauses); send nothing."));
   const QCommandLineOption max_minutes(
       QStringLiteral("max-minutes"),
-      QStringLiteral("The bound of the whole run (default %1): at the bound the account in progress ends "
-                     "failed and the others are not started.")
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "The bound of the whole run (default %1): at the bound the account in progress ends "
+          "failed and the others are not started.")
           .arg(kRunBoundMinutes),
       QStringLiteral("N"), QString::number(kRunBoundMinutes));
   parser.addOptions({account, tasks, dry_run, max_minutes});
@@ -258,8 +282,10 @@ int RunRun(const QStringList& arguments) {
   bool minutes_ok = false;
   const int minutes = parser.value(max_minutes).toInt(&minutes_ok);
   if (!minutes_ok || minutes < 1 || minutes > 24 * 60) {
-    Err("qinglan-cli run: --max-minutes takes a whole number of minutes from 1 to 1440, not \"" +
-        parser.value(max_minutes).toStdString() + "\"");
+    Err("qinglan-cli run: " +
+        Said(QCoreApplication::translate(
+                 "qinglan-cli", "--max-minutes takes a whole number of minutes from 1 to 1440, not \"%1\"")
+                 .arg(parser.value(max_minutes))));
     return kExitUsage;
   }
 
@@ -305,14 +331,15 @@ int RunRun(const QStringList& arguments) {
 // The account a name given on the command line means, as code page 936; nothing, said why, when the
 // name is empty, holds a control character or a character the code page lacks.
 std::optional<Text> AccountNamed(const QString& command, const QString& given) {
-  const auto refuse = [&](const char* why) {
-    Err(command.toStdString() + ": " + why);
+  const auto refuse = [&](const QString& why) {
+    Err(command.toStdString() + ": " + Said(why));
     return std::nullopt;
   };
-  if (given.trimmed().isEmpty()) return refuse("name the account");
+  if (given.trimmed().isEmpty())
+    return refuse(QCoreApplication::translate("qinglan-cli", "name the account"));
   for (const QChar c : given) {
     if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) {
-      return refuse("an account name holds no control character");
+      return refuse(QCoreApplication::translate("qinglan-cli", "an account name holds no control character"));
     }
   }
   // The names alone: no remembered password is opened for it.
@@ -322,7 +349,9 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   const std::u16string back = AnsiToUtf16(name);
   if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
           .compare(given, Qt::CaseInsensitive) != 0) {
-    return refuse("the account name holds a character code page 936 lacks, which the site's names never do");
+    return refuse(QCoreApplication::translate(
+        "qinglan-cli",
+        "the account name holds a character code page 936 lacks, which the site's names never do"));
   }
   return name;
 }
@@ -332,7 +361,8 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
 int RunLogin(const QStringList& arguments) {
   QCommandLineParser parser;
   AddCommon(parser,
-            QStringLiteral(
+            QCoreApplication::translate(
+                "qinglan-cli",
                 "qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the "
                 "window does, reading the password on the terminal without echo; when the site asks for a "
                 "captcha, shows its picture in the terminal (and in a file) and reads the answer, up to "
@@ -341,15 +371,17 @@ int RunLogin(const QStringList& arguments) {
                 "reply or not saved, 3 the password refused or the captcha not answered."));
   const QCommandLineOption password_stdin(
       QStringLiteral("password-stdin"),
-      QStringLiteral("Read the password from the first line of standard input instead of the terminal."));
+      QCoreApplication::translate(
+          "qinglan-cli", "Read the password from the first line of standard input instead of the terminal."));
   parser.addOption(password_stdin);
-  parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The account."));
+  parser.addPositionalArgument(QStringLiteral("NAME"),
+                               QCoreApplication::translate("qinglan-cli", "The account."));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QString command =
       QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
   if (parser.positionalArguments().isEmpty()) {
-    Err(command.toStdString() + ": name the account");
-    Err("Try --help.");
+    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
     return kExitUsage;
   }
   const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
@@ -360,13 +392,17 @@ int RunLogin(const QStringList& arguments) {
 // accounts remove NAME: the account and its remembered password out of the account file.
 int RunRemove(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral("qinglan-cli accounts remove NAME: removes the saved account and its "
-                                   "remembered password from the account file. Its history stays."));
-  parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The saved account."));
+  AddCommon(parser,
+            QCoreApplication::translate("qinglan-cli",
+                                        "qinglan-cli accounts remove NAME: removes the saved account and its "
+                                        "remembered password from the account file. Its history stays."));
+  parser.addPositionalArgument(QStringLiteral("NAME"),
+                               QCoreApplication::translate("qinglan-cli", "The saved account."));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
-    Err("qinglan-cli accounts remove: name the account");
-    Err("Try --help.");
+    Err("qinglan-cli accounts remove: " +
+        Said(QCoreApplication::translate("qinglan-cli", "name the account")));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
     return kExitUsage;
   }
   const QString given = parser.positionalArguments().first();
@@ -376,22 +412,32 @@ int RunRemove(const QStringList& arguments) {
   const std::string name = Utf8(*account);
   switch (RemoveAccount(*account)) {
     case RemoveResult::kRemoved:
-      Out(QString::fromStdString("removed " + name + " and its remembered password; its history stays"));
+      Out(QCoreApplication::translate("qinglan-cli",
+                                      "removed %1 and its remembered password; its history stays")
+              .arg(QString::fromStdString(name)));
       return kExitDone;
     case RemoveResult::kNotFound:
-      Err("qinglan-cli accounts remove: no saved account is named \"" + given.toStdString() + "\"");
+      Err("qinglan-cli accounts remove: " +
+          Said(QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"").arg(given)));
       return kExitUsage;
     case RemoveResult::kLockBusy:
-      Err("qinglan-cli accounts remove: another copy of Qinglan is writing the account file; nothing was "
-          "removed, try again");
+      Err("qinglan-cli accounts remove: " +
+          Said(QCoreApplication::translate(
+              "qinglan-cli",
+              "another copy of Qinglan is writing the account file; nothing was removed, try again")));
       return kExitFailed;
     case RemoveResult::kSymlink:
-      Err("qinglan-cli accounts remove: the account file " + AccountFilePath().toStdString() +
-          " is a symbolic link, never written through; nothing was removed");
+      Err("qinglan-cli accounts remove: " +
+          Said(QCoreApplication::translate(
+                   "qinglan-cli",
+                   "the account file %1 is a symbolic link, never written through; nothing was removed")
+                   .arg(AccountFilePath())));
       return kExitFailed;
     case RemoveResult::kFailed:
-      Err("qinglan-cli accounts remove: the account file " + AccountFilePath().toStdString() +
-          " could not be read or written; nothing was removed");
+      Err("qinglan-cli accounts remove: " +
+          Said(QCoreApplication::translate(
+                   "qinglan-cli", "the account file %1 could not be read or written; nothing was removed")
+                   .arg(AccountFilePath())));
       return kExitFailed;
   }
   return kExitFailed;
@@ -399,17 +445,21 @@ int RunRemove(const QStringList& arguments) {
 
 int RunNotify(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral(
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
                         "qinglan-cli notify --test: sends a test notice by every channel the settings set "
-                        "(the desktop's notification, a web hook, ntfy, Server酱, PushPlus, WeCom, DingTalk, "
+                        "(the desktop's notification, a web hook, ntfy, %1, PushPlus, WeCom, DingTalk, "
                         "Telegram, mail) and prints \"sent\" or \"failed: why\" for each. Exit code 0 when "
-                        "every one was sent, 1 when one failed, 2 when no channel is set."));
-  const QCommandLineOption test(QStringLiteral("test"), QStringLiteral("Send the test notice."));
+                        "every one was sent, 1 when one failed, 2 when no channel is set.")
+                        .arg(QStringLiteral(u"Server酱")));
+  const QCommandLineOption test(QStringLiteral("test"),
+                                QCoreApplication::translate("qinglan-cli", "Send the test notice."));
   parser.addOption(test);
   if (const auto end = Parse(parser, arguments)) return *end;
   if (!parser.isSet(test)) {
-    Err("qinglan-cli notify: --test is the one thing it does");
-    Err("Try --help.");
+    Err(QCoreApplication::translate("qinglan-cli", "qinglan-cli notify: --test is the one thing it does")
+            .toStdString());
+    Err(QCoreApplication::translate("qinglan-cli", "Try --help.").toStdString());
     return kExitUsage;
   }
   std::vector<SettingWarning> warnings;
@@ -423,18 +473,23 @@ int RunNotify(const QStringList& arguments) {
 
 int RunAccounts(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser,
-            QStringLiteral("qinglan-cli accounts [add NAME | remove NAME]: the saved accounts and whether a "
-                           "password is remembered for each (never the password); add logs in to an account "
-                           "and saves it (as qinglan-cli login), remove takes one out of the account file."));
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
+                        "qinglan-cli accounts [add NAME | remove NAME]: the saved accounts and whether a "
+                        "password is remembered for each (never the password); add logs in to an account "
+                        "and saves it (as qinglan-cli login), remove takes one out of the account file."));
   if (const auto end = Parse(parser, arguments)) return *end;
   const std::vector<SavedAccount> accounts = SavedAccounts();
-  if (accounts.empty()) Out(QStringLiteral("No saved account; add one with `qinglan-cli login NAME`."));
+  if (accounts.empty())
+    Out(QCoreApplication::translate("qinglan-cli",
+                                    "No saved account; add one with `qinglan-cli login NAME`."));
   for (const SavedAccount& a : accounts) {
-    const char* state = a.password == SavedAccount::Password::kRemembered   ? "password remembered"
-                        : a.password == SavedAccount::Password::kUnreadable ? "password cannot be opened"
-                                                                            : "no password remembered";
-    Out(QString::fromStdString(Utf8(a.name)) + u'\t' + QString::fromUtf8(state));
+    const QString state = a.password == SavedAccount::Password::kRemembered
+                              ? QCoreApplication::translate("qinglan-cli", "password remembered")
+                          : a.password == SavedAccount::Password::kUnreadable
+                              ? QCoreApplication::translate("qinglan-cli", "password cannot be opened")
+                              : QCoreApplication::translate("qinglan-cli", "no password remembered");
+    Out(QString::fromStdString(Utf8(a.name)) + u'\t' + state);
   }
   return kExitDone;
 }
@@ -450,15 +505,18 @@ bool Failed(const AccountDay& day) {
 
 int RunStatus(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser,
-            QStringLiteral("qinglan-cli status: today's state of each saved account (in the account file's "
-                           "order), then of any other account that ran today, from the history: signed "
-                           "in, tasks claimed, points and today's gain, and whether it needs you or its "
-                           "latest run failed and why."));
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
+                        "qinglan-cli status: today's state of each saved account (in the account file's "
+                        "order), then of any other account that ran today, from the history: signed "
+                        "in, tasks claimed, points and today's gain, and whether it needs you or its "
+                        "latest run failed and why."));
   const QCommandLineOption json(
       QStringLiteral("json"),
-      QStringLiteral("As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain "
-                     "(null when unknown), last_outcome (null when it never ran) and detail."));
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain "
+          "(null when unknown), last_outcome (null when it never ran) and detail."));
   parser.addOption(json);
   if (const auto end = Parse(parser, arguments)) return *end;
   QStringList saved;
@@ -484,20 +542,29 @@ int RunStatus(const QStringList& arguments) {
     return kExitDone;
   }
   if (today.empty()) {
-    Out(
-        QStringLiteral("No saved account and no run today: run `qinglan-cli run`, or a one-click run in "
-                       "the window."));
+    Out(QCoreApplication::translate(
+        "qinglan-cli",
+        "No saved account and no run today: run `qinglan-cli run`, or a one-click run in "
+        "the window."));
     return kExitDone;
   }
   for (const AccountDay& day : today) {
     QString line = day.account + u'\t' +
-                   (day.signed_in ? QStringLiteral("signed in") : QStringLiteral("not signed in")) +
-                   QStringLiteral("\ttasks %1\tpoints %2").arg(day.tasks_claimed).arg(Points(day.points));
-    if (day.gain) line += QStringLiteral(" (%1%2 today)").arg(*day.gain >= 0 ? u"+" : u"").arg(*day.gain);
-    if (day.needs_attention) line += QStringLiteral("\tneeds you: ") + day.last_detail;
+                   (day.signed_in ? QCoreApplication::translate("qinglan-cli", "signed in")
+                                  : QCoreApplication::translate("qinglan-cli", "not signed in")) +
+                   u'\t' + QCoreApplication::translate("qinglan-cli", "tasks %1").arg(day.tasks_claimed) +
+                   u'\t' + QCoreApplication::translate("qinglan-cli", "points %1").arg(Points(day.points));
+    if (day.gain) {
+      line += QCoreApplication::translate("qinglan-cli", " (%1%2 today)")
+                  .arg(*day.gain >= 0 ? QStringLiteral("+") : QString())
+                  .arg(*day.gain);
+    }
+    if (day.needs_attention) {
+      line += u'\t' + QCoreApplication::translate("qinglan-cli", "needs you: %1").arg(day.last_detail);
+    }
     if (Failed(day)) {
-      line += QStringLiteral("\tfailed: ") +
-              (day.last_detail.isEmpty() ? OutcomeName(*day.last_outcome) : day.last_detail);
+      line += u'\t' + QCoreApplication::translate("qinglan-cli", "failed: %1")
+                          .arg(day.last_detail.isEmpty() ? OutcomeName(*day.last_outcome) : day.last_detail);
     }
     Out(line);
   }
@@ -662,44 +729,57 @@ bool Flush(std::string* out) {
 int PruneHistory(HistoryDb& history, int keep_days, bool say) {
   const Pruned pruned = history.Prune(keep_days);
   if (!pruned.done) {
-    Err("qinglan-cli: the history could not be pruned: " + pruned.error.toStdString());
+    Err("qinglan-cli: " +
+        Said(QCoreApplication::translate("qinglan-cli", "the history could not be pruned: %1")
+                 .arg(pruned.error)));
     return kExitFailed;
   }
   if (say) {
-    Out(QString::fromStdString("pruned " + Counted(pruned.steps, "step") + " older than " +
-                               Counted(keep_days, "day") + "; the file is " + Counted(pruned.bytes, "byte") +
-                               " smaller"));
+    Out(QCoreApplication::translate("qinglan-cli", "pruned %1 older than %2; the file is %3 smaller")
+            .arg(QString::fromStdString(Amount(pruned.steps, Noun::kStep)),
+                 QString::fromStdString(Amount(keep_days, Noun::kDay)),
+                 QString::fromStdString(Amount(pruned.bytes, Noun::kByte))));
   }
   return kExitDone;
 }
 
 int RunHistory(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral("qinglan-cli history: past runs, newest first, with their steps."));
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli", "qinglan-cli history: past runs, newest first, with their steps."));
   const QCommandLineOption account({QStringLiteral("a"), QStringLiteral("account")},
-                                   QStringLiteral("Only this account."), QStringLiteral("NAME"));
-  const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("The last N days (default 7)."),
+                                   QCoreApplication::translate("qinglan-cli", "Only this account."),
+                                   QStringLiteral("NAME"));
+  const QCommandLineOption days(QStringLiteral("days"),
+                                QCoreApplication::translate("qinglan-cli", "The last N days (default 7)."),
                                 QStringLiteral("N"), QStringLiteral("7"));
-  const QCommandLineOption json(QStringLiteral("json"),
-                                QStringLiteral("As JSON (UTF-8): an array of runs, each with its steps."));
+  const QCommandLineOption json(
+      QStringLiteral("json"),
+      QCoreApplication::translate("qinglan-cli", "As JSON (UTF-8): an array of runs, each with its steps."));
   const QCommandLineOption csv(
       QStringLiteral("csv"),
-      QStringLiteral("As CSV (UTF-8, RFC 4180): a header, then a row per step with its run's columns "
-                     "(a run without steps has one row)."));
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "As CSV (UTF-8, RFC 4180): a header, then a row per step with its run's columns "
+          "(a run without steps has one row)."));
   const QCommandLineOption prune(
       QStringLiteral("prune"),
-      QStringLiteral("Remove the task steps older than HistoryKeepDays (settings; 400 by default), keeping "
-                     "the runs, and say how many rows and bytes that freed. Runs do it after each run."));
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "Remove the task steps older than HistoryKeepDays (settings; 400 by default), keeping "
+          "the runs, and say how many rows and bytes that freed. Runs do it after each run."));
   parser.addOptions({account, days, json, csv, prune});
   if (const auto end = Parse(parser, arguments)) return *end;
   bool ok = false;
   const int n = parser.value(days).toInt(&ok);
   if (!ok || n < 1 || n > 36500) {
-    Err("qinglan-cli history: --days takes a whole number of days, 1 or more");
+    Err("qinglan-cli history: " +
+        Said(QCoreApplication::translate("qinglan-cli", "--days takes a whole number of days, 1 or more")));
     return kExitUsage;
   }
   if (parser.isSet(json) && parser.isSet(csv)) {
-    Err("qinglan-cli history: --json or --csv, not both");
+    Err("qinglan-cli history: " +
+        Said(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both")));
     return kExitUsage;
   }
   if (parser.isSet(prune)) {
@@ -733,11 +813,14 @@ int RunHistory(const QStringList& arguments) {
   } else {
     write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
       // Each line through Shown: what the site wrote is shown, never acted on by the terminal.
-      QString line =
-          run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' + run.account + u'\t' +
-          FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
-          QStringLiteral("\tpoints %1 -> %2").arg(Points(run.points_before), Points(run.points_after));
-      if (!run.sign_in_reply.isEmpty()) line += QStringLiteral("\tsign-in: ") + run.sign_in_reply;
+      QString line = run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' +
+                     run.account + u'\t' + FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
+                     u'\t' +
+                     QCoreApplication::translate("qinglan-cli", "points %1 -> %2")
+                         .arg(Points(run.points_before), Points(run.points_after));
+      if (!run.sign_in_reply.isEmpty()) {
+        line += u'\t' + QCoreApplication::translate("qinglan-cli", "sign-in: %1").arg(run.sign_in_reply);
+      }
       if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
       QString text = Shown(line) + u'\n';
       for (const StepRecord& step : steps) {
@@ -757,15 +840,20 @@ int RunHistory(const QStringList& arguments) {
       });
   if (parser.isSet(json)) out.append(first ? "]\n" : "\n]\n");
   if (!parser.isSet(json) && !parser.isSet(csv) && first && read) {
-    out.append("no runs in the last " + Counted(n, "day") + "\n");
+    out.append(Said(QCoreApplication::translate("qinglan-cli", "no runs in the last %1")
+                        .arg(QString::fromStdString(Amount(n, Noun::kDay)))) +
+               "\n");
   }
   written = written && Flush(&out) && std::fflush(stdout) == 0;
   if (!read) {
-    Err("qinglan-cli history: the history could not be read: " + history->LastError().toStdString());
+    Err("qinglan-cli history: " +
+        Said(QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
+                 .arg(history->LastError())));
     return kExitFailed;
   }
   if (!written) {
-    Err("qinglan-cli history: the output could not be written");
+    Err("qinglan-cli history: " +
+        Said(QCoreApplication::translate("qinglan-cli", "the output could not be written")));
     return kExitFailed;
   }
   return kExitDone;
@@ -773,17 +861,21 @@ int RunHistory(const QStringList& arguments) {
 
 int RunSchedule(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser,
-            QStringLiteral("qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
-                           "a systemd user timer (a crontab line where systemd is absent)."));
-  const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("The time of day (default 08:30)."),
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
+                        "qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
+                        "a systemd user timer (a crontab line where systemd is absent)."));
+  const QCommandLineOption at(QStringLiteral("at"),
+                              QCoreApplication::translate("qinglan-cli", "The time of day (default 08:30)."),
                               QStringLiteral("HH:MM"));
   parser.addOption(at);
-  parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("enable, disable or show"));
+  parser.addPositionalArgument(QStringLiteral("action"),
+                               QCoreApplication::translate("qinglan-cli", "enable, disable or show"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QStringList rest = parser.positionalArguments();
   if (rest.size() != 1) {
-    Err("qinglan-cli schedule: name one action: enable, disable or show");
+    Err("qinglan-cli schedule: " +
+        Said(QCoreApplication::translate("qinglan-cli", "name one action: enable, disable or show")));
     return kExitUsage;
   }
   ScheduleOptions options;
@@ -794,14 +886,15 @@ int RunSchedule(const QStringList& arguments) {
     if (parser.isSet(at)) {
       const std::optional<QTime> parsed = ParseTime(parser.value(at));
       if (!parsed) {
-        Err("qinglan-cli schedule: --at takes HH:MM, 00:00 to 23:59");
+        Err("qinglan-cli schedule: " +
+            Said(QCoreApplication::translate("qinglan-cli", "--at takes HH:MM, 00:00 to 23:59")));
         return kExitUsage;
       }
       time = *parsed;
     }
     result = EnableSchedule(QCoreApplication::applicationFilePath(), time, options);
   } else if (parser.isSet(at)) {
-    Err("qinglan-cli schedule: --at goes with enable");
+    Err("qinglan-cli schedule: " + Said(QCoreApplication::translate("qinglan-cli", "--at goes with enable")));
     return kExitUsage;
   } else if (rest[0] == u"disable") {
     result = DisableSchedule(options);
@@ -811,7 +904,8 @@ int RunSchedule(const QStringList& arguments) {
       for (const std::string& line : ScheduledRunKeyLines()) result.out.append(QString::fromStdString(line));
     }
   } else {
-    Err("qinglan-cli schedule: unknown action " + rest[0].toStdString());
+    Err("qinglan-cli schedule: " +
+        Said(QCoreApplication::translate("qinglan-cli", "unknown action %1").arg(rest[0])));
     return kExitUsage;
   }
   for (const QString& line : result.out) Out(line);
@@ -821,7 +915,8 @@ int RunSchedule(const QStringList& arguments) {
 
 int RunTop(const QStringList& arguments) {
   QCommandLineParser parser;
-  AddCommon(parser, QStringLiteral(
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
                         "qinglan-cli: the daily sign-in and task rewards for every saved account, without a "
                         "window.\n\nCommands (each takes --help):\n"
                         "  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes "
@@ -835,14 +930,15 @@ int RunTop(const QStringList& arguments) {
                         "  notify --test"));
   parser.addPositionalArgument(
       QStringLiteral("command"),
-      QStringLiteral("run, login, accounts, status, history, schedule, keys or notify"));
+      QCoreApplication::translate("qinglan-cli", "run, login, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
     return kExitUsage;
   }
-  Err("qinglan-cli: unknown command " + parser.positionalArguments().first().toStdString());
-  Err("Try --help.");
+  Err("qinglan-cli: " + Said(QCoreApplication::translate("qinglan-cli", "unknown command %1")
+                                 .arg(parser.positionalArguments().first())));
+  Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
   return kExitUsage;
 }
 
@@ -855,11 +951,14 @@ std::string ProgressBar(int step, int steps, int pause_left_seconds) {
                     std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
                     std::to_string(step) + "/" + std::to_string(steps);
   // After the last step nothing is left to wait for, whatever pause the step itself had.
-  if (step >= steps) return bar + ", done";
+  if (step >= steps) return bar + QCoreApplication::translate("qinglan-cli", ", done").toStdString();
   const int m = pause_left_seconds / 60;
   const int sec = pause_left_seconds % 60;
-  return bar + ", " + (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) +
-         std::to_string(sec) + "s left";
+  const std::string left =
+      (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) + std::to_string(sec) + "s";
+  return bar + QCoreApplication::translate("qinglan-cli", ", %1 left")
+                   .arg(QString::fromStdString(left))
+                   .toStdString();
 }
 
 int RunCommandLine(const QStringList& arguments) {

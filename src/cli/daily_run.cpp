@@ -1,5 +1,6 @@
 #include "cli/daily_run.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
@@ -34,19 +35,27 @@ std::string PointsText(const std::optional<long long>& points) {
   return points ? std::to_string(*points) : std::string("?");
 }
 
+std::string NoReply() {
+  return QCoreApplication::translate("qinglan-cli", "no reply").toStdString();
+}
+
 // What the login came back with, in the command line's words.
 std::string LoginWords(const LoginResult& login, const PointsReading* points) {
   switch (login.kind) {
     case LoginResult::Kind::kLoggedIn:
-      return Utf8("登陆成功 (积分 ") + PointsText(points != nullptr ? points->points : std::nullopt) + ")";
+      return QCoreApplication::translate("qinglan-cli", "logged in (points %1)")
+          .arg(QString::fromStdString(PointsText(points != nullptr ? points->points : std::nullopt)))
+          .toStdString();
     case LoginResult::Kind::kRefused:
-      return Utf8("登陆失败: ") + Utf8Of(SiteText(login.reason));
+      return QCoreApplication::translate("qinglan-cli", "login refused: %1")
+          .arg(SiteText(login.reason))
+          .toStdString();
     case LoginResult::Kind::kCaptcha:
-      return Utf8("出现验证码");
+      return QCoreApplication::translate("qinglan-cli", "a captcha was asked").toStdString();
     case LoginResult::Kind::kNoReply:
-      return "no reply";
+      return NoReply();
     case LoginResult::Kind::kForeign:
-      return "answered from another address";
+      return QCoreApplication::translate("qinglan-cli", "answered from another address").toStdString();
   }
   return {};
 }
@@ -55,6 +64,34 @@ std::string LoginWords(const LoginResult& login, const PointsReading* points) {
 
 std::string Counted(long long count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string Amount(long long count, Noun noun) {
+  const bool one = count == 1;
+  QString text;
+  switch (noun) {
+    case Noun::kStep:
+      text = one ? QCoreApplication::translate("qinglan-cli", "%1 step")
+                 : QCoreApplication::translate("qinglan-cli", "%1 steps");
+      break;
+    case Noun::kAccount:
+      text = one ? QCoreApplication::translate("qinglan-cli", "%1 account")
+                 : QCoreApplication::translate("qinglan-cli", "%1 accounts");
+      break;
+    case Noun::kMinute:
+      text = one ? QCoreApplication::translate("qinglan-cli", "%1 minute")
+                 : QCoreApplication::translate("qinglan-cli", "%1 minutes");
+      break;
+    case Noun::kDay:
+      text = one ? QCoreApplication::translate("qinglan-cli", "%1 day")
+                 : QCoreApplication::translate("qinglan-cli", "%1 days");
+      break;
+    case Noun::kByte:
+      text = one ? QCoreApplication::translate("qinglan-cli", "%1 byte")
+                 : QCoreApplication::translate("qinglan-cli", "%1 bytes");
+      break;
+  }
+  return text.arg(count).toStdString();
 }
 
 std::string Utf8(std::string_view text) {
@@ -161,16 +198,20 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
   Reporter& out = env.reporter;
   UnattendedReport report;
   report.login = [&](const LoginResult& login, const PointsReading* points) {
-    out.Line(label + Utf8(" 登陆 … ") + LoginWords(login, points));
+    out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "log in").toStdString() + Utf8(" … ") +
+             LoginWords(login, points));
   };
   report.sign_in = [&](const SignInResult& sign_in) {
     const Text& shown = sign_in.shown.message.empty() ? sign_in.shown.result : sign_in.shown.message;
-    out.Line(label + Utf8(" 签到 … ") +
-             (sign_in.kind == SignInKind::kNoReply ? std::string("no reply") : Utf8Of(SiteText(shown))));
+    out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "sign-in").toStdString() + Utf8(" … ") +
+             (sign_in.kind == SignInKind::kNoReply ? NoReply() : Utf8Of(SiteText(shown))));
   };
   report.tasks_started = [&](int steps, int pause_seconds) {
-    out.Line(label + Utf8(" 一键完成: ") + Counted(steps, "step") + ", " + Duration(pause_seconds) +
-             " of pauses");
+    out.Line(label + " " +
+             QCoreApplication::translate("qinglan-cli", "tasks: %1, %2 of pauses")
+                 .arg(QString::fromStdString(Amount(steps, Noun::kStep)),
+                      QString::fromStdString(Duration(pause_seconds)))
+                 .toStdString());
     out.Progress(0, steps, pause_seconds);
   };
   report.step = [&](const StepReport& step) {
@@ -178,7 +219,7 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
         label + " " + Utf8(step.task) + " " + std::to_string(step.step) + "/" + std::to_string(step.steps);
     const Text& shown = step.message.empty() ? step.result : step.message;
     if (step.kind == StepKind::kNoReply) {
-      line += Utf8(" … ") + "no reply";
+      line += Utf8(" … ") + NoReply();
     } else if (!shown.empty()) {
       line += Utf8(" … ") + Utf8Of(SiteText(shown));
     }
@@ -187,7 +228,10 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
   };
   report.tasks_ended = [&] { out.Progress(0, 0, 0); };
   report.points = [&](const std::optional<long long>& before, const std::optional<long long>& after) {
-    std::string points = Utf8("积分 ") + PointsText(before) + Utf8(" → ") + PointsText(after);
+    std::string points =
+        QCoreApplication::translate("qinglan-cli", "points %1 -> %2")
+            .arg(QString::fromStdString(PointsText(before)), QString::fromStdString(PointsText(after)))
+            .toStdString();
     if (before && after) {
       const long long gain = *after - *before;
       points += " (" + std::string(gain >= 0 ? "+" : "") + std::to_string(gain) + ")";
@@ -216,7 +260,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
     if (chosen.empty()) {
       const std::string line =
-          "qinglan-cli: no saved account has a remembered password; save one with `qinglan-cli login NAME`";
+          "qinglan-cli: " +
+          QCoreApplication::translate(
+              "qinglan-cli", "no saved account has a remembered password; save one with `qinglan-cli login NAME`")
+              .toStdString();
       env.reporter.Line(line);
       none_ran(line, true);
       return kExitNeedsYou;
@@ -226,7 +273,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       const auto found =
           std::find_if(saved.begin(), saved.end(), [&](const SavedAccount& a) { return a.name == name; });
       if (found == saved.end()) {
-        env.reporter.Line("qinglan-cli: no saved account is named \"" + Utf8(name) + "\"");
+        env.reporter.Line("qinglan-cli: " +
+                          QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"")
+                              .arg(QString::fromStdString(Utf8(name)))
+                              .toStdString());
         return kExitUsage;
       }
     }
@@ -254,19 +304,32 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
         requests += static_cast<int>(entry->steps.size());
         for (const TaskStep& step : entry->steps) pause += std::max(step.pause_seconds, 0);
       }
-      if (a->password == SavedAccount::Password::kNone)
-        line += " (no remembered password: it would need you)";
-      if (a->password == SavedAccount::Password::kUnreadable) {
-        line += " (the remembered password cannot be opened: it would need you)";
+      if (a->password == SavedAccount::Password::kNone) {
+        line +=
+            " " + QCoreApplication::translate("qinglan-cli", "(no remembered password: it would need you)")
+                      .toStdString();
       }
-      line += " " + std::to_string(requests) + " requests, " + Duration(pause) + " of pauses";
+      if (a->password == SavedAccount::Password::kUnreadable) {
+        line += " " + QCoreApplication::translate(
+                          "qinglan-cli", "(the remembered password cannot be opened: it would need you)")
+                          .toStdString();
+      }
+      line += " " + QCoreApplication::translate("qinglan-cli", "%1 requests, %2 of pauses")
+                        .arg(requests)
+                        .arg(QString::fromStdString(Duration(pause)))
+                        .toStdString();
       env.reporter.Line(line);
       total_pause += pause;
       total_requests += requests;
     }
-    env.reporter.Line("dry run: " + Counted(static_cast<long long>(chosen.size()), "account") + ", " +
-                      std::to_string(total_requests) + " requests after the server-info check, " +
-                      Duration(total_pause) + " of pauses; nothing was sent");
+    env.reporter.Line(
+        QCoreApplication::translate(
+            "qinglan-cli",
+            "dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent")
+            .arg(QString::fromStdString(Amount(static_cast<long long>(chosen.size()), Noun::kAccount)))
+            .arg(total_requests)
+            .arg(QString::fromStdString(Duration(total_pause)))
+            .toStdString());
     return kExitDone;
   }
 
@@ -298,7 +361,9 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     const std::string label =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Shown(Utf8(a.name)) + "]";
     if (env.bound != nullptr && env.bound->Reached()) {
-      env.reporter.Line(label + " not started: run bound reached");
+      env.reporter.Line(
+          label + " " +
+          QCoreApplication::translate("qinglan-cli", "not started: run bound reached").toStdString());
       ++not_started;
       failed = true;
       told.accounts.push_back({QString::fromStdString(Utf8(a.name)),
@@ -323,21 +388,22 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
         break;
       case Outcome::kFailed:
         failed = true;
-        what = " failed: ";
+        what = QCoreApplication::translate("qinglan-cli", "failed: %1").toStdString();
         break;
       case Outcome::kInterrupted:
         failed = true;
-        what = " interrupted: ";
+        what = QCoreApplication::translate("qinglan-cli", "interrupted: %1").toStdString();
         break;
       case Outcome::kNeedsYou:
         needs_you = true;
-        what = " needs you: ";
+        what = QCoreApplication::translate("qinglan-cli", "needs you: %1").toStdString();
         break;
       case Outcome::kSkipped:
-        what = " skipped: ";
+        what = QCoreApplication::translate("qinglan-cli", "skipped: %1").toStdString();
         break;
     }
-    if (!what.empty()) env.reporter.Line(label + what + run.end.detail.toStdString());
+    if (!what.empty())
+      env.reporter.Line(label + " " + QString::fromStdString(what).arg(run.end.detail).toStdString());
     notify::AccountNotice notice{
         QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone, std::nullopt, run.end.detail, {}};
     switch (run.end.outcome) {
@@ -366,7 +432,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
     if (!run.write_error.isEmpty()) {
       // The record of this run is incomplete: said, and the run does not count as done.
-      env.reporter.Line(label + " the history lost a write: " + run.write_error.toStdString());
+      env.reporter.Line(label + " " +
+                        QCoreApplication::translate("qinglan-cli", "the history lost a write: %1")
+                            .arg(run.write_error)
+                            .toStdString());
       failed = true;
       if (notice.state == notify::AccountState::kDone) {
         notice.state = notify::AccountState::kFailed;
@@ -377,9 +446,15 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
   }
   if (env.bound != nullptr && env.bound->Reached()) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
-    std::string line = "qinglan-cli: the run bound (" + Counted(minutes, "minute") + ") was reached";
-    if (not_started > 0)
-      line += "; " + Counted(static_cast<long long>(not_started), "account") + " not started";
+    std::string line =
+        "qinglan-cli: " + QCoreApplication::translate("qinglan-cli", "the run bound (%1) was reached")
+                              .arg(QString::fromStdString(Amount(minutes, Noun::kMinute)))
+                              .toStdString();
+    if (not_started > 0) {
+      line += QCoreApplication::translate("qinglan-cli", "; %1 not started")
+                  .arg(QString::fromStdString(Amount(static_cast<long long>(not_started), Noun::kAccount)))
+                  .toStdString();
+    }
     env.reporter.Line(line);
   }
   told.exit_code = needs_you ? kExitNeedsYou : failed ? kExitFailed : kExitDone;

@@ -95,6 +95,10 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
 // "1 step", "2 steps": a count and its noun, the noun's plural with an "s".
 std::string Counted(long long count, std::string_view noun);
 
+// A count and its noun in the member's language: "1 step", "2 steps" in English.
+enum class Noun { kStep, kAccount, kMinute, kDay, kByte };
+std::string Amount(long long count, Noun noun);
+
 // Code-page-936 text as UTF-8, for the terminal.
 std::string Utf8(std::string_view text);
 

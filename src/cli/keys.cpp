@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "account/key_store.h"
 
@@ -29,37 +30,63 @@ std::string Local(const QString& text) {
   return QFile::encodeName(text).toStdString();
 }
 
+// A translated text with its arguments (UTF-8, at most two) filled in at once, as UTF-8.
+std::string Filled(const QString& text, std::initializer_list<std::string> arguments = {}) {
+  std::vector<QString> args;
+  for (const std::string& argument : arguments) args.push_back(QString::fromStdString(argument));
+  switch (args.size()) {
+    case 0:
+      return text.toStdString();
+    case 1:
+      return text.arg(args[0]).toStdString();
+    default:
+      return text.arg(args[0], args[1]).toStdString();
+  }
+}
+
 int Show(KeyStore& keys) {
   const KeyPlaces places = keys.Places();
   const std::string file = Local(places.key_file);
-  const std::string entry = "the keyring (service " + Local(keys.options().entry.service) + ", entry \"" +
-                            Local(keys.options().entry.key) + "\")";
+  const std::string entry =
+      Filled(QCoreApplication::translate("qinglan-cli", "the keyring (service %1, entry \"%2\")"),
+             {Local(keys.options().entry.service), Local(keys.options().entry.key)});
   if (places.in_keyring && places.in_file) {
-    Out(places.differ ? "key: two different keys, in " + entry + " and in " + file + "; both are tried"
-                      : "key: in " + entry + ", and a copy in " + file);
+    Out(places.differ ? Filled(QCoreApplication::translate(
+                                   "qinglan-cli", "key: two different keys, in %1 and in %2; both are tried"),
+                               {entry, file})
+                      : Filled(QCoreApplication::translate("qinglan-cli", "key: in %1, and a copy in %2"),
+                               {entry, file}));
   } else if (places.in_keyring) {
-    Out("key: in " + entry);
+    Out(Filled(QCoreApplication::translate("qinglan-cli", "key: in %1"), {entry}));
   } else if (places.in_file) {
-    Out("key: in " + file);
+    Out(Filled(QCoreApplication::translate("qinglan-cli", "key: in %1"), {file}));
   } else {
     const bool keyring_next = places.keyring == KeyringState::kAnswers && places.choice != KeyChoice::kFile;
-    Out("key: none yet; the first remembered password makes one in " + (keyring_next ? entry : file));
+    Out(Filled(QCoreApplication::translate("qinglan-cli",
+                                           "key: none yet; the first remembered password makes one in %1"),
+               {keyring_next ? entry : file}));
   }
   if (places.keyring == KeyringState::kAnswers) {
-    Out("keyring: answers");
+    Out(Filled(QCoreApplication::translate("qinglan-cli", "keyring: answers")));
   } else {
-    Out("keyring: " + DescribeKeyring(places.keyring) +
-        (places.in_file ? "" : "; a key it may hold is not seen"));
+    Out(places.in_file
+            ? Filled(QCoreApplication::translate("qinglan-cli", "keyring: %1"),
+                     {DescribeKeyring(places.keyring)})
+            : Filled(QCoreApplication::translate("qinglan-cli", "keyring: %1; a key it may hold is not seen"),
+                     {DescribeKeyring(places.keyring)}));
   }
   switch (places.choice) {
     case KeyChoice::kAutomatic:
-      Out("choice: none (a key file moves into the keyring when the keyring answers)");
+      Out(Filled(QCoreApplication::translate(
+          "qinglan-cli", "choice: none (a key file moves into the keyring when the keyring answers)")));
       break;
     case KeyChoice::kKeyring:
-      Out("choice: keyring (qinglan-cli keys to-keyring)");
+      Out(Filled(
+          QCoreApplication::translate("qinglan-cli", "choice: keyring (qinglan-cli keys to-keyring)")));
       break;
     case KeyChoice::kFile:
-      Out("choice: file (qinglan-cli keys to-file); the key is never moved on its own");
+      Out(Filled(QCoreApplication::translate(
+          "qinglan-cli", "choice: file (qinglan-cli keys to-file); the key is never moved on its own")));
       break;
   }
   return kDone;
@@ -82,36 +109,47 @@ std::vector<std::string> ScheduledRunKeyLines() {
   const std::string file = Local(places.key_file);
   if (places.in_keyring && places.in_file && !places.differ) {
     return {
-        "password key: a run inside your session uses the keyring's; one without a session (lingering) "
-        "uses the copy in " +
-        file};
+        Filled(QCoreApplication::translate("qinglan-cli",
+                                           "password key: a run inside your session uses the keyring's; one "
+                                           "without a session (lingering) uses the copy in %1"),
+               {file})};
   }
   if (places.in_keyring) {
-    return {
+    return {Filled(QCoreApplication::translate(
+        "qinglan-cli",
         "password key: in the keyring, which only a run inside your session can reach; a run without "
         "a session (lingering) cannot open the passwords and its accounts need you "
-        "(qinglan-cli keys to-file keeps the key in a file for such runs)"};
+        "(qinglan-cli keys to-file keeps the key in a file for such runs)"))};
   }
-  if (places.in_file) return {"password key: in " + file + ", for every run, with or without a session"};
+  if (places.in_file) {
+    return {Filled(QCoreApplication::translate(
+                       "qinglan-cli", "password key: in %1, for every run, with or without a session"),
+                   {file})};
+  }
   if (places.keyring != KeyringState::kAnswers) {
-    return {"password key: no key file, and the keyring " + DescribeKeyring(places.keyring) +
-            " here: a run like this one cannot open a key kept there"};
+    return {Filled(QCoreApplication::translate("qinglan-cli",
+                                               "password key: no key file, and the keyring %1 here: a run "
+                                               "like this one cannot open a key kept there"),
+                   {DescribeKeyring(places.keyring)})};
   }
-  return {"password key: none yet"};
+  return {Filled(QCoreApplication::translate("qinglan-cli", "password key: none yet"))};
 }
 
 int RunKeys(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "qinglan-cli",
       "qinglan-cli keys show | to-keyring | to-file: where the key that seals remembered passwords lives "
       "(the desktop's keyring, else a file), and moving it there on request; a move on request sticks.\n\n"
       "Exit codes:\n  0  done\n  1  the key could not be moved; it stays where it was\n  2  a wrong "
       "argument"));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("show, to-keyring or to-file"));
+  parser.addPositionalArgument(QStringLiteral("action"),
+                               QCoreApplication::translate("qinglan-cli", "show, to-keyring or to-file"));
   if (!parser.parse(arguments)) {
-    Err("qinglan-cli: " + parser.errorText().toStdString() + "\nTry --help.");
+    Err("qinglan-cli: " + parser.errorText().toStdString() + "\n" +
+        Filled(QCoreApplication::translate("qinglan-cli", "Try --help.")));
     return kUsage;
   }
   if (parser.isSet(QStringLiteral("help"))) {
@@ -124,7 +162,8 @@ int RunKeys(const QStringList& arguments) {
   }
   const QStringList rest = parser.positionalArguments();
   if (rest.size() != 1) {
-    Err("qinglan-cli keys: name one action: show, to-keyring or to-file");
+    Err("qinglan-cli keys: " +
+        Filled(QCoreApplication::translate("qinglan-cli", "name one action: show, to-keyring or to-file")));
     return kUsage;
   }
   KeyStore& keys = DefaultKeyStore();
@@ -136,7 +175,8 @@ int RunKeys(const QStringList& arguments) {
   } else if (rest[0] == u"to-file") {
     code = Move(keys.MoveToFile());
   } else {
-    Err("qinglan-cli keys: unknown action " + rest[0].toStdString());
+    Err("qinglan-cli keys: " +
+        Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {rest[0].toStdString()}));
   }
   // Looking may have moved a key file into the keyring, as any run does.
   if (const std::optional<KeyNotice> notice = keys.TakeNotice()) Err(notice->cli);

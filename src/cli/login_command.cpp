@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -30,6 +31,13 @@ namespace qinglan::cli {
 namespace {
 
 // One line on stderr through Shown: a line break in it is shown, never taken.
+// A translated text with its arguments (UTF-8) filled in at once.
+std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
+  if (!text.contains(u'%')) return text.toStdString();
+  if (!text.contains(QStringLiteral("%2"))) return text.arg(QString::fromStdString(a)).toStdString();
+  return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
+}
+
 void Say(const std::string& utf8) {
   std::fputs(("qinglan-cli login: " + Shown(utf8) + "\n").c_str(), stderr);
   std::fflush(stderr);
@@ -97,7 +105,7 @@ bool ShowPicture(const Bytes& bytes, PictureFile& file) {
   std::string why;
   const std::optional<Picture> picture = DecodeCaptcha(bytes.view(), &why);
   if (!picture) {
-    Say("the captcha picture cannot be shown: " + why);
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture cannot be shown: %1"), why));
     return false;
   }
   const std::string lines = HalfBlocks(FitToWidth(*picture, TerminalColumns()), TerminalColours());
@@ -105,9 +113,10 @@ bool ShowPicture(const Bytes& bytes, PictureFile& file) {
   std::fflush(stdout);
   const QString path = file.Write(bytes.view());
   if (path.isEmpty()) {
-    Say("the captcha picture could not be written to " + CaptchaFolder().toStdString());
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture could not be written to %1"),
+           CaptchaFolder().toStdString()));
   } else {
-    Say("the picture is also in " + path.toStdString());
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()));
   }
   return true;
 }
@@ -121,33 +130,40 @@ std::optional<SecureBuffer> ReadPasswordFrom(const LoginRequest& request, std::o
   if (request.password_stdin) {
     read = ReadFirstLine(STDIN_FILENO, &typed);
   } else if (terminal) {
-    read = terminal->ReadSecret("Password for " + Shown(Utf8(request.account)) + ": ", &typed);
+    read = terminal->ReadSecret(
+        Tr(QCoreApplication::translate("qinglan-cli", "Password for %1: "), Shown(Utf8(request.account))),
+        &typed);
   } else {
-    Say("no terminal to read the password from; give it on standard input with --password-stdin");
+    Say(Tr(QCoreApplication::translate(
+        "qinglan-cli",
+        "no terminal to read the password from; give it on standard input with --password-stdin")));
     return std::nullopt;
   }
   switch (read) {
     case LineRead::kRead:
       break;
     case LineRead::kEnd:
-      Say("no password was given; nothing was sent");
+      Say(Tr(QCoreApplication::translate("qinglan-cli", "no password was given; nothing was sent")));
       return std::nullopt;
     case LineRead::kTooLong:
-      Say("the password is longer than " + std::to_string(kMaxTypedLine) + " bytes; nothing was sent");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "the password is longer than %1 bytes; nothing was sent"),
+             std::to_string(kMaxTypedLine)));
       return std::nullopt;
     case LineRead::kFailed:
-      Say("the password could not be read; nothing was sent");
+      Say(Tr(QCoreApplication::translate("qinglan-cli", "the password could not be read; nothing was sent")));
       *exit_code = kExitFailed;
       return std::nullopt;
   }
   if (typed.empty()) {
-    Say("the password is empty; nothing was sent");
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the password is empty; nothing was sent")));
     return std::nullopt;
   }
   std::optional<SecureBuffer> password = TypedAsCodePage(typed.view());
   if (!password) {
-    Say("the password holds a character code page 936 lacks, which the site's form cannot carry; nothing "
-        "was sent");
+    Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                       "the password holds a character code page 936 lacks, which the site's "
+                                       "form cannot carry; nothing was sent")));
   }
   return password;
 }
@@ -157,27 +173,34 @@ int Saved(SaveResult result, const Text& account, const Session& session) {
   const std::string name = Utf8(account);
   switch (result) {
     case SaveResult::kSaved: {
-      const std::string line = "logged in as " + name + " (" + Utf8(LoggedInMember(session).nickname) +
-                               "); the password is remembered";
+      const std::string line =
+          Tr(QCoreApplication::translate("qinglan-cli", "logged in as %1 (%2); the password is remembered"),
+             name, Utf8(LoggedInMember(session).nickname));
       std::fputs((Shown(line) + "\n").c_str(), stdout);
       std::fflush(stdout);
       return kExitDone;
     }
     case SaveResult::kLockBusy:
-      Say("logged in, but " + name +
-          " was not saved: another copy of Qinglan is writing the account file; try again");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "logged in, but %1 was not saved: another copy of Qinglan is "
+                                         "writing the account file; try again"),
+             name));
       return kExitFailed;
     case SaveResult::kSymlink:
-      Say("logged in, but " + name + " was not saved: the account file " + AccountFilePath().toStdString() +
-          " is a symbolic link");
+      Say(Tr(QCoreApplication::translate(
+                 "qinglan-cli", "logged in, but %1 was not saved: the account file %2 is a symbolic link"),
+             name, AccountFilePath().toStdString()));
       return kExitFailed;
     case SaveResult::kPasswordNotKept:
-      Say("logged in and saved " + name +
-          ", but its password could not be remembered (see `qinglan-cli keys show`)");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "logged in and saved %1, but its password could not be remembered "
+                                         "(see `qinglan-cli keys show`)"),
+             name));
       return kExitFailed;
     case SaveResult::kFailed:
-      Say("logged in, but " + name + " was not saved: the account file " + AccountFilePath().toStdString() +
-          " could not be written");
+      Say(Tr(QCoreApplication::translate(
+                 "qinglan-cli", "logged in, but %1 was not saved: the account file %2 could not be written"),
+             name, AccountFilePath().toStdString()));
       return kExitFailed;
   }
   return kExitFailed;
@@ -229,7 +252,8 @@ int LogIn(const LoginRequest& request) {
   // The window's login is a run of the account too: never while another run works on it.
   const std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(request.account));
   if (run->Refused()) {
-    Say(run->End().detail.toStdString() + "; try again when it has ended");
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "%1; try again when it has ended"),
+           run->End().detail.toStdString()));
     return kExitFailed;
   }
   RunTally& tally = run->Tally();
@@ -252,45 +276,53 @@ int LogIn(const LoginRequest& request) {
     if (!asks_code) break;
     if (answered) {
       Say(result.kind == LoginResult::Kind::kRefused
-              ? "the captcha was not accepted: " + SiteText(result.reason).toStdString()
-              : std::string("the captcha was not accepted"));
+              ? Tr(QCoreApplication::translate("qinglan-cli", "the captcha was not accepted: %1"),
+                   SiteText(result.reason).toStdString())
+              : Tr(QCoreApplication::translate("qinglan-cli", "the captcha was not accepted")));
     }
     if (round == kCaptchaRounds) {
-      Say("none of " + std::to_string(kCaptchaRounds) +
-          " captcha answers was taken; nothing was saved. Run " + again + " again for new pictures");
+      Say(Tr(QCoreApplication::translate(
+                 "qinglan-cli",
+                 "none of %1 captcha answers was taken; nothing was saved. Run %2 again for new pictures"),
+             std::to_string(kCaptchaRounds), again));
       run->End();
       return kExitNeedsYou;
     }
     if (!terminal) {
-      Say("the site asks for a captcha, and there is no terminal to answer it on; nothing was saved. Run " +
-          again + " in a terminal");
+      Say(Tr(QCoreApplication::translate(
+                 "qinglan-cli",
+                 "the site asks for a captcha, and there is no terminal to answer it on; "
+                 "nothing was saved. Run %1 in a terminal"),
+             again));
       run->End();
       return kExitNeedsYou;
     }
-    Say("the site asks for a captcha (" + std::to_string(round + 1) + " of " +
-        std::to_string(kCaptchaRounds) + ")");
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha (%1 of %2)"),
+           std::to_string(round + 1), std::to_string(kCaptchaRounds)));
     const Bytes picture = FetchCaptchaPicture(session, services);
     tally.Answered(!picture.empty());
     if (picture.empty()) {
-      Say("no captcha picture came back; nothing was saved");
+      Say(Tr(QCoreApplication::translate("qinglan-cli", "no captcha picture came back; nothing was saved")));
       run->End();
       return kExitFailed;
     }
     if (!ShowPicture(picture, picture_file)) {
-      Say("nothing was saved");
+      Say(Tr(QCoreApplication::translate("qinglan-cli", "nothing was saved")));
       run->End();
       return kExitFailed;
     }
     std::string typed;
-    if (terminal->ReadLine("Captcha: ", &typed) != LineRead::kRead) {
-      Say("no answer was typed; nothing was saved");
+    if (terminal->ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
+        LineRead::kRead) {
+      Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed; nothing was saved")));
       run->End();
       return kExitNeedsYou;
     }
     const std::optional<SecureBuffer> answer = TypedAsCodePage(typed);
     if (!answer) {
       // Never sent: the form cannot carry it. The next picture comes for the same login.
-      Say("the answer holds a character the site's form cannot carry");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "the answer holds a character the site's form cannot carry")));
       answered = false;
       continue;
     }
@@ -310,19 +342,22 @@ int LogIn(const LoginRequest& request) {
       }
       break;
     case LoginResult::Kind::kRefused:
-      Say("the site refused the password for " + name + ": " + SiteText(result.reason).toStdString() +
-          "; nothing was saved");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "the site refused the password for %1: %2; nothing was saved"),
+             name, SiteText(result.reason).toStdString()));
       exit_code = kExitNeedsYou;
       break;
     case LoginResult::Kind::kCaptcha:  // ended in the loop
       exit_code = kExitNeedsYou;
       break;
     case LoginResult::Kind::kNoReply:
-      Say("the login service did not answer; nothing was saved");
+      Say(Tr(
+          QCoreApplication::translate("qinglan-cli", "the login service did not answer; nothing was saved")));
       exit_code = kExitFailed;
       break;
     case LoginResult::Kind::kForeign:
-      Say("the login was answered from another address; nothing was saved");
+      Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                         "the login was answered from another address; nothing was saved")));
       exit_code = kExitFailed;
       break;
   }

@@ -1,5 +1,6 @@
 #include "cli/schedule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,7 @@ Ran RunProgram(const QString& program, const QStringList& arguments, int timeout
   if (!process.waitForFinished(timeout_ms)) {
     process.kill();
     process.waitForFinished();
-    ran.err = QStringLiteral(u"did not end within %1 s").arg(timeout_ms / 1000);
+    ran.err = QCoreApplication::translate("qinglan-cli", "did not end within %1 s").arg(timeout_ms / 1000);
     return ran;
   }
   ran.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -110,8 +111,8 @@ Ran RunProgram(const QString& program, const QStringList& arguments, int timeout
   ran.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   if (!ran.ok && ran.err.isEmpty()) {
     ran.err = process.exitStatus() == QProcess::NormalExit
-                  ? QStringLiteral(u"exit code %1").arg(process.exitCode())
-                  : QStringLiteral(u"crashed");
+                  ? QCoreApplication::translate("qinglan-cli", "exit code %1").arg(process.exitCode())
+                  : QCoreApplication::translate("qinglan-cli", "crashed");
   }
   return ran;
 }
@@ -123,7 +124,7 @@ class UserManager {
     program_ = options.systemctl.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral(u"systemctl"))
                                            : options.systemctl;
     if (program_.isEmpty()) {
-      why_not_ = QStringLiteral(u"systemctl was not found");
+      why_not_ = QCoreApplication::translate("qinglan-cli", "systemctl was not found");
       return;
     }
     // Any question to the manager tells whether one answers; its version is a harmless one, and its
@@ -131,7 +132,9 @@ class UserManager {
     const Ran probe = Run({QStringLiteral(u"show"), QStringLiteral(u"--property=Version"),
                            QStringLiteral(u"--property=UnitPath")});
     if (!probe.ok) {
-      why_not_ = QStringLiteral(u"systemctl --user cannot reach a user manager: ") + probe.err;
+      why_not_ =
+          QCoreApplication::translate("qinglan-cli", "systemctl --user cannot reach a user manager: ") +
+          probe.err;
       return;
     }
     // The manager puts "<folder>.control" before each folder it lets systemctl write; the one not
@@ -252,7 +255,8 @@ QString Unquoted(const QString& value) {
 }
 
 QString SettingsWords(const std::vector<std::pair<QString, QString>>& environment) {
-  if (environment.empty()) return QStringLiteral(u"the default settings file and folders");
+  if (environment.empty())
+    return QCoreApplication::translate("qinglan-cli", "the default settings file and folders");
   QStringList words;
   for (const auto& [name, value] : environment) words << name + u'=' + value;
   return words.join(QStringLiteral(u", "));
@@ -284,13 +288,14 @@ std::optional<QTime> ParseTime(QStringView text) {
 
 QString ServiceExecProblem(const QString& cli_path) {
   if (cli_path.isEmpty() || !cli_path.startsWith(u'/')) {
-    return QStringLiteral(u"the program path is not absolute: ") + cli_path;
+    return QCoreApplication::translate("qinglan-cli", "the program path is not absolute: ") + cli_path;
   }
   for (QChar c : cli_path) {
     if (c == u'"' || c == u'\'' || c == u'\\' || IsControl(c)) {
-      return QStringLiteral(
-                 u"systemd does not start a program whose path holds a quote, a backslash or a control "
-                 u"character; move qinglan-cli to a folder without them: ") +
+      return QCoreApplication::translate(
+                 "qinglan-cli",
+                 "systemd does not start a program whose path holds a quote, a backslash or a control "
+                 "character; move qinglan-cli to a folder without them: ") +
              cli_path;
     }
   }
@@ -318,7 +323,8 @@ CarriedEnvironment EnvironmentToCarry(const QProcessEnvironment& env, const QStr
     QString value = env.value(name);
     if (value.isEmpty()) continue;
     if (HasControl(value)) {
-      carried.problem = name + QStringLiteral(u" holds a control character, which a unit cannot carry");
+      carried.problem = name + QCoreApplication::translate(
+                                   "qinglan-cli", " holds a control character, which a unit cannot carry");
       return carried;
     }
     if (QDir::isRelativePath(value)) {
@@ -331,11 +337,13 @@ CarriedEnvironment EnvironmentToCarry(const QProcessEnvironment& env, const QStr
     for (const QString& folder : session_only) {
       const QString clean = QDir::cleanPath(folder);
       if (Under(value, clean) || Under(real, clean)) {
-        carried.problem = name + u'=' + value + QStringLiteral(u" is under ") + clean +
-                          QStringLiteral(
-                              u", which the scheduled run may not see as this shell does (it is emptied "
-                              u"at boot or logout, or private to a session); move it to a lasting folder "
-                              u"such as one under your home, or unset it");
+        carried.problem = name + u'=' + value + QCoreApplication::translate("qinglan-cli", " is under ") +
+                          clean +
+                          QCoreApplication::translate(
+                              "qinglan-cli",
+                              ", which the scheduled run may not see as this shell does (it is emptied "
+                              "at boot or logout, or private to a session); move it to a lasting folder "
+                              "such as one under your home, or unset it");
         return carried;
       }
     }
@@ -432,32 +440,36 @@ QString UserUnitFolder() {
 }
 
 ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleOptions& options) {
-  if (!at.isValid()) return Failed(2, {QStringLiteral(u"no valid time of day given")});
+  if (!at.isValid())
+    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no valid time of day given")});
   const QFileInfo program(cli_path);
   if (QDir::isRelativePath(cli_path) || !program.isFile() || !program.isExecutable()) {
-    return Failed(2, {QStringLiteral(u"no program to schedule at ") + cli_path});
+    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no program to schedule at ") + cli_path});
   }
   const CarriedEnvironment carried =
       EnvironmentToCarry(options.environment.value_or(QProcessEnvironment::systemEnvironment()),
                          options.session_only.value_or(SessionOnlyFolders()), QDir::currentPath());
   if (!carried.problem.isEmpty()) {
-    return Failed(2, {QStringLiteral(u"Not scheduled: ") + carried.problem + u'.'});
+    return Failed(2,
+                  {QCoreApplication::translate("qinglan-cli", "Not scheduled: ") + carried.problem + u'.'});
   }
 
   const UserManager manager(options);
   if (!manager.Reachable()) {
     const std::optional<QString> line = CrontabLine(cli_path, at, carried.variables);
     if (!line) {
-      return Failed(2,
-                    {manager.WhyNot(),
-                     QStringLiteral(u"and cron cannot run a program whose path holds a control character: ") +
-                         cli_path});
+      return Failed(
+          2, {manager.WhyNot(),
+              QCoreApplication::translate(
+                  "qinglan-cli", "and cron cannot run a program whose path holds a control character: ") +
+                  cli_path});
     }
     ScheduleResult result = Failed(
-        1,
-        {manager.WhyNot(), QStringLiteral(u"Nothing was written. To run daily with cron instead, add this "
-                                          u"line with `crontab -e` (cron runs it only when the computer is "
-                                          u"on at that minute):")});
+        1, {manager.WhyNot(),
+            QCoreApplication::translate("qinglan-cli",
+                                        "Nothing was written. To run daily with cron instead, add this "
+                                        "line with `crontab -e` (cron runs it only when the computer is "
+                                        "on at that minute):")});
     result.out = QStringList{*line};
     return result;
   }
@@ -487,8 +499,10 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     const std::optional<QByteArray> before = ReadIfPresent(path);
     const bool unit = path == paths.service || path == paths.timer;
     if ((text || unit) && before && !WrittenByEnable(*before)) {
-      return Failed(1, {path + QStringLiteral(u" was not written by qinglan-cli; move it away to schedule "
-                                              u"the daily run here. Nothing was changed.")});
+      return Failed(
+          1, {path + QCoreApplication::translate("qinglan-cli",
+                                                 " was not written by qinglan-cli; move it away to schedule "
+                                                 "the daily run here. Nothing was changed.")});
     }
   }
   std::vector<std::pair<QString, std::optional<QByteArray>>> backups;
@@ -512,7 +526,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
       if (before && WrittenByEnable(*before) && !QFile::remove(path)) {
         undo();
         relink();
-        return Failed(1, {QStringLiteral(u"cannot remove ") + path});
+        return Failed(1, {QCoreApplication::translate("qinglan-cli", "cannot remove ") + path});
       }
       continue;
     }
@@ -520,7 +534,7 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
         !WriteAtomically(path, (Str(kWrittenByMark) + u'\n' + *text).toUtf8())) {
       undo();
       relink();
-      return Failed(1, {QStringLiteral(u"cannot write ") + path});
+      return Failed(1, {QCoreApplication::translate("qinglan-cli", "cannot write ") + path});
     }
     written << path;
   }
@@ -532,8 +546,9 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
     relink();
-    return Failed(1, {QStringLiteral(u"systemctl --user daemon-reload failed: ") + reload.err,
-                      QStringLiteral(u"The units were put back as they were.")});
+    return Failed(1, {QCoreApplication::translate("qinglan-cli", "systemctl --user daemon-reload failed: ") +
+                          reload.err,
+                      QCoreApplication::translate("qinglan-cli", "The units were put back as they were.")});
   }
   const Ran enable = manager.Run({QStringLiteral(u"enable"), QStringLiteral(u"--now"), Str(kTimerUnitName)});
   if (!enable.ok) {
@@ -543,20 +558,25 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
     undo();
     manager.Run({QStringLiteral(u"daemon-reload")});
     relink();
-    return Failed(1, {QStringLiteral(u"systemctl --user enable --now failed: ") + enable.err,
-                      QStringLiteral(u"The units were put back as they were.")});
+    return Failed(
+        1, {QCoreApplication::translate("qinglan-cli", "systemctl --user enable --now failed: ") + enable.err,
+            QCoreApplication::translate("qinglan-cli", "The units were put back as they were.")});
   }
   ScheduleResult result;
   result.out = QStringList{
-      QStringLiteral(u"Daily run enabled at %1, starting up to %2 later at random; a day missed while the "
-                     u"computer was off runs at its next start.")
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "Daily run enabled at %1, starting up to %2 later at random; a day missed while the "
+          "computer was off runs at its next start.")
           .arg(HoursMinutes(at), Str(kRandomizedDelay)),
-      QStringLiteral(u"Runs: ") + cli_path + QStringLiteral(u" run"),
-      QStringLiteral(u"Settings: ") + SettingsWords(carried.variables),
-      (paths.packaged ? QStringLiteral(u"Drop-ins for the installed units: ") : QStringLiteral(u"Units: ")) +
+      QCoreApplication::translate("qinglan-cli", "Runs: ") + cli_path + QStringLiteral(u" run"),
+      QCoreApplication::translate("qinglan-cli", "Settings: ") + SettingsWords(carried.variables),
+      (paths.packaged ? QCoreApplication::translate("qinglan-cli", "Drop-ins for the installed units: ")
+                      : QCoreApplication::translate("qinglan-cli", "Units: ")) +
           written.join(QStringLiteral(u", ")),
-      QStringLiteral(
-          u"It runs while you are logged in; `loginctl enable-linger` lets it run when you are not."),
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "It runs while you are logged in; `loginctl enable-linger` lets it run when you are not."),
   };
   return result;
 }
@@ -571,11 +591,15 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
     // Without its file the timer cannot be enabled, and systemctl says so; with it, a failure means the
     // timer may still run, so its files stay for another try.
     if (!disable.ok && (QFile::exists(paths.timer) || paths.packaged)) {
-      return Failed(1, {QStringLiteral(u"systemctl --user disable --now failed: ") + disable.err});
+      return Failed(1,
+                    {QCoreApplication::translate("qinglan-cli", "systemctl --user disable --now failed: ") +
+                     disable.err});
     }
   } else {
     result.err << manager.WhyNot()
-               << QStringLiteral(u"If you scheduled the run with cron, remove its line with `crontab -e`.");
+               << QCoreApplication::translate(
+                      "qinglan-cli",
+                      "If you scheduled the run with cron, remove its line with `crontab -e`.");
   }
   QStringList removed;
   QStringList to_remove;
@@ -591,7 +615,7 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
       removed << path;
     } else {
       result.exit_code = 1;
-      result.err << QStringLiteral(u"cannot remove ") + path;
+      result.err << QCoreApplication::translate("qinglan-cli", "cannot remove ") + path;
     }
   }
   for (const QString& folder :
@@ -601,12 +625,14 @@ ScheduleResult DisableSchedule(const ScheduleOptions& options) {
   if (manager.Reachable() && !removed.isEmpty()) {
     if (const Ran reload = manager.Run({QStringLiteral(u"daemon-reload")}); !reload.ok) {
       result.exit_code = 1;
-      result.err << QStringLiteral(u"systemctl --user daemon-reload failed: ") + reload.err;
+      result.err << QCoreApplication::translate("qinglan-cli", "systemctl --user daemon-reload failed: ") +
+                        reload.err;
     }
   }
   result.out << (removed.isEmpty()
-                     ? QStringLiteral(u"No daily run was scheduled.")
-                     : QStringLiteral(u"Daily run disabled; removed ") + removed.join(QStringLiteral(u", ")));
+                     ? QCoreApplication::translate("qinglan-cli", "No daily run was scheduled.")
+                     : QCoreApplication::translate("qinglan-cli", "Daily run disabled; removed ") +
+                           removed.join(QStringLiteral(u", ")));
   return result;
 }
 
@@ -624,17 +650,17 @@ ScheduleResult ShowSchedule(const ScheduleOptions& options) {
       return false;
     }
     const QString unit = QString::fromUtf8(*bytes);
-    QString said = path + QStringLiteral(u": present");
+    QString said = path + QCoreApplication::translate("qinglan-cli", ": present");
     if (path == paths.timer || path == paths.timer_drop_in || path == paths.packaged_timer) {
       const std::optional<QTime> at = TimerUnitTime(unit);
-      said += at ? QStringLiteral(u", daily at ") + HoursMinutes(*at)
-                 : QStringLiteral(u", with no time written by qinglan-cli");
+      said += at ? QCoreApplication::translate("qinglan-cli", ", daily at ") + HoursMinutes(*at)
+                 : QCoreApplication::translate("qinglan-cli", ", with no time written by qinglan-cli");
     }
     result.out << said;
     *text += unit + u'\n';
     return true;
   };
-  const QString absent = QStringLiteral(u": absent");
+  const QString absent = QCoreApplication::translate("qinglan-cli", ": absent");
   if (!look(paths.service, &service, paths.packaged ? QString() : absent)) {
     look(paths.packaged_service, &service, QString());
   }
@@ -653,23 +679,29 @@ ScheduleResult ShowSchedule(const ScheduleOptions& options) {
       environment.emplace_back(plain.left(equals), plain.mid(equals + 1));
     }
     const QStringList timeout = Values(service, QStringLiteral(u"TimeoutStartSec="));
-    result.out << QStringLiteral(u"Runs: ") + (exec.isEmpty() ? QStringLiteral(u"nothing") : exec.back());
-    result.out << QStringLiteral(u"When: ") +
-                      (calendar.isEmpty() ? QStringLiteral(u"never") : calendar.join(QStringLiteral(u", "))) +
-                      QStringLiteral(u", up to ") + Str(kRandomizedDelay) +
-                      QStringLiteral(u" later at random");
-    result.out << QStringLiteral(u"Settings: ") + SettingsWords(environment);
-    if (!timeout.isEmpty()) result.out << QStringLiteral(u"Stopped after: ") + timeout.back();
+    result.out << QCoreApplication::translate("qinglan-cli", "Runs: ") +
+                      (exec.isEmpty() ? QCoreApplication::translate("qinglan-cli", "nothing") : exec.back());
+    result.out << QCoreApplication::translate("qinglan-cli", "When: ") +
+                      (calendar.isEmpty() ? QCoreApplication::translate("qinglan-cli", "never")
+                                          : calendar.join(QStringLiteral(u", "))) +
+                      QCoreApplication::translate("qinglan-cli", ", up to ") + Str(kRandomizedDelay) +
+                      QCoreApplication::translate("qinglan-cli", " later at random");
+    result.out << QCoreApplication::translate("qinglan-cli", "Settings: ") + SettingsWords(environment);
+    if (!timeout.isEmpty())
+      result.out << QCoreApplication::translate("qinglan-cli", "Stopped after: ") + timeout.back();
   }
   if (!manager.Reachable()) {
-    result.err << manager.WhyNot() << QStringLiteral(u"A cron schedule, if any, shows in `crontab -l`.");
+    result.err << manager.WhyNot()
+               << QCoreApplication::translate("qinglan-cli",
+                                              "A cron schedule, if any, shows in `crontab -l`.");
     return result;
   }
   const Ran timers =
       manager.Run({QStringLiteral(u"list-timers"), QStringLiteral(u"--all"), Str(kTimerUnitName)});
   if (!timers.ok) {
     result.exit_code = 1;
-    result.err << QStringLiteral(u"systemctl --user list-timers failed: ") + timers.err;
+    result.err << QCoreApplication::translate("qinglan-cli", "systemctl --user list-timers failed: ") +
+                      timers.err;
     return result;
   }
   for (QStringView line : QStringView(timers.out).split(u'\n')) {

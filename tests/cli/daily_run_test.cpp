@@ -167,7 +167,7 @@ TEST_F(DailyRunTest, EveryAccountSendsTheWindowsRunInASessionOfItsOwn) {
   EXPECT_EQ(pauses_.TakeRequestedMs(), pauses);
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);
   EXPECT_GT(site_.Points("alice"), alice_before);
-  EXPECT_TRUE(reporter_.Said("[2/2 alice] " + Utf8("积分 ")));
+  EXPECT_TRUE(reporter_.Said("[2/2 alice] points "));
   EXPECT_GT(reporter_.progress_calls, 0);
 }
 
@@ -551,8 +551,18 @@ struct Finished {
   std::string err;
 };
 
+// The locale the program is started under: only LANG, so the member's language is the one it names.
+void UseLocale(QProcessEnvironment& env, const QString& lang) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("LANG"), lang);
+}
+
 Finished RunCli(const QStringList& arguments) {
   QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  UseLocale(env, QStringLiteral("C.UTF-8"));
+  process.setProcessEnvironment(env);
   process.start(QStringLiteral(QINGLAN_CLI), arguments);
   process.waitForFinished(60000);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -717,9 +727,12 @@ TEST(Program, EverySubcommandRefusesExtraArguments) {
 // The program, its environment pointed at the fixture's home and the practice site.
 class ProgramTest : public DailyRunTest {
  protected:
-  Finished Cli(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+  Finished Cli(const QStringList& arguments, const QString& lang) { return Cli(arguments, {}, lang); }
+  Finished Cli(const QStringList& arguments, const QProcessEnvironment& extra = {},
+               const QString& lang = QStringLiteral("C.UTF-8")) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    UseLocale(env, lang);
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
       env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     }
@@ -732,6 +745,72 @@ class ProgramTest : public DailyRunTest {
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
   }
 };
+
+// The program speaks Chinese under a zh locale and English otherwise: its plain output, its errors, its
+// run lines and its help. The --json document is the same under both.
+TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
+  struct Case {
+    QStringList arguments;
+    int code;
+    bool on_stdout;
+    std::string english;
+    std::string chinese;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("status")},
+       kExitDone,
+       true,
+       "No saved account and no run today",
+       QStringLiteral(u"没有已保存的账号，今天也没有运行").toStdString()},
+      {{QStringLiteral("fly")},
+       kExitUsage,
+       false,
+       "qinglan-cli: unknown command fly\nTry --help.",
+       QStringLiteral(u"qinglan-cli: 未知的命令 fly\n请试试 --help。").toStdString()},
+      {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
+       kExitUsage,
+       false,
+       "--days takes a whole number of days",
+       QStringLiteral(u"--days 需要 1 或更大的整数天数").toStdString()},
+      {{QStringLiteral("run"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Exit codes:\n  0  every account done",
+       QStringLiteral(u"退出码：\n  0  每个账号都已完成").toStdString()},
+  };
+  for (const Case& c : cases) {
+    for (const bool chinese : {false, true}) {
+      const Finished f =
+          Cli(c.arguments, chinese ? QStringLiteral("zh_CN.UTF-8") : QStringLiteral("C.UTF-8"));
+      const std::string& said = c.on_stdout ? f.out : f.err;
+      EXPECT_EQ(f.code, c.code) << c.arguments.join(u' ').toStdString();
+      EXPECT_NE(said.find(chinese ? c.chinese : c.english), std::string::npos)
+          << c.arguments.join(u' ').toStdString() << "\n"
+          << said;
+    }
+  }
+
+  // A run's plan and the status line of a saved account.
+  Save("qinglan", "practice", true);
+  Finished f = Cli(
+      {QStringLiteral("run"), QStringLiteral("--dry-run"), QStringLiteral("--tasks"), QStringLiteral("b1")});
+  EXPECT_EQ(f.code, kExitDone);
+  EXPECT_NE(f.err.find("dry run: 1 account, "), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find(" requests, "), std::string::npos) << f.err;
+  f = Cli(
+      {QStringLiteral("run"), QStringLiteral("--dry-run"), QStringLiteral("--tasks"), QStringLiteral("b1")},
+      QStringLiteral("zh_CN.UTF-8"));
+  EXPECT_EQ(f.code, kExitDone);
+  EXPECT_NE(f.err.find(QStringLiteral(u"演练：1 个账号，").toStdString()), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find(QStringLiteral(u"个请求，暂停共").toStdString()), std::string::npos) << f.err;
+  EXPECT_EQ(f.err.find("requests"), std::string::npos) << f.err;
+
+  f = Cli({QStringLiteral("status")}, QStringLiteral("zh_CN.UTF-8"));
+  EXPECT_NE(f.out.find(QStringLiteral(u"qinglan\t未签到\t任务 0\t积分 ?").toStdString()), std::string::npos)
+      << f.out;
+  EXPECT_EQ(Cli({QStringLiteral("status"), QStringLiteral("--json")}, QStringLiteral("zh_CN.UTF-8")).out,
+            Cli({QStringLiteral("status"), QStringLiteral("--json")}).out);
+}
 
 // A name differing only in ASCII case is the same account: `run --account ALICE` runs alice, under the
 // name she was saved with.
