@@ -460,32 +460,6 @@ The other accounts always run.</source>
         <translation>未知的操作 %1</translation>
     </message>
     <message>
-        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
-
-Commands (each takes --help):
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file</source>
-        <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
-
-命令（每个都可加 --help）：
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file</translation>
-    </message>
-    <message>
-        <source>run, login, accounts, status, history, schedule or keys</source>
-        <translation>run、login、accounts、status、history、schedule 或 keys</translation>
-    </message>
-    <message>
         <source>unknown command %1</source>
         <translation>未知的命令 %1</translation>
     </message>
@@ -990,6 +964,74 @@ Exit codes:
     <message>
         <source>systemctl --user list-timers failed: </source>
         <translation>systemctl --user list-timers 失败：</translation>
+    </message>
+    <message>
+        <source>qinglan-cli notify --test: sends a test notice by every channel the settings set (the desktop&apos;s notification, a web hook, ntfy, %1, PushPlus, WeCom, DingTalk, Telegram, mail) and prints &quot;sent&quot; or &quot;failed: why&quot; for each. Exit code 0 when every one was sent, 1 when one failed, 2 when no channel is set.</source>
+        <translation>qinglan-cli notify --test：向设置里的每个通知渠道（桌面通知、Web 钩子、ntfy、%1、PushPlus、企业微信、钉钉、Telegram、邮件）发一条测试通知，并逐个打印“已发送”或“失败：原因”。全部发出时退出码为 0，有一个失败时为 1，没有设置任何渠道时为 2。</translation>
+    </message>
+    <message>
+        <source>Send the test notice.</source>
+        <translation>发送测试通知。</translation>
+    </message>
+    <message>
+        <source>qinglan-cli notify: --test is the one thing it does</source>
+        <translation>qinglan-cli notify：只能与 --test 一起使用</translation>
+    </message>
+    <message>
+        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
+
+Commands (each takes --help):
+  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
+  login [--password-stdin] NAME
+  accounts [add [--password-stdin] NAME | remove NAME]
+  status [--json]
+  history [--account NAME] [--days N] [--json | --csv] | --prune
+  schedule enable [--at HH:MM] | disable | show
+  keys show | to-keyring | to-file
+  notify --test</source>
+        <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
+
+命令（每个都可加 --help）：
+  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
+  login [--password-stdin] NAME
+  accounts [add [--password-stdin] NAME | remove NAME]
+  status [--json]
+  history [--account NAME] [--days N] [--json | --csv] | --prune
+  schedule enable [--at HH:MM] | disable | show
+  keys show | to-keyring | to-file
+  notify --test</translation>
+    </message>
+    <message>
+        <source>run, login, accounts, status, history, schedule, keys or notify</source>
+        <translation>run、login、accounts、status、history、schedule、keys 或 notify</translation>
+    </message>
+    <message>
+        <source>%1 holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 %2</source>
+        <translation>%1 里有通知渠道的令牌或密码，而其他用户可以读取它；请让它只归你所有：chmod 600 %2</translation>
+    </message>
+    <message>
+        <source>the notice by %1 failed: %2</source>
+        <translation>通过 %1 发送通知失败：%2</translation>
+    </message>
+    <message>
+        <source>the history lost the record of the notice by %1: %2</source>
+        <translation>历史记录没能记下通过 %1 发送的通知：%2</translation>
+    </message>
+    <message>
+        <source>no channel is set (the keys Notify... of the settings file; NotifyDesktop=false switches the desktop&apos;s off)</source>
+        <translation>没有设置任何通知渠道（设置文件中以 Notify 开头的键；NotifyDesktop=false 关闭桌面通知）</translation>
+    </message>
+    <message>
+        <source>sent</source>
+        <translation>已发送</translation>
+    </message>
+    <message>
+        <source>not there (%1)</source>
+        <translation>不可用（%1）</translation>
+    </message>
+    <message>
+        <source>no channel is set but the desktop&apos;s, and no desktop answers here</source>
+        <translation>除桌面通知外没有设置任何渠道，而这里没有桌面响应</translation>
     </message>
 </context>
 </TS>

@@ -930,7 +930,8 @@ int RunTop(const QStringList& arguments) {
                         "  notify --test"));
   parser.addPositionalArgument(
       QStringLiteral("command"),
-      QCoreApplication::translate("qinglan-cli", "run, login, accounts, status, history, schedule, keys or notify"));
+      QCoreApplication::translate("qinglan-cli",
+                                  "run, login, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());

@@ -262,7 +262,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       const std::string line =
           "qinglan-cli: " +
           QCoreApplication::translate(
-              "qinglan-cli", "no saved account has a remembered password; save one with `qinglan-cli login NAME`")
+              "qinglan-cli",
+              "no saved account has a remembered password; save one with `qinglan-cli login NAME`")
               .toStdString();
       env.reporter.Line(line);
       none_ran(line, true);

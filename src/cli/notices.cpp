@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include "cli/daily_run.h"
@@ -28,9 +29,12 @@ std::optional<std::string> SettingsPrivacyWarning(const NotifySettings& settings
   struct stat status {};
   if (!settings.HoldsSecrets() || ::stat(file.c_str(), &status) != 0) return std::nullopt;
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return std::nullopt;
-  return "qinglan-cli: " + file.string() +
-         " holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 " +
-         ShellWord(file.string());
+  return "qinglan-cli: " +
+         QCoreApplication::translate("qinglan-cli",
+                                     "%1 holds notice tokens or passwords and other users may "
+                                     "read it; make it yours alone: chmod 600 %2")
+             .arg(QString::fromStdString(file.string()), QString::fromStdString(ShellWord(file.string())))
+             .toStdString();
 }
 
 void NoticeRunEnd(const NotifySettings& settings, const notify::RunSummary& summary, HistoryDb* history,
@@ -42,11 +46,15 @@ void NoticeRunEnd(const NotifySettings& settings, const notify::RunSummary& summ
     const QString name = notify::ChannelName(result.channel);
     const bool sent = result.delivery == notify::Delivery::kSent;
     if (!sent)
-      err("qinglan-cli: the notice by " + name.toStdString() + " failed: " + result.why.toStdString());
+      err("qinglan-cli: " + QCoreApplication::translate("qinglan-cli", "the notice by %1 failed: %2")
+                                .arg(name, result.why)
+                                .toStdString());
     if (history != nullptr &&
         !history->AddNotice({QDateTime::currentDateTimeUtc(), name, sent, result.why})) {
-      err("qinglan-cli: the history lost the record of the notice by " + name.toStdString() + ": " +
-          history->LastError().toStdString());
+      err("qinglan-cli: " +
+          QCoreApplication::translate("qinglan-cli", "the history lost the record of the notice by %1: %2")
+              .arg(name, history->LastError())
+              .toStdString());
     }
   }
 }
@@ -54,8 +62,11 @@ void NoticeRunEnd(const NotifySettings& settings, const notify::RunSummary& summ
 int TestNotices(const NotifySettings& settings, const notify::SendOptions& options, const Say& out,
                 const Say& err) {
   if (notify::ChannelsSet(settings).empty()) {
-    err("qinglan-cli notify: no channel is set (the keys Notify... of the settings file; NotifyDesktop=false "
-        "switches the desktop's off)");
+    err("qinglan-cli notify: " +
+        QCoreApplication::translate("qinglan-cli",
+                                    "no channel is set (the keys Notify... of the settings "
+                                    "file; NotifyDesktop=false switches the desktop's off)")
+            .toStdString());
     return kExitUsage;
   }
   int tried = 0;
@@ -65,21 +76,26 @@ int TestNotices(const NotifySettings& settings, const notify::SendOptions& optio
     switch (result.delivery) {
       case notify::Delivery::kSent:
         ++tried;
-        out(name + ": sent");
+        out(name + ": " + QCoreApplication::translate("qinglan-cli", "sent").toStdString());
         break;
       case notify::Delivery::kFailed:
         ++tried;
         ++failed;
-        out(name + ": failed: " + result.why.toStdString());
+        out(name + ": " +
+            QCoreApplication::translate("qinglan-cli", "failed: %1").arg(result.why).toStdString());
         break;
       case notify::Delivery::kAbsent:
         // The desktop's channel is on by default; without a bus or a service it is simply not there.
-        err("qinglan-cli notify: " + name + ": not there (" + result.why.toStdString() + ")");
+        err("qinglan-cli notify: " + name + ": " +
+            QCoreApplication::translate("qinglan-cli", "not there (%1)").arg(result.why).toStdString());
         break;
     }
   }
   if (tried == 0) {
-    err("qinglan-cli notify: no channel is set but the desktop's, and no desktop answers here");
+    err("qinglan-cli notify: " +
+        QCoreApplication::translate("qinglan-cli",
+                                    "no channel is set but the desktop's, and no desktop answers here")
+            .toStdString());
     return kExitUsage;
   }
   return failed == 0 ? kExitDone : kExitFailed;
