@@ -1098,14 +1098,19 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.
+
+// The program runs without a display: nothing it loads, directly or through another library, is Qt
+// Gui, Qt Widgets or an X or OpenGL library (the qinglan-cli package depends on none of them).
 TEST(Program, LinksNoGuiLibrary) {
   QProcess ldd;
   ldd.start(QStringLiteral("ldd"), {QStringLiteral(QINGLAN_CLI)});
   ASSERT_TRUE(ldd.waitForFinished(30000));
   const std::string libraries = ldd.readAllStandardOutput().toStdString();
   ASSERT_NE(libraries.find("libQt6Core.so"), std::string::npos) << libraries;
-  EXPECT_EQ(libraries.find("libQt6Gui"), std::string::npos) << libraries;
-  EXPECT_EQ(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+  for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6Charts", "libQt6OpenGL", "libX11", "libxcb",
+                          "libGL", "libEGL", "libxkbcommon"}) {
+    EXPECT_EQ(libraries.find(gui), std::string::npos) << gui << " in\n" << libraries;
+  }
 }
 
 }  // namespace

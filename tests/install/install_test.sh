@@ -3,8 +3,11 @@
 #   desktop FILE            desktop-file-validate says nothing
 #   metainfo FILE           appstreamcli validate --no-net --strict passes
 #   man PAGE...             groff (all warnings) and man (as lintian runs it) say nothing
-#   tree BUILD PREFIX ICON  `cmake --install` into a fresh DESTDIR puts exactly the expected files;
-#                           ICON: ON (scalable and 48, 128 px), SCALABLE or OFF (no icon)
+#   tree BUILD PREFIX ICON GUI
+#                           `cmake --install` into a fresh DESTDIR puts exactly the expected files,
+#                           and so does each install component (one Debian package each) alone;
+#                           ICON: ON (scalable and 48, 128 px), SCALABLE or OFF (no icon);
+#                           GUI: ON (the window was built) or OFF (qinglan-cli alone)
 # A tool that is missing skips the check (exit code 77).
 set -euo pipefail
 
@@ -43,32 +46,53 @@ case "$mode" in
     done
     ;;
   tree)
-    build=$1 prefix=$2 icon=$3
-    dest=$(mktemp -d)
-    trap 'rm -rf "$dest"' EXIT
-    DESTDIR="$dest" cmake --install "$build" >/dev/null
-    root="$dest$prefix"
-    expected=(
-      bin/qinglan bin/qinglan-cli bin/qinglan-practice-site
+    build=$1 prefix=$2 icon=$3 gui=$4
+    top=$(mktemp -d)
+    trap 'rm -rf "$top"' EXIT
+    # What each component, so each package, holds.
+    cli=(
+      bin/qinglan-cli bin/qinglan-practice-site
       lib/systemd/user/qinglan-daily.service lib/systemd/user/qinglan-daily.timer
-      share/applications/io.github.qinglan.Qinglan.desktop
-      share/metainfo/io.github.qinglan.Qinglan.metainfo.xml
-      share/man/man1/qinglan.1.gz share/man/man1/qinglan-cli.1.gz share/man/man1/qinglan-practice-site.1.gz
-      share/doc/qinglan/changelog.gz share/doc/qinglan/copyright
+      share/man/man1/qinglan-cli.1.gz share/man/man1/qinglan-practice-site.1.gz
+      share/doc/qinglan-cli/changelog.gz share/doc/qinglan-cli/copyright
       share/qinglan/translations/qinglan_zh_CN.qm
     )
-    case "$icon" in
-      ON) expected+=(share/icons/hicolor/scalable/apps/io.github.qinglan.Qinglan.svg
-            share/icons/hicolor/48x48/apps/io.github.qinglan.Qinglan.png
-            share/icons/hicolor/128x128/apps/io.github.qinglan.Qinglan.png) ;;
-      SCALABLE) expected+=(share/icons/hicolor/scalable/apps/io.github.qinglan.Qinglan.svg) ;;
-    esac
-    diff -u <(printf '%s\n' "${expected[@]/#/$prefix/}" | sort) \
-      <(cd "$dest" && find . -type f -o -type l | sed 's|^\.||' | sort)
-    for program in qinglan qinglan-cli qinglan-practice-site; do
+    window=()
+    programs=(qinglan-cli qinglan-practice-site)
+    if [ "$gui" = ON ]; then
+      window=(
+        bin/qinglan
+        share/applications/io.github.qinglan.Qinglan.desktop
+        share/metainfo/io.github.qinglan.Qinglan.metainfo.xml
+        share/man/man1/qinglan.1.gz
+        share/doc/qinglan/changelog.gz share/doc/qinglan/copyright
+      )
+      programs+=(qinglan)
+      case "$icon" in
+        ON) window+=(share/icons/hicolor/scalable/apps/io.github.qinglan.Qinglan.svg
+              share/icons/hicolor/48x48/apps/io.github.qinglan.Qinglan.png
+              share/icons/hicolor/128x128/apps/io.github.qinglan.Qinglan.png) ;;
+        SCALABLE) window+=(share/icons/hicolor/scalable/apps/io.github.qinglan.Qinglan.svg) ;;
+      esac
+    fi
+    # Installs component $2 (all of them when empty) into a folder $1 of its own and compares what
+    # it put there with the files named after them: a file of no component would be in no package.
+    installs() {
+      local into=$top/$1 component=$2
+      shift 2
+      DESTDIR="$into" cmake --install "$build" ${component:+--component "$component"} >/dev/null
+      diff -u <(printf '%s\n' "${@/#/$prefix/}" | sort) \
+        <(cd "$into" && find . -type f -o -type l | sed 's|^\.||' | sort)
+    }
+    installs cli-alone cli "${cli[@]}"
+    if [ "$gui" = ON ]; then installs window-alone window "${window[@]}"; fi
+    installs all "" "${cli[@]}" "${window[@]}"
+    dest=$top/all
+    root="$dest$prefix"
+    for program in "${programs[@]}"; do
       [ -x "$root/bin/$program" ] || { echo "$program is not executable"; exit 1; }
     done
-    if [ "$icon" = ON ]; then
+    if [ "$gui" = ON ] && [ "$icon" = ON ]; then
       need identify imagemagick
       for size in 48 128; do
         got=$(identify -format '%wx%h' "$root/share/icons/hicolor/${size}x${size}/apps/io.github.qinglan.Qinglan.png")
@@ -91,6 +115,7 @@ case "$mode" in
         exit 1
       fi
     fi
+    [ "$gui" = ON ] || exit 0
     # The installed tree as a software centre reads it.
     if command -v appstreamcli >/dev/null; then appstreamcli validate-tree --no-net --strict "$root"; fi
     if command -v desktop-file-validate >/dev/null; then

@@ -1,5 +1,6 @@
 // The practice site as the program meets it: the replies read through the program's own parsers
-// (points, item id, reply decoding, settings file), the login rules, the PNG picture, and odd input.
+// (points, item id, reply decoding, settings file), the login rules, the captcha picture's reply, and
+// odd input.
 #include "practice-site/site.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,6 @@
 
 #include "core/settings.h"
 #include "net/request.h"
-#include "practice-site/captcha_png.h"
 #include "support/loopback.h"
 #include "tasks/points.h"
 #include "tasks/reply.h"
@@ -239,31 +238,14 @@ TEST_F(SiteTest, CaptchaSwitchAlwaysAsksOnEveryNormalLogin) {
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
 }
 
-TEST_F(SiteTest, CaptchaPictureIsAPngShowingTheCode) {
-  auto dark_pixels = [this](const std::string& code) {
-    site_.SetSwitch("captcha_code", code);
-    httplib::Result result = Get("/ptlogin/captcha.do?captchaId=S3");
-    EXPECT_TRUE(result);
-    if (!result) return -1;
-    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
-    EXPECT_TRUE(Contains(result->get_header_value("Set-Cookie"), "; Path=/"));
-    const std::string& png = result->body;
-    EXPECT_EQ(png.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
-    QImage image;
-    EXPECT_TRUE(
-        image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
-    EXPECT_EQ(image.width(), practice::kCaptchaWidth);
-    EXPECT_EQ(image.height(), practice::kCaptchaHeight);
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
-    }
-    return dark;
-  };
-  const int ones = dark_pixels("1111");
-  const int eights = dark_pixels("8888");
-  EXPECT_GT(ones, 0);
-  EXPECT_GT(eights, ones);  // the glyphs are drawn, not a blank or fixed picture
+// What the picture shows is read back with a PNG decoder in captcha_picture_test.cpp.
+TEST_F(SiteTest, CaptchaPictureIsServedAsAPngWithItsCookie) {
+  site_.SetSwitch("captcha_code", "1234");
+  httplib::Result result = Get("/ptlogin/captcha.do?captchaId=S3");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+  EXPECT_TRUE(Contains(result->get_header_value("Set-Cookie"), "; Path=/"));
+  EXPECT_EQ(result->body.substr(0, 16), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
 }
 
 // --- Points ---------------------------------------------------------------------------------------
