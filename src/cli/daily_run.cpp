@@ -62,10 +62,6 @@ std::string LoginWords(const LoginResult& login, const PointsReading* points) {
 
 }  // namespace
 
-std::string Counted(long long count, std::string_view noun) {
-  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
-
 std::string Amount(long long count, Noun noun) {
   const bool one = count == 1;
   QString text;
@@ -382,52 +378,39 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
     account.boxes = ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);
     const UnattendedResult run = RunAccount(account, label, env);
-    std::string what;
-    switch (run.end.outcome) {
-      case Outcome::kDone:
-      case Outcome::kRunning:
-        break;
-      case Outcome::kFailed:
-        failed = true;
-        what = QCoreApplication::translate("qinglan-cli", "failed: %1").toStdString();
-        break;
-      case Outcome::kInterrupted:
-        failed = true;
-        what = QCoreApplication::translate("qinglan-cli", "interrupted: %1").toStdString();
-        break;
-      case Outcome::kNeedsYou:
-        needs_you = true;
-        what = QCoreApplication::translate("qinglan-cli", "needs you: %1").toStdString();
-        break;
-      case Outcome::kSkipped:
-        what = QCoreApplication::translate("qinglan-cli", "skipped: %1").toStdString();
-        break;
-    }
-    if (!what.empty())
-      env.reporter.Line(label + " " + QString::fromStdString(what).arg(run.end.detail).toStdString());
+    // How the account ended, in the run's lines and in the notice; a done account says nothing more.
     notify::AccountNotice notice{
         QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone, std::nullopt, run.end.detail, {}};
+    QString what;
     switch (run.end.outcome) {
       case Outcome::kDone:
       case Outcome::kRunning:
         break;
       case Outcome::kFailed:
+        failed = true;
+        what = QCoreApplication::translate("qinglan-cli", "failed: %1");
         notice.state = notify::AccountState::kFailed;
         break;
       case Outcome::kInterrupted:
+        failed = true;
+        what = QCoreApplication::translate("qinglan-cli", "interrupted: %1");
         notice.state = notify::AccountState::kFailed;
         notice.reason = QStringLiteral(u"interrupted: ") + run.end.detail;
         break;
       case Outcome::kNeedsYou: {
+        needs_you = true;
+        what = QCoreApplication::translate("qinglan-cli", "needs you: %1");
         notice.state = notify::AccountState::kNeedsYou;
         const QString command = LoginCommand(notice.account);  // "`qinglan-cli login NAME`"
         notice.command = command.mid(1, command.size() - 2);
         break;
       }
       case Outcome::kSkipped:
+        what = QCoreApplication::translate("qinglan-cli", "skipped: %1");
         notice.state = notify::AccountState::kSkipped;
         break;
     }
+    if (!what.isEmpty()) env.reporter.Line(label + " " + what.arg(run.end.detail).toStdString());
     if (run.end.points_before && run.end.points_after) {
       notice.points_gained = *run.end.points_after - *run.end.points_before;
     }

@@ -92,9 +92,6 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
 UnattendedResult RunAccount(const UnattendedAccount& account, const std::string& label,
                             DailyRunEnvironment& env);
 
-// "1 step", "2 steps": a count and its noun, the noun's plural with an "s".
-std::string Counted(long long count, std::string_view noun);
-
 // A count and its noun in the member's language: "1 step", "2 steps" in English.
 enum class Noun { kStep, kAccount, kMinute, kDay, kByte };
 std::string Amount(long long count, Noun noun);

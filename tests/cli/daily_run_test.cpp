@@ -502,11 +502,14 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
 TEST(Wording, CountsReadAsEnglishDoes) {
   const struct {
     long long count;
-    const char* noun;
+    Noun noun;
     const char* said;
-  } cases[] = {
-      {0, "step", "0 steps"}, {1, "step", "1 step"}, {2, "account", "2 accounts"}, {1, "day", "1 day"}};
-  for (const auto& c : cases) EXPECT_EQ(Counted(c.count, c.noun), c.said);
+  } cases[] = {{0, Noun::kStep, "0 steps"},
+               {1, Noun::kStep, "1 step"},
+               {2, Noun::kAccount, "2 accounts"},
+               {1, Noun::kDay, "1 day"},
+               {1, Noun::kMinute, "1 minute"}};
+  for (const auto& c : cases) EXPECT_EQ(Amount(c.count, c.noun), c.said);
 }
 
 TEST(TaskChoice, NamesReadAsTheirBoxes) {
