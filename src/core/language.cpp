@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTranslator>
+#include <memory>
 
 namespace qinglan {
 

@@ -1108,7 +1108,25 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   while (query.next()) claimed[AsciiFolded(query.value(0).toString())] += query.value(1).toInt();
 
   EarlierPoints earlier(db);
-  QSqlQuery latest(db);  // the latest run before the day, for an account the day has no word of
+  // The latest run before the day, not skipped or any, for an account the day has no word of: each
+  // prepared once, each walking the account's index from its end.
+  const QString latest_sql = QStringLiteral(
+      u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms DESC, id "
+      u"DESC"
+      u" LIMIT 1");
+  QSqlQuery before_not_skipped(db);
+  QSqlQuery before_any(db);
+  before_not_skipped.prepare(latest_sql.arg(QStringLiteral(u"AND outcome <> 'skipped'")));
+  before_any.prepare(latest_sql.arg(QString()));
+  using Last = std::optional<std::pair<QString, QString>>;  // outcome and detail
+  const auto latest_before = [from](QSqlQuery& latest, const QString& account, Last* last) {
+    latest.bindValue(0, account);
+    latest.bindValue(1, from);
+    if (!latest.exec()) return false;
+    if (latest.next()) last->emplace(latest.value(0).toString(), latest.value(1).toString());
+    latest.finish();
+    return true;
+  };
   std::vector<AccountDay> result;
   result.reserve(static_cast<std::size_t>(accounts.size()));
   for (const QString& account : accounts) {
@@ -1143,23 +1161,16 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     // The latest run not skipped, else the latest.
     const auto not_skipped = std::find_if(
         mine.rbegin(), mine.rend(), [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
-    std::optional<std::pair<QString, QString>> last;
-    if (not_skipped != mine.rend()) last.emplace(not_skipped->outcome, not_skipped->detail);
-    for (const char16_t* which : {u"AND outcome <> 'skipped'", u""}) {
-      if (last) break;
-      if (*which == u'\0' && !mine.empty()) {
-        last.emplace(mine.back().outcome, mine.back().detail);
-        break;
-      }
-      // Walks the account's index from its end.
-      latest.prepare(QStringLiteral(u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1"
-                                    u" ORDER BY start_ms DESC, id DESC LIMIT 1")
-                         .arg(QString::fromUtf16(which)));
-      latest.addBindValue(account);
-      latest.addBindValue(to);
-      if (!latest.exec()) return failed(latest);
-      if (latest.next()) last.emplace(latest.value(0).toString(), latest.value(1).toString());
-      latest.finish();
+    Last last;
+    if (not_skipped != mine.rend()) {
+      last.emplace(not_skipped->outcome, not_skipped->detail);
+    } else if (!latest_before(before_not_skipped, account, &last)) {
+      return failed(before_not_skipped);
+    }
+    if (!last && !mine.empty()) {
+      last.emplace(mine.back().outcome, mine.back().detail);
+    } else if (!last && !latest_before(before_any, account, &last)) {
+      return failed(before_any);
     }
     if (last) {
       today.last_outcome = OutcomeFromName(last->first);
