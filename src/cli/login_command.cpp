@@ -30,7 +30,6 @@ namespace qinglan::cli {
 
 namespace {
 
-// One line on stderr through Shown: a line break in it is shown, never taken.
 // A translated text with its arguments (UTF-8) filled in at once.
 std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
   if (!text.contains(u'%')) return text.toStdString();
@@ -38,14 +37,10 @@ std::string Tr(const QString& text, const std::string& a = {}, const std::string
   return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
 }
 
+// One line on stderr through Shown: a line break in it is shown, never taken.
 void Say(const std::string& utf8) {
   std::fputs(("qinglan-cli login: " + Shown(utf8) + "\n").c_str(), stderr);
   std::fflush(stderr);
-}
-
-QString FromCodePage(std::string_view text) {
-  const std::u16string utf16 = AnsiToUtf16(text);
-  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 
 // A site's refusal that is about the captcha's code, not the password: the answer was wrong.

@@ -9,15 +9,6 @@
 
 namespace qinglan {
 
-namespace {
-
-QString FromCodePage(std::string_view text) {
-  const std::u16string utf16 = AnsiToUtf16(text);
-  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
-
-}  // namespace
-
 AccountRun::~AccountRun() {
   if (!ended_) {
     tally_.Interrupt(QStringLiteral(u"the run was stopped before its end"));

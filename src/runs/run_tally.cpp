@@ -6,12 +6,12 @@
 
 namespace qinglan {
 
-namespace {
-
 QString FromCodePage(std::string_view text) {
   const std::u16string utf16 = AnsiToUtf16(text);
   return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
+
+namespace {
 
 bool IsAscii(std::string_view bytes) {
   for (const char c : bytes) {
