@@ -125,10 +125,16 @@ QTableWidget* MakeTable(const QStringList& headers, QWidget* parent) {
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setWordWrap(false);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-  // Every column as wide as its texts; the last takes the rest.
-  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Every column as wide as its texts, measured once a read is in (FitColumns); the last takes the
+  // rest. Sized to contents by the header itself, each cell set would have every column measured
+  // again over all rows.
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->horizontalHeader()->setSectionResizeMode(static_cast<int>(headers.size()) - 1, QHeaderView::Stretch);
   return table;
+}
+
+void FitColumns(QTableWidget* table) {
+  for (int c = 0; c + 1 < table->columnCount(); ++c) table->resizeColumnToContents(c);
 }
 
 // The height that shows the header and rows rows without scrolling.
@@ -193,6 +199,20 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   auto* chart_row = new QHBoxLayout();
   chart_ = new QChartView(chart_box);
   chart_->setRenderHint(QPainter::Antialiasing);
+  // One chart for the dialog's life: a read moves the lines' points and the axes' ranges.
+  QChart* chart = chart_->chart();
+  // Names stacked at the side: at the bottom a row of many is cut to its colours.
+  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  days_axis_ = new QDateTimeAxis(chart);
+  days_axis_->setFormat(QStringLiteral(u"M/d"));
+  days_axis_->setTickCount(7);
+  // A date axis first laid out without a range of its own draws no labels even once it has one.
+  days_axis_->setRange(QDate::currentDate().addDays(-29).startOfDay(), QDate::currentDate().startOfDay());
+  points_axis_ = new QValueAxis(chart);
+  points_axis_->setLabelFormat(QStringLiteral(u"%.0f"));
+  chart->addAxis(days_axis_, Qt::AlignBottom);
+  chart->addAxis(points_axis_, Qt::AlignLeft);
   chart_->setMinimumHeight(240);
   chart_row->addWidget(chart_, 1);
   // Beyond kMostLines accounts a legend of all would leave no room for names: the lines drawn are
@@ -372,6 +392,7 @@ void HistoryDialog::Show(const Read& read) {
     SetCell(today_, r, kNeedsYou, needs, needs);
     if (d.needs_attention || failed) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
   }
+  FitColumns(today_);
 
   // The saved accounts first, in the window's order, then the others by name with numbers as
   // numbers ("acct2" before "acct10").
@@ -414,6 +435,7 @@ void HistoryDialog::Show(const Read& read) {
     SetCell(steps_, r, 1, s.task);
     SetCell(steps_, r, 2, s.reply, s.reply);
   }
+  FitColumns(steps_);
 }
 
 void HistoryDialog::FillPicks() {
@@ -435,39 +457,64 @@ void HistoryDialog::FillPicks() {
 }
 
 void HistoryDialog::DrawChart() {
+  QChart* chart = chart_->chart();
   const QDate day = today();
-  auto* chart = new QChart();
-  // Names stacked at the side: at the bottom a row of many is cut to its colours.
-  chart->legend()->setAlignment(Qt::AlignRight);
-  chart->setMargins(QMargins(4, 4, 4, 4));
   const QDate first_day = day.addDays(1 - chart_days_);
-  auto* days_axis = new QDateTimeAxis(chart);
-  days_axis->setFormat(QStringLiteral(u"M/d"));
-  days_axis->setTickCount(7);
-  // Half a day either side, so the first and the last day's points are drawn whole.
-  days_axis->setRange(first_day.startOfDay().addSecs(-12 * 3600), day.startOfDay().addSecs(12 * 3600));
-  auto* points_axis = new QValueAxis(chart);
-  points_axis->setLabelFormat(QStringLiteral(u"%.0f"));
-  chart->addAxis(days_axis, Qt::AlignBottom);
-  chart->addAxis(points_axis, Qt::AlignLeft);
-  qint64 low = std::numeric_limits<qint64>::max();
-  qint64 high = std::numeric_limits<qint64>::min();
+
   const bool picking = static_cast<int>(series_.size()) > kMostLines;
+  std::vector<std::size_t> drawn;  // into series_, in its order
+  for (std::size_t i = 0; i < series_.size(); ++i) {
+    if (!picking || picks_->item(static_cast<int>(i))->checkState() == Qt::Checked) drawn.push_back(i);
+  }
+  // The same accounts in the same order keep their lines and the legend as it is; otherwise the
+  // lines are made afresh, in the legend's new order.
+  bool same = lines_.size() == drawn.size();
+  for (std::size_t k = 0; same && k < drawn.size(); ++k)
+    same = lines_[k]->name() == series_[drawn[k]].account;
+  if (!same) {
+    for (QLineSeries* line : lines_) {
+      chart->removeSeries(line);
+      delete line;
+    }
+    lines_.clear();
+    for (const std::size_t i : drawn) {
+      auto* line = new QLineSeries(chart);
+      const QString name = series_[i].account;
+      line->setName(name);
+      line->setPointsVisible(true);  // a single day is a point, not a line
+      connect(line, &QLineSeries::hovered, this, [name](const QPointF& point, bool entered) {
+        if (!entered) return QToolTip::hideText();
+        const QDate on =
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()) + 12 * 3600 * 1000).date();
+        QToolTip::showText(QCursor::pos(), PointTip(name, on, static_cast<qint64>(point.y() + 0.5)));
+      });
+      chart->addSeries(line);
+      line->attachAxis(days_axis_);
+      line->attachAxis(points_axis_);
+      lines_.push_back(line);
+    }
+  }
+
+  // Half a day either side, so the first and the last day's points are drawn whole.
+  days_axis_->setRange(first_day.startOfDay().addSecs(-12 * 3600), day.startOfDay().addSecs(12 * 3600));
+
   // Each day's x once: a local day's start takes the time zone's rules.
   std::vector<qreal> day_x;
   for (QDate d = first_day; d <= day; d = d.addDays(1)) {
     day_x.push_back(static_cast<qreal>(d.startOfDay().toMSecsSinceEpoch()));
   }
-  int drawn = 0;
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    const AccountPoints& account = series_[i];
-    if (picking && picks_->item(static_cast<int>(i))->checkState() != Qt::Checked) continue;
-    auto* series = new QLineSeries(chart);
-    series->setName(account.account);
-    series->setColor(QColor(kLineColours[i % std::size(kLineColours)]));
-    series->setPointsVisible(true);  // a single day is a point, not a line
+  qint64 low = std::numeric_limits<qint64>::max();
+  qint64 high = std::numeric_limits<qint64>::min();
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    const std::size_t i = drawn[k];
+    QLineSeries* line = lines_[k];
+    // An account keeps its colour, its place in the pick list's order, whichever others are drawn.
+    // Thin, so that ninety days of points side by side stay apart.
+    const QPen pen(QColor{kLineColours[i % std::size(kLineColours)]}, 1);
+    if (line->pen() != pen) line->setPen(pen);
     QList<QPointF> points;
-    for (const DayPoints& p : account.days) {
+    points.reserve(static_cast<qsizetype>(series_[i].days.size()));
+    for (const DayPoints& p : series_[i].days) {
       const qint64 at = first_day.daysTo(p.day);
       const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
                           ? day_x[static_cast<std::size_t>(at)]
@@ -476,30 +523,18 @@ void HistoryDialog::DrawChart() {
       low = std::min(low, p.points);
       high = std::max(high, p.points);
     }
-    series->replace(points);  // one change, not one per point
-    const QString name = account.account;
-    connect(series, &QLineSeries::hovered, this, [name](const QPointF& point, bool entered) {
-      if (!entered) return QToolTip::hideText();
-      const QDate on =
-          QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()) + 12 * 3600 * 1000).date();
-      QToolTip::showText(QCursor::pos(), PointTip(name, on, static_cast<qint64>(point.y() + 0.5)));
-    });
-    chart->addSeries(series);
-    series->attachAxis(days_axis);
-    series->attachAxis(points_axis);
-    ++drawn;
+    if (line->points() != points) line->replace(points);  // one change, not one per point
   }
   // With more lines than that picked, the list beside is the legend.
-  chart->legend()->setVisible(drawn <= kMostLines);
-  if (low <= high) {
+  chart->legend()->setVisible(drawn.size() <= static_cast<std::size_t>(kMostLines));
+  // Set again only when the points' span moved: the nice numbers are the axis's own rounding of it.
+  if (low <= high && std::make_pair(low, high) != points_span_) {
+    points_span_ = {low, high};
     const qint64 pad = std::max<qint64>((high - low) / 10, 1);
     const qint64 bottom = low >= 0 ? std::max<qint64>(low - pad, 0) : low - pad;  // no points below zero
-    points_axis->setRange(static_cast<qreal>(bottom), static_cast<qreal>(high + pad));
-    points_axis->applyNiceNumbers();
+    points_axis_->setRange(static_cast<qreal>(bottom), static_cast<qreal>(high + pad));
+    points_axis_->applyNiceNumbers();
   }
-  QChart* old = chart_->chart();
-  chart_->setChart(chart);
-  delete old;
 }
 
 }  // namespace qinglan

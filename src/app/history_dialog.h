@@ -11,11 +11,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "history/history.h"
 
 class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
 class QLabel;
 class QListWidget;
 class QRadioButton;
@@ -79,6 +83,10 @@ class HistoryDialog : public QDialog {
   QWidget* content_;
   QTableWidget* today_;
   QChartView* chart_;
+  QDateTimeAxis* days_axis_;
+  QValueAxis* points_axis_;
+  std::vector<QLineSeries*> lines_;              // drawn, in the legend's order
+  std::pair<qint64, qint64> points_span_{1, 0};  // the lowest and highest points drawn, when set
   QListWidget* picks_;
   QRadioButton* days30_;
   QRadioButton* days90_;

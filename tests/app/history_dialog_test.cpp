@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -103,6 +105,39 @@ class HistoryDialogTest : public testing::SiteWindowTest {
       rows.push_back(row);
     }
     return rows;
+  }
+
+  // Every column but the last (which takes the rest) is as wide as its widest text or its header.
+  static void ExpectColumnsFit(const QTableWidget* table) {
+    for (int c = 0; c + 1 < table->columnCount(); ++c) {
+      EXPECT_EQ(table->columnWidth(c),
+                std::max(static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c),
+                         table->horizontalHeader()->sectionSizeHint(c)))
+          << "column " << c;
+    }
+  }
+
+  // Waits for the days axis to be laid out with the label of day among its labels.
+  static bool DaysAxisShows(const QChartView* view, const QDate& day) {
+    const QString label = day.toString(QStringLiteral("M/d"));
+    return QTest::qWaitFor(
+        [&] {
+          for (const QGraphicsItem* item : view->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (text != nullptr && text->isVisible() && text->toPlainText() == label) return true;
+          }
+          return false;
+        },
+        5000);
+  }
+
+  // Each line's colour by its account.
+  static std::map<QString, QColor> Colours(const QChartView* view) {
+    std::map<QString, QColor> colours;
+    for (QAbstractSeries* series : view->chart()->series()) {
+      if (auto* line = dynamic_cast<QLineSeries*>(series)) colours[line->name()] = line->color();
+    }
+    return colours;
   }
 
   // Each line of the chart: account -> (day, points) in order.
@@ -228,6 +263,7 @@ TEST_F(HistoryDialogTest, ShowsTodayPerAccountALineOfPointsPerAccountAndTheLastR
        U(u"失败：网络不通：连接被拒绝")},
   };
   EXPECT_EQ(Rows(dialog->TodayTable()), today);
+  ExpectColumnsFit(dialog->TodayTable());
   EXPECT_EQ(dialog->TodayTable()->item(4, 5)->toolTip(), U(u"失败：网络不通：连接被拒绝"));
   EXPECT_EQ(dialog->TodayTable()->item(1, 1)->toolTip(), U(u"签到成功"));
 
@@ -262,6 +298,8 @@ TEST_F(HistoryDialogTest, NinetyDaysReachFurtherBack) {
   auto lines = Lines(dialog->Chart());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[QStringLiteral("alice")].size(), 30u);
+  // The axis starts half a day before the first day, and says so.
+  EXPECT_TRUE(DaysAxisShows(dialog->Chart(), today_.addDays(-30)));
   EXPECT_EQ(lines[QStringLiteral("alice")].front(), std::make_pair(today_.addDays(-29), qint64{20}));
 
   QTest::mouseClick(dialog->findChildren<QRadioButton*>().at(1), Qt::LeftButton);
@@ -270,6 +308,7 @@ TEST_F(HistoryDialogTest, NinetyDaysReachFurtherBack) {
   lines = Lines(dialog->Chart());
   const auto& alice = lines[QStringLiteral("alice")];
   ASSERT_EQ(alice.size(), 81u);  // from the first day with points on
+  EXPECT_TRUE(DaysAxisShows(dialog->Chart(), today_.addDays(-90)));
   EXPECT_EQ(alice.front(), std::make_pair(today_.addDays(-80), qint64{8}));
   EXPECT_EQ(alice[20], std::make_pair(today_.addDays(-60), qint64{20}));
 }
@@ -323,6 +362,13 @@ TEST_F(HistoryDialogTest, LinesAreNamedAndBeyondEightAccountsAListPicksThem) {
   EXPECT_EQ(lines.count(QStringLiteral("acct1")), 0u);
   EXPECT_EQ(lines[QStringLiteral("acct12")],
             (std::vector<std::pair<QDate, qint64>>{{today_.addDays(-1), 121}, {today_, 121}}));
+  // Read again as it stands: the same lines in the same colours and legend.
+  const std::map<QString, QColor> colours = Colours(dialog->Chart());
+  const QStringList drawn = legend(dialog->Chart());
+  dialog->Reload(saved_);
+  Settle(dialog);
+  EXPECT_EQ(Colours(dialog->Chart()), colours);
+  EXPECT_EQ(legend(dialog->Chart()), drawn);
   Window().HistoryChanged();
   Settle(dialog);
   lines = Lines(dialog->Chart());
@@ -354,6 +400,12 @@ TEST_F(HistoryDialogTest, HistoryChangedRereadsAnOpenDialog) {
   Settle(dialog);
   EXPECT_EQ(Rows(dialog->TodayTable()).size(), 2u);
   EXPECT_EQ(dialog->TodayTable()->item(0, 3)->text(), QStringLiteral("117"));
+  ExpectColumnsFit(dialog->TodayTable());
+  ExpectColumnsFit(dialog->StepsTable());
+  // The same line, its point moved.
+  EXPECT_EQ(
+      Lines(dialog->Chart()),
+      (std::map<QString, std::vector<std::pair<QDate, qint64>>>{{QStringLiteral("alice"), {{today_, 117}}}}));
   EXPECT_EQ(dialog->TodayTable()->item(0, 4)->text(), QStringLiteral("+17"));
   EXPECT_EQ(dialog->TodayTable()->item(1, 5)->text(), U(u"密码错误"));
   // bob's run is the latest, but a login alone: the last steps are alice's.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/history_dialog.h"
+#include "core/language.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qinglan-history-dialog-shot FILE.png [ACCOUNT]...\n");
     return 2;
   }
+  qinglan::UseLanguage();  // the program's language for the locale the picture is taken in
   qinglan::HistoryDialog dialog(nullptr);
   dialog.show();
   dialog.Reload(arguments.mid(1));
