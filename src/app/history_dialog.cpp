@@ -143,10 +143,25 @@ int RowsHigh(const QTableWidget* table, int rows) {
          rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth();
 }
 
-void SetCell(QTableWidget* table, int row, int column, const QString& text, const QString& tip = {}) {
+// Sets a cell's text, tip and colour, leaving a cell that shows them already alone: a read that
+// changed nothing has nothing measured or drawn again. Says whether the cell changed.
+bool SetCell(QTableWidget* table, int row, int column, const QString& text, const QString& tip = {},
+             const QBrush& colour = {}) {
+  const QTableWidgetItem* shown = table->item(row, column);
+  if (shown != nullptr && shown->text() == text && shown->toolTip() == tip && shown->foreground() == colour)
+    return false;
   auto* item = new QTableWidgetItem(text);
   if (!tip.isEmpty()) item->setToolTip(tip);
+  if (colour.style() != Qt::NoBrush) item->setForeground(colour);
   table->setItem(row, column, item);
+  return true;
+}
+
+// Sets a table's row count, saying whether it changed.
+bool SetRows(QTableWidget* table, std::size_t rows) {
+  if (table->rowCount() == static_cast<int>(rows)) return false;
+  table->setRowCount(static_cast<int>(rows));
+  return true;
 }
 
 QString Signed(qint64 value) {
@@ -373,26 +388,26 @@ void HistoryDialog::Show(const Read& read) {
 
   // Today: every saved account in the window's order, then any other account that ran today.
   const std::vector<AccountDay>& rows = read.today;
-  today_->setRowCount(static_cast<int>(rows.size()));
+  bool changed = SetRows(today_, rows.size());
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const AccountDay& d = rows[static_cast<std::size_t>(r)];
-    SetCell(today_, r, kAccount, d.account);
-    SetCell(today_, r, kSignedIn,
-            d.signed_in ? QCoreApplication::translate("HistoryDialog", "signed in")
-                        : QCoreApplication::translate("HistoryDialog", "not signed in"),
-            d.sign_in_reply);
-    SetCell(today_, r, kTasks, QString::number(d.tasks_claimed));
-    SetCell(today_, r, kPoints, d.points ? QString::number(*d.points) : QStringLiteral(u"—"));
-    SetCell(today_, r, kGain, d.gain ? Signed(*d.gain) : QStringLiteral(u"—"));
+    changed |= SetCell(today_, r, kAccount, d.account);
+    changed |= SetCell(today_, r, kSignedIn,
+                       d.signed_in ? QCoreApplication::translate("HistoryDialog", "signed in")
+                                   : QCoreApplication::translate("HistoryDialog", "not signed in"),
+                       d.sign_in_reply);
+    changed |= SetCell(today_, r, kTasks, QString::number(d.tasks_claimed));
+    changed |= SetCell(today_, r, kPoints, d.points ? QString::number(*d.points) : QStringLiteral(u"—"));
+    changed |= SetCell(today_, r, kGain, d.gain ? Signed(*d.gain) : QStringLiteral(u"—"));
     // The latest run's own words, as stored.
     QString needs;
     if (d.needs_attention) needs = d.last_detail.isEmpty() ? OutcomeText(Outcome::kNeedsYou) : d.last_detail;
     const bool failed = d.last_outcome == Outcome::kFailed;
     if (failed) needs = QCoreApplication::translate("HistoryDialog", "failed: %1").arg(d.last_detail);
-    SetCell(today_, r, kNeedsYou, needs, needs);
-    if (d.needs_attention || failed) today_->item(r, kNeedsYou)->setForeground(QColor(200, 0, 0));
+    changed |= SetCell(today_, r, kNeedsYou, needs, needs,
+                       d.needs_attention || failed ? QBrush(QColor(200, 0, 0)) : QBrush());
   }
-  FitColumns(today_);
+  if (changed) FitColumns(today_);
 
   // The saved accounts first, in the window's order, then the others by name with numbers as
   // numbers ("acct2" before "acct10").
@@ -428,22 +443,27 @@ void HistoryDialog::Show(const Read& read) {
   }
   last_run_->setText(title);
   const std::vector<StepRecord>& steps = read.steps;
-  steps_->setRowCount(static_cast<int>(steps.size()));
+  changed = SetRows(steps_, steps.size());
   for (int r = 0; r < static_cast<int>(steps.size()); ++r) {
     const StepRecord& s = steps[static_cast<std::size_t>(r)];
-    SetCell(steps_, r, 0, s.time.toLocalTime().toString(QStringLiteral(u"HH:mm:ss")));
-    SetCell(steps_, r, 1, s.task);
-    SetCell(steps_, r, 2, s.reply, s.reply);
+    changed |= SetCell(steps_, r, 0, s.time.toLocalTime().toString(QStringLiteral(u"HH:mm:ss")));
+    changed |= SetCell(steps_, r, 1, s.task);
+    changed |= SetCell(steps_, r, 2, s.reply, s.reply);
   }
-  FitColumns(steps_);
+  if (changed) FitColumns(steps_);
 }
 
 void HistoryDialog::FillPicks() {
-  const QSignalBlocker block(picks_);
-  picks_->clear();
   const bool pick = static_cast<int>(series_.size()) > kMostLines;
   picks_->setVisible(pick);
   if (!pick) return;
+  // The same accounts in the same order: the list stands as the user left it.
+  bool same = picks_->count() == static_cast<int>(series_.size());
+  for (int i = 0; same && i < picks_->count(); ++i)
+    same = picks_->item(i)->text() == series_[static_cast<std::size_t>(i)].account;
+  if (same) return;
+  const QSignalBlocker block(picks_);
+  picks_->clear();
   for (std::size_t i = 0; i < series_.size(); ++i) {
     const QString& account = series_[i].account;
     auto* item =
@@ -496,7 +516,9 @@ void HistoryDialog::DrawChart() {
   }
 
   // Half a day either side, so the first and the last day's points are drawn whole.
-  days_axis_->setRange(first_day.startOfDay().addSecs(-12 * 3600), day.startOfDay().addSecs(12 * 3600));
+  const QDateTime from = first_day.startOfDay().addSecs(-12 * 3600);
+  const QDateTime to = day.startOfDay().addSecs(12 * 3600);
+  if (days_axis_->min() != from || days_axis_->max() != to) days_axis_->setRange(from, to);
 
   // Each day's x once: a local day's start takes the time zone's rules.
   std::vector<qreal> day_x;

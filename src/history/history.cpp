@@ -270,6 +270,13 @@ class ReadTransaction {
   bool began_;
 };
 
+// A query whose rows are read once, first to last: none is kept behind the cursor.
+QSqlQuery Reading(const QSqlDatabase& db) {
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  return query;
+}
+
 // --- What the file holds ----------------------------------------------------------------------------
 
 enum class Found { kOurs, kNewer, kDamaged, kForeign, kError };
@@ -449,7 +456,7 @@ bool ReadSteps(QSqlQuery& query, qint64 run, std::vector<StepRecord>* steps) {
 // Accounts with a run started before to_ms, by name; only account, when given and it has one.
 std::optional<std::vector<QString>> Accounts(const QSqlDatabase& db, const std::optional<QString>& account,
                                              qint64 to_ms, QString* error) {
-  QSqlQuery query(db);
+  QSqlQuery query = Reading(db);
   if (account) {
     query.prepare(QStringLiteral(u"SELECT account FROM runs WHERE account = ? AND start_ms < ? LIMIT 1"));
     query.addBindValue(*account);
@@ -925,7 +932,7 @@ std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, co
 }
 
 std::vector<StepRecord> HistoryDb::Steps(qint64 run) const {
-  QSqlQuery query(Connection(connection_));
+  QSqlQuery query = Reading(Connection(connection_));
   std::vector<StepRecord> steps;
   if (!ReadSteps(query, run, &steps)) error_ = query.lastError().text();
   return steps;
@@ -936,8 +943,7 @@ bool HistoryDb::ForEachRun(
     const std::function<bool(const RunRecord&, const std::vector<StepRecord>&)>& each) const {
   const QSqlDatabase db = Connection(connection_);
   const ReadTransaction snapshot(db);
-  QSqlQuery runs(db);
-  runs.setForwardOnly(true);  // rows are not kept behind the cursor
+  QSqlQuery runs = Reading(db);
   runs.prepare(QStringLiteral(u"SELECT %1 FROM runs WHERE %2 start_ms >= ? ORDER BY start_ms DESC, id DESC")
                    .arg(kRunColumns, account ? QStringLiteral(u"account = ? AND") : QString()));
   if (account) runs.addBindValue(*account);
@@ -946,8 +952,7 @@ bool HistoryDb::ForEachRun(
     error_ = runs.lastError().text();
     return false;
   }
-  QSqlQuery step_query(db);
-  step_query.setForwardOnly(true);
+  QSqlQuery step_query = Reading(db);
   std::vector<StepRecord> steps;
   while (runs.next()) {
     const RunRecord run = ReadRun(runs);
@@ -968,7 +973,7 @@ bool HistoryDb::ForEachRun(
 std::optional<RunRecord> HistoryDb::LastRun() const {
   const QSqlDatabase db = Connection(connection_);
   const ReadTransaction snapshot(db);
-  QSqlQuery query(db);
+  QSqlQuery query = Reading(db);
   // Run ids grow as runs begin: the greatest run with a step is the latest with steps, found in
   // the index on steps' runs without reading any other row.
   const QString queries[] = {
@@ -1010,7 +1015,7 @@ void SortKnown(std::vector<Known>& known) {
 // per account.
 class EarlierPoints {
  public:
-  explicit EarlierPoints(const QSqlDatabase& db) : query_(db) {
+  explicit EarlierPoints(const QSqlDatabase& db) : query_(Reading(db)) {
     prepared_ = query_.prepare(QStringLiteral(
         u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? AND start_ms < ?"
         u" AND (points_before IS NOT NULL OR points_after IS NOT NULL)"
@@ -1048,7 +1053,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   const ReadTransaction snapshot(db);
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
-  QSqlQuery query(db);
+  QSqlQuery query = Reading(db);
   const auto failed = [&](const QSqlQuery& which) {
     error_ = which.lastError().text();
     return std::vector<AccountDay>();
@@ -1114,8 +1119,8 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
       u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms DESC, id "
       u"DESC"
       u" LIMIT 1");
-  QSqlQuery before_not_skipped(db);
-  QSqlQuery before_any(db);
+  QSqlQuery before_not_skipped = Reading(db);
+  QSqlQuery before_any = Reading(db);
   before_not_skipped.prepare(latest_sql.arg(QStringLiteral(u"AND outcome <> 'skipped'")));
   before_any.prepare(latest_sql.arg(QString()));
   using Last = std::optional<std::pair<QString, QString>>;  // outcome and detail
@@ -1195,7 +1200,7 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
 
   // The days' points of every account in one pass over the index on time.
   std::map<QString, std::vector<Known>> during;  // by the name without regard to ASCII case
-  QSqlQuery query(db);
+  QSqlQuery query = Reading(db);
   query.prepare(QStringLiteral(
       u"SELECT account, start_ms, end_ms, points_before, points_after FROM runs WHERE start_ms >= ?"
       u" AND start_ms < ? AND (points_before IS NOT NULL OR points_after IS NOT NULL) ORDER BY start_ms, "
