@@ -86,6 +86,32 @@ bool NaturalLess(const QString& a, const QString& b) {
   return a.size() - i < b.size() - j;
 }
 
+// The chart's accounts in the pick list's order: the saved accounts first, in the window's order,
+// then the others by name with numbers as numbers ("acct2" before "acct10").
+std::vector<QString> ChartOrder(std::vector<QString> accounts, const QStringList& saved) {
+  const auto saved_at = [&saved](const QString& account) {
+    for (int i = 0; i < saved.size(); ++i) {
+      if (saved[i].compare(account, Qt::CaseInsensitive) == 0) return i;
+    }
+    return static_cast<int>(saved.size());
+  };
+  std::stable_sort(accounts.begin(), accounts.end(), [&](const QString& a, const QString& b) {
+    const int at_a = saved_at(a);
+    const int at_b = saved_at(b);
+    if (at_a != at_b) return at_a < at_b;
+    return NaturalLess(a, b);
+  });
+  return accounts;
+}
+
+// Whether the chart draws accounts[at]: every account up to HistoryDialog::kMostLines; beyond, the
+// ones picked, and until the user picks, the first kMostLines.
+bool Drawn(const std::vector<QString>& accounts, std::size_t at, const std::optional<QStringList>& picked) {
+  if (accounts.size() <= static_cast<std::size_t>(HistoryDialog::kMostLines)) return true;
+  return picked ? picked->contains(accounts[at], Qt::CaseInsensitive)
+                : at < static_cast<std::size_t>(HistoryDialog::kMostLines);
+}
+
 QIcon Swatch(const QColor& colour) {
   QPixmap square(12, 12);
   square.fill(colour);
@@ -244,7 +270,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
       if (picks_->item(i)->checkState() == Qt::Checked) picked << picks_->item(i)->text();
     }
     picked_ = picked;
-    DrawChart();
+    StartRead();  // the lines picked are read when drawn
   });
   content->addWidget(chart_box, 1);  // the chart takes what room there is
   connect(days30_, &QRadioButton::toggled, this, [this](bool on) {
@@ -292,7 +318,8 @@ struct HistoryDialog::Read {
   std::optional<RunRecord> last_run;
   std::vector<StepRecord> steps;
   std::vector<AccountDay> today;
-  std::vector<AccountPoints> series;
+  std::vector<QString> accounts;     // the chart's, in the pick list's order
+  std::vector<AccountPoints> lines;  // of the accounts drawn, in the same order
 };
 
 void HistoryDialog::Reload(const QStringList& saved_accounts) {
@@ -314,13 +341,14 @@ void HistoryDialog::StartRead() {
   const int number = ++started_reads_;
   ++reads_under_way_;
   const QStringList saved = saved_;
+  const std::optional<QStringList> picked = picked_;
   const QDate day = today();
   const int days = chart_days_;
   const QString path = HistoryFilePath();
   // Looked at only on this thread, where the answer is delivered: a dialog closed and deleted
   // meanwhile is not shown anything.
   const QPointer<HistoryDialog> self(this);
-  QThreadPool::globalInstance()->start([self, number, saved, day, days, path] {
+  QThreadPool::globalInstance()->start([self, number, saved, picked, day, days, path] {
     auto read = std::make_shared<Read>();
     read->number = number;
     // Only looking must not make a file: with none there is no history yet.
@@ -341,7 +369,12 @@ void HistoryDialog::StartRead() {
         if (read->last_run) {
           read->steps = db->Steps(read->last_run->id);
           read->today = db->Today(day, saved);
-          read->series = db->PointsSeries(std::nullopt, day, days);
+          read->accounts = ChartOrder(db->AccountsWithPoints(day), saved);
+          std::vector<QString> drawn;
+          for (std::size_t i = 0; i < read->accounts.size(); ++i) {
+            if (Drawn(read->accounts, i, picked)) drawn.push_back(read->accounts[i]);
+          }
+          read->lines = db->PointsSeries(drawn, day, days);
         }
       }
     }
@@ -409,23 +442,9 @@ void HistoryDialog::Show(const Read& read) {
   }
   if (changed) FitColumns(today_);
 
-  // The saved accounts first, in the window's order, then the others by name with numbers as
-  // numbers ("acct2" before "acct10").
-  series_ = read.series;
-  const auto saved_at = [this](const QString& account) {
-    for (int i = 0; i < saved_.size(); ++i) {
-      if (saved_[i].compare(account, Qt::CaseInsensitive) == 0) return i;
-    }
-    return static_cast<int>(saved_.size());
-  };
-  std::stable_sort(series_.begin(), series_.end(), [&](const AccountPoints& a, const AccountPoints& b) {
-    const int at_a = saved_at(a.account);
-    const int at_b = saved_at(b.account);
-    if (at_a != at_b) return at_a < at_b;
-    return NaturalLess(a.account, b.account);
-  });
+  accounts_ = read.accounts;
   FillPicks();
-  DrawChart();
+  DrawChart(read.lines);
 
   const RunRecord& run = *read.last_run;
   const QString comma = QCoreApplication::translate("HistoryDialog", ", ");
@@ -454,52 +473,42 @@ void HistoryDialog::Show(const Read& read) {
 }
 
 void HistoryDialog::FillPicks() {
-  const bool pick = static_cast<int>(series_.size()) > kMostLines;
+  const bool pick = accounts_.size() > static_cast<std::size_t>(kMostLines);
   picks_->setVisible(pick);
   if (!pick) return;
   // The same accounts in the same order: the list stands as the user left it.
-  bool same = picks_->count() == static_cast<int>(series_.size());
+  bool same = picks_->count() == static_cast<int>(accounts_.size());
   for (int i = 0; same && i < picks_->count(); ++i)
-    same = picks_->item(i)->text() == series_[static_cast<std::size_t>(i)].account;
+    same = picks_->item(i)->text() == accounts_[static_cast<std::size_t>(i)];
   if (same) return;
   const QSignalBlocker block(picks_);
   picks_->clear();
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    const QString& account = series_[i].account;
+  for (std::size_t i = 0; i < accounts_.size(); ++i) {
     auto* item =
-        new QListWidgetItem(Swatch(QColor(kLineColours[i % std::size(kLineColours)])), account, picks_);
+        new QListWidgetItem(Swatch(QColor(kLineColours[i % std::size(kLineColours)])), accounts_[i], picks_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    // Until the user picks, the first kMostLines: the saved accounts before the others.
-    const bool drawn =
-        picked_ ? picked_->contains(account, Qt::CaseInsensitive) : static_cast<int>(i) < kMostLines;
-    item->setCheckState(drawn ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(Drawn(accounts_, i, picked_) ? Qt::Checked : Qt::Unchecked);
   }
 }
 
-void HistoryDialog::DrawChart() {
+void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
   QChart* chart = chart_->chart();
   const QDate day = today();
   const QDate first_day = day.addDays(1 - chart_days_);
 
-  const bool picking = static_cast<int>(series_.size()) > kMostLines;
-  std::vector<std::size_t> drawn;  // into series_, in its order
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    if (!picking || picks_->item(static_cast<int>(i))->checkState() == Qt::Checked) drawn.push_back(i);
-  }
   // The same accounts in the same order keep their lines and the legend as it is; otherwise the
   // lines are made afresh, in the legend's new order.
   bool same = lines_.size() == drawn.size();
-  for (std::size_t k = 0; same && k < drawn.size(); ++k)
-    same = lines_[k]->name() == series_[drawn[k]].account;
+  for (std::size_t k = 0; same && k < drawn.size(); ++k) same = lines_[k]->name() == drawn[k].account;
   if (!same) {
     for (QLineSeries* line : lines_) {
       chart->removeSeries(line);
       delete line;
     }
     lines_.clear();
-    for (const std::size_t i : drawn) {
+    for (const AccountPoints& account : drawn) {
       auto* line = new QLineSeries(chart);
-      const QString name = series_[i].account;
+      const QString name = account.account;
       line->setName(name);
       line->setPointsVisible(true);  // a single day is a point, not a line
       connect(line, &QLineSeries::hovered, this, [name](const QPointF& point, bool entered) {
@@ -528,15 +537,16 @@ void HistoryDialog::DrawChart() {
   qint64 low = std::numeric_limits<qint64>::max();
   qint64 high = std::numeric_limits<qint64>::min();
   for (std::size_t k = 0; k < drawn.size(); ++k) {
-    const std::size_t i = drawn[k];
     QLineSeries* line = lines_[k];
     // An account keeps its colour, its place in the pick list's order, whichever others are drawn.
+    const auto place = static_cast<std::size_t>(
+        std::find(accounts_.begin(), accounts_.end(), drawn[k].account) - accounts_.begin());
     // Thin, so that ninety days of points side by side stay apart.
-    const QPen pen(QColor{kLineColours[i % std::size(kLineColours)]}, 1);
+    const QPen pen(QColor{kLineColours[place % std::size(kLineColours)]}, 1);
     if (line->pen() != pen) line->setPen(pen);
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(series_[i].days.size()));
-    for (const DayPoints& p : series_[i].days) {
+    points.reserve(static_cast<qsizetype>(drawn[k].days.size()));
+    for (const DayPoints& p : drawn[k].days) {
       const qint64 at = first_day.daysTo(p.day);
       const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
                           ? day_x[static_cast<std::size_t>(at)]

@@ -69,13 +69,13 @@ class HistoryDialog : public QDialog {
   void Show(const Read& read);
   void ShowEmpty(const QString& why);
   void FillPicks();
-  void DrawChart();
+  void DrawChart(const std::vector<AccountPoints>& drawn);
 
   QStringList saved_;
   int started_reads_ = 0;
   int shown_read_ = 0;
   int reads_under_way_ = 0;            // an older one may still have something to say
-  std::vector<AccountPoints> series_;  // the chart's accounts as last read
+  std::vector<QString> accounts_;      // the chart's accounts as last read, in the pick list's order
   std::optional<QStringList> picked_;  // the accounts the user picked to draw, once he picked
   QString said_;                       // what opening the file said since the dialog was shown
   int chart_days_ = 30;

@@ -453,35 +453,6 @@ bool ReadSteps(QSqlQuery& query, qint64 run, std::vector<StepRecord>* steps) {
   return true;
 }
 
-// Accounts with a run started before to_ms, by name; only account, when given and it has one.
-std::optional<std::vector<QString>> Accounts(const QSqlDatabase& db, const std::optional<QString>& account,
-                                             qint64 to_ms, QString* error) {
-  QSqlQuery query = Reading(db);
-  if (account) {
-    query.prepare(QStringLiteral(u"SELECT account FROM runs WHERE account = ? AND start_ms < ? LIMIT 1"));
-    query.addBindValue(*account);
-    query.addBindValue(to_ms);
-  } else {
-    // One index seek per account, from name to next name, instead of reading every run: the
-    // cost follows the number of accounts, not the length of the history.
-    query.prepare(QStringLiteral(
-        u"WITH RECURSIVE names(name) AS ("
-        u" SELECT min(account) FROM runs"
-        u" UNION ALL SELECT (SELECT min(account) FROM runs WHERE account > names.name) FROM names"
-        u"  WHERE names.name IS NOT NULL)"
-        u" SELECT name FROM names WHERE name IS NOT NULL"
-        u" AND EXISTS (SELECT 1 FROM runs WHERE account = names.name AND start_ms < ?)"));
-    query.addBindValue(to_ms);
-  }
-  if (!query.exec()) {
-    *error = query.lastError().text();
-    return std::nullopt;
-  }
-  std::vector<QString> accounts;
-  while (query.next()) accounts.push_back(query.value(0).toString());
-  return accounts;
-}
-
 // --- Writing ------------------------------------------------------------------------------------------
 
 // One statement each; the caller's transaction, or SQLite's own around each one.
@@ -1187,7 +1158,30 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   return result;
 }
 
-std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>& account,
+std::vector<QString> HistoryDb::AccountsWithPoints(const QDate& last_day) const {
+  if (!last_day.isValid()) return {};
+  QSqlQuery query = Reading(Connection(connection_));
+  // One index seek per account, from name to next name, instead of reading every run: the cost
+  // follows the number of accounts, not the length of the history.
+  query.prepare(QStringLiteral(
+      u"WITH RECURSIVE names(name) AS ("
+      u" SELECT min(account) FROM runs"
+      u" UNION ALL SELECT (SELECT min(account) FROM runs WHERE account > names.name) FROM names"
+      u"  WHERE names.name IS NOT NULL)"
+      u" SELECT name FROM names WHERE name IS NOT NULL AND EXISTS (SELECT 1 FROM runs WHERE account = "
+      u"names.name"
+      u"  AND start_ms < ? AND (points_before IS NOT NULL OR points_after IS NOT NULL))"));
+  query.addBindValue(DayStartMs(last_day.addDays(1)));
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return {};
+  }
+  std::vector<QString> accounts;
+  while (query.next()) accounts.push_back(query.value(0).toString());
+  return accounts;
+}
+
+std::vector<AccountPoints> HistoryDb::PointsSeries(const std::vector<QString>& accounts,
                                                    const QDate& last_day, int days) const {
   if (days <= 0 || !last_day.isValid()) return {};
   const QSqlDatabase db = Connection(connection_);
@@ -1195,43 +1189,40 @@ std::vector<AccountPoints> HistoryDb::PointsSeries(const std::optional<QString>&
   const QDate first_day = last_day.addDays(1 - days);
   const qint64 from = DayStartMs(first_day);
   const qint64 to = DayStartMs(last_day.addDays(1));
-  const std::optional<std::vector<QString>> accounts = Accounts(db, account, to, &error_);
-  if (!accounts) return {};
-
-  // The days' points of every account in one pass over the index on time.
-  std::map<QString, std::vector<Known>> during;  // by the name without regard to ASCII case
-  QSqlQuery query = Reading(db);
-  query.prepare(QStringLiteral(
-      u"SELECT account, start_ms, end_ms, points_before, points_after FROM runs WHERE start_ms >= ?"
-      u" AND start_ms < ? AND (points_before IS NOT NULL OR points_after IS NOT NULL) ORDER BY start_ms, "
-      u"id"));
-  query.addBindValue(from);
-  query.addBindValue(to);
-  if (!query.exec()) {
-    error_ = query.lastError().text();
-    return {};
-  }
-  while (query.next()) {
-    const QString name = AsciiFolded(query.value(0).toString());
-    if (account && name != AsciiFolded(*account)) continue;
-    AddKnown(during[name], query, 1, to);
-  }
-
   // Each day's end once for all accounts: a local day's start takes the time zone's rules.
   std::vector<qint64> day_ends;
   for (QDate day = first_day; day <= last_day; day = day.addDays(1))
     day_ends.push_back(DayStartMs(day.addDays(1)));
+
+  // Per account, the last points known before the days and the points of the days, each through
+  // the index on account and time: only the rows of the accounts asked for are read.
   EarlierPoints earlier(db);
+  QSqlQuery during = Reading(db);
+  if (!during.prepare(
+          QStringLiteral(u"SELECT start_ms, end_ms, points_before, points_after FROM runs WHERE account = ? "
+                         u"AND start_ms >= ?"
+                         u" AND start_ms < ? AND (points_before IS NOT NULL OR points_after IS NOT NULL)"
+                         u" ORDER BY start_ms, id"))) {
+    error_ = during.lastError().text();
+    return {};
+  }
   std::vector<AccountPoints> result;
-  for (const QString& name : *accounts) {
-    std::vector<Known> known;
+  std::vector<Known> known;
+  for (const QString& name : accounts) {
+    known.clear();
     std::optional<Known> before_first;
     if (!earlier.Read(name, from, &before_first, &error_)) return {};
     if (before_first) known.push_back(*before_first);
-    if (const auto found = during.find(AsciiFolded(name)); found != during.end()) {
-      SortKnown(found->second);
-      known.insert(known.end(), found->second.begin(), found->second.end());
+    during.bindValue(0, name);
+    during.bindValue(1, from);
+    during.bindValue(2, to);
+    if (!during.exec()) {
+      error_ = during.lastError().text();
+      return {};
     }
+    while (during.next()) AddKnown(known, during, 0, to);
+    during.finish();
+    SortKnown(known);  // a run's end may come after the next run's start
     AccountPoints series{name, {}};
     std::optional<qint64> points;
     auto next = known.begin();

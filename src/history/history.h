@@ -216,9 +216,13 @@ class HistoryDb {
   // or not; then of each other account that ran that day (a skipped run is no run), by name.
   // Names match without ASCII case; a saved account keeps the spelling given.
   [[nodiscard]] std::vector<AccountDay> Today(const QDate& day, const QStringList& saved_accounts = {}) const;
-  // The last known points at the end of each of the days local days ending with last_day, of one
-  // account or of each, by name.
-  [[nodiscard]] std::vector<AccountPoints> PointsSeries(const std::optional<QString>& account,
+  // Each account whose runs saw points by the end of the local day last_day, by name: the accounts a
+  // chart of points can draw.
+  [[nodiscard]] std::vector<QString> AccountsWithPoints(const QDate& last_day) const;
+  // The last known points at the end of each of the days local days ending with last_day, of each
+  // account given (names match without ASCII case), in the order given, under the name given; an
+  // account with no points known by then is left out.
+  [[nodiscard]] std::vector<AccountPoints> PointsSeries(const std::vector<QString>& accounts,
                                                         const QDate& last_day, int days) const;
 
   // What went wrong in the last call that failed; Qt's and SQLite's words.

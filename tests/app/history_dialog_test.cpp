@@ -358,6 +358,7 @@ TEST_F(HistoryDialogTest, LinesAreNamedAndBeyondEightAccountsAListPicksThem) {
   // Picked: one line fewer, another more; the picks outlast the next read.
   dialog->Picks()->item(2)->setCheckState(Qt::Unchecked);  // acct1
   dialog->Picks()->item(11)->setCheckState(Qt::Checked);   // acct12
+  Settle(dialog);                                          // the lines picked are read
   auto lines = Lines(dialog->Chart());
   EXPECT_EQ(lines.count(QStringLiteral("acct1")), 0u);
   EXPECT_EQ(lines[QStringLiteral("acct12")],

@@ -326,8 +326,13 @@ TEST_F(HistoryStore, PointsSeriesCarriesTheLastKnownPointsThroughEachLocalDay) {
   Write({QStringLiteral(u"alice"), At(day(-1), 23, 58), Outcome::kDone, 17, 20, QString(), {}, QString(), 4});
   Write({QStringLiteral(u"bob"), At(day(-2), 9, 0), Outcome::kDone, std::nullopt, 7});
   Write({QStringLiteral(u"bob"), At(day(1), 9, 0), Outcome::kDone, 7, 9});  // after the last day
+  // Runs without points, and points only after the last day: no line to draw.
+  Write({QStringLiteral(u"carol"), At(day(-1), 9, 0), Outcome::kNeedsYou, std::nullopt, std::nullopt});
+  Write({QStringLiteral(u"dave"), At(day(1), 9, 0), Outcome::kDone, 1, 2});
 
-  const std::vector<AccountPoints> series = history_->PointsSeries(std::nullopt, kDay, 5);
+  const std::vector<QString> accounts = history_->AccountsWithPoints(kDay);
+  EXPECT_EQ(accounts, (std::vector<QString>{QStringLiteral(u"alice"), QStringLiteral(u"bob")}));
+  const std::vector<AccountPoints> series = history_->PointsSeries(accounts, kDay, 5);
   ASSERT_EQ(series.size(), 2u);
   EXPECT_EQ(series[0].account, QStringLiteral(u"alice"));
   const std::vector<std::pair<QDate, qint64>> alice_expected = {
@@ -342,13 +347,15 @@ TEST_F(HistoryStore, PointsSeriesCarriesTheLastKnownPointsThroughEachLocalDay) {
   EXPECT_EQ(series[1].days.front().day, day(-2));
   EXPECT_EQ(series[1].days.back().points, 7);
 
-  const std::vector<AccountPoints> one = history_->PointsSeries(QStringLiteral(u"BOB"), kDay, 1);
+  // One account, named as asked, its name matched without ASCII case.
+  const std::vector<AccountPoints> one = history_->PointsSeries({QStringLiteral(u"BOB")}, kDay, 1);
   ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].account, QStringLiteral(u"BOB"));
   ASSERT_EQ(one[0].days.size(), 1u);
   EXPECT_EQ(one[0].days[0].day, kDay);
   EXPECT_EQ(one[0].days[0].points, 7);
-  EXPECT_TRUE(history_->PointsSeries(std::nullopt, kDay, 0).empty());
-  EXPECT_TRUE(history_->PointsSeries(QStringLiteral(u"carol"), kDay, 30).empty());
+  EXPECT_TRUE(history_->PointsSeries(accounts, kDay, 0).empty());
+  EXPECT_TRUE(history_->PointsSeries({QStringLiteral(u"carol"), QStringLiteral(u"dave")}, kDay, 30).empty());
 }
 
 }  // namespace
