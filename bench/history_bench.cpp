@@ -3,10 +3,12 @@
 // one run today for each account. `qinglan-cli status`, `history --days 7 --account acct1` (the
 // same output from both) and `history --days 365 --json`, spawned to their exit, and the history
 // dialog's read (from Reload to its tables and chart filled, offscreen, in this process; and,
-// informative, to painted), in alternating rounds. The export's time per MB of its own output and its peak
-// memory; the file's size after five years pruned with the default retention against the same file unpruned.
-// Beside them, informative: status and the dialog over one week of the twenty accounts, to tell what the
-// number of accounts shown costs from what the years cost.
+// informative, to painted), in alternating rounds. The export's time per MB of its own output and
+// its peak memory; the file's size after five years pruned with the default retention against the
+// same file unpruned. The dialog's aim is against one week of the same twenty accounts: the same
+// rows and lines shown, so that what is measured is what the years cost. Informative beside them:
+// status over one week of the twenty accounts, and the dialog against one week of one account (one
+// row and one line drawn instead of twenty rows and eight lines).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,11 +143,27 @@ void BM_Cli(benchmark::State& state, const History* h, std::vector<std::string> 
   }
 }
 
+// The dialog reads the history file of h.
+void ReadFrom(const History& h) {
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h.folder + "/data"));
+  qputenv("XDG_STATE_HOME", QByteArray::fromStdString(h.folder + "/state"));
+}
+
+// What the first dialog of a process sets up for every later one (fonts, styles, the chart's
+// theme) is set up before the rounds, so that no round's first case pays for it.
+void WarmUpDialog(const History& h) {
+  ReadFrom(h);
+  qinglan::HistoryDialog dialog(nullptr);
+  dialog.show();
+  dialog.Reload({});
+  while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+  QApplication::processEvents();
+}
+
 // The dialog's read, from Reload until its tables and chart hold the read, on the GUI thread's event
 // loop; painted: until they are painted as well.
 void BM_Dialog(benchmark::State& state, const History* h, bool painted) {
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(h->folder + "/data"));
-  qputenv("XDG_STATE_HOME", QByteArray::fromStdString(h->folder + "/state"));
+  ReadFrom(*h);
   qinglan::HistoryDialog dialog(nullptr);
   dialog.resize(760, 720);
   dialog.show();
@@ -243,6 +261,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "history --days 7 --account acct1 differs between the two histories\n");
     return 1;
   }
+  WarmUpDialog(g_week20);
   Register();
 
   qinglan::bench::RatioReporter reporter(
@@ -254,11 +273,11 @@ int main(int argc, char** argv) {
            "json365_years/*:ms_per_MB", "json365_week/*:ms_per_MB", 1.2},
           {"qinglan-cli history --days 365 --json peak memory, 5 years x 20 vs 1 week x 1",
            "json365_years/*:maxrss_KiB", "json365_week/*:maxrss_KiB", 2},
-          {"History dialog's read to its tables and chart filled (offscreen), 5 years x 20 vs 1 week x 1",
-           "dialog_years/*", "dialog_week/*", 1.2},
+          {"History dialog's read to its tables and chart filled (offscreen), 5 years x 20 vs 1 week x 20",
+           "dialog_years/*", "dialog20_week/*", 1.2},
           {"qinglan-cli status, 5 years x 20 accounts vs 1 week x 20", "status_years/*", "status20_week/*"},
-          {"History dialog's read to filled (offscreen), 5 years x 20 vs 1 week x 20", "dialog_years/*",
-           "dialog20_week/*"},
+          {"History dialog's read to filled (offscreen), 5 years x 20 vs 1 week x 1", "dialog_years/*",
+           "dialog_week/*"},
           {"History dialog's read to painted (offscreen), 5 years x 20 vs 1 week x 1", "painted_years/*",
            "painted_week/*"},
           {"History dialog's read to painted (offscreen), 5 years x 20 vs 1 week x 20", "painted_years/*",
