@@ -2,13 +2,14 @@
 // (1,825 days) of twenty, both made with the sample tool's generator (tools/history-sample) plus
 // one run today for each account. `qinglan-cli status`, `history --days 7 --account acct1` (the
 // same output from both) and `history --days 365 --json`, spawned to their exit, and the history
-// dialog's read (from Reload to its tables and chart filled, offscreen, in this process; and,
-// informative, to painted), in alternating rounds. The export's time per MB of its own output and
-// its peak memory; the file's size after five years pruned with the default retention against the
-// same file unpruned. The dialog's aim is against one week of the same twenty accounts: the same
-// rows and lines shown, so that what is measured is what the years cost. Informative beside them:
-// status over one week of the twenty accounts, and the dialog against one week of one account (one
-// row and one line drawn instead of twenty rows and eight lines).
+// dialog: click to filled (a new dialog shown and read until its tables and chart hold the read,
+// offscreen, in this process) and, informative, a read again in a dialog left open, painted; in
+// alternating rounds. The export's time per MB of its own output and its peak memory; the file's
+// size after five years pruned with the default retention against the same file unpruned. The
+// dialog's aim is against one week of the same twenty accounts: the same rows and lines shown, so
+// that what is measured is what the years cost. Informative beside them: status over one week of
+// the twenty accounts, and the dialog against one week of one account (one row and one line drawn
+// instead of twenty rows and eight lines).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,25 +161,53 @@ void WarmUpDialog(const History& h) {
   QApplication::processEvents();
 }
 
-// The dialog's read, from Reload until its tables and chart hold the read, on the GUI thread's event
-// loop; painted: until they are painted as well.
-void BM_Dialog(benchmark::State& state, const History* h, bool painted) {
+// Waits on the GUI thread's event loop for the dialog's read to be in its tables and chart.
+void AwaitRead(const qinglan::HistoryDialog& dialog) {
+  while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Click to filled: a new dialog made, shown and read, until its tables and chart hold the read.
+// Painting is left out (updates off): what is measured is the read and the filling.
+void BM_DialogOpen(benchmark::State& state, const History* h) {
+  ReadFrom(*h);
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    auto dialog = std::make_unique<qinglan::HistoryDialog>(nullptr);
+    dialog->setUpdatesEnabled(false);
+    dialog->resize(760, 720);
+    dialog->show();
+    dialog->Reload({});
+    AwaitRead(*dialog);
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    if (dialog->TodayTable()->rowCount() == 0) state.SkipWithError("the dialog showed no account");
+    dialog.reset();
+    QApplication::processEvents();
+  }
+}
+
+// A read again in a dialog left open (as at each run's end), from Reload until its tables and chart
+// hold the read, then painted (QWidget::repaint) as well.
+void BM_DialogAgain(benchmark::State& state, const History* h) {
   ReadFrom(*h);
   qinglan::HistoryDialog dialog(nullptr);
   dialog.resize(760, 720);
   dialog.show();
-  for (auto _ : state) {
-    // The last read's painting is not this read's.
+  // The first read builds the rows and lines, the second finds them laid out: neither is measured.
+  for (int i = 0; i < 2; ++i) {
+    dialog.Reload({});
+    AwaitRead(dialog);
     QApplication::processEvents();
-    dialog.setUpdatesEnabled(painted);
+  }
+  for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
     dialog.Reload({});
-    while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    AwaitRead(dialog);
+    dialog.repaint();
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    dialog.setUpdatesEnabled(true);
+    QApplication::processEvents();
   }
-  if (dialog.TodayTable()->rowCount() == 0) state.SkipWithError("the dialog showed no account");
 }
 
 void BM_FileSize(benchmark::State& state, const double* bytes) {
@@ -209,11 +238,12 @@ void Register() {
         ->UseManualTime()
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
-    for (const bool painted : {false, true}) {
-      const std::string kind = painted ? "painted" : "dialog";
+    using Measure = void (*)(benchmark::State&, const History*);
+    for (const auto& [kind, measure] :
+         {std::pair<const char*, Measure>{"open", BM_DialogOpen}, {"again", BM_DialogAgain}}) {
       for (const auto& [name, h] :
-           {std::pair{"20_week", &g_week20}, {"_week", &g_week}, {"_years", &g_years}}) {
-        benchmark::RegisterBenchmark((kind + name + r).c_str(), BM_Dialog, h, painted)
+           {std::pair{"_years", &g_years}, {"_week", &g_week}, {"20_week", &g_week20}}) {
+        benchmark::RegisterBenchmark((std::string(kind) + name + r).c_str(), measure, h)
             ->UseManualTime()
             ->Iterations(10)
             ->Unit(benchmark::kMillisecond);
@@ -273,15 +303,15 @@ int main(int argc, char** argv) {
            "json365_years/*:ms_per_MB", "json365_week/*:ms_per_MB", 1.2},
           {"qinglan-cli history --days 365 --json peak memory, 5 years x 20 vs 1 week x 1",
            "json365_years/*:maxrss_KiB", "json365_week/*:maxrss_KiB", 2},
-          {"History dialog's read to its tables and chart filled (offscreen), 5 years x 20 vs 1 week x 20",
-           "dialog_years/*", "dialog20_week/*", 1.2},
+          {"History dialog, click to filled (offscreen), 5 years x 20 vs 1 week x 20", "open_years/*",
+           "open20_week/*", 1.2},
           {"qinglan-cli status, 5 years x 20 accounts vs 1 week x 20", "status_years/*", "status20_week/*"},
-          {"History dialog's read to filled (offscreen), 5 years x 20 vs 1 week x 1", "dialog_years/*",
-           "dialog_week/*"},
-          {"History dialog's read to painted (offscreen), 5 years x 20 vs 1 week x 1", "painted_years/*",
-           "painted_week/*"},
-          {"History dialog's read to painted (offscreen), 5 years x 20 vs 1 week x 20", "painted_years/*",
-           "painted20_week/*"},
+          {"History dialog, click to filled (offscreen), 5 years x 20 vs 1 week x 1", "open_years/*",
+           "open_week/*"},
+          {"History dialog, read again and painted (offscreen), 5 years x 20 vs 1 week x 20", "again_years/*",
+           "again20_week/*"},
+          {"History dialog, read again and painted (offscreen), 5 years x 20 vs 1 week x 1", "again_years/*",
+           "again_week/*"},
           {"History file after 5 years x 20, default retention (400 days) vs no pruning",
            "file_years_pruned/*:MB", "file_years/*:MB", 0.4},
       },
