@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -110,6 +111,36 @@ bool Drawn(const std::vector<QString>& accounts, std::size_t at, const std::opti
   if (accounts.size() <= static_cast<std::size_t>(HistoryDialog::kMostLines)) return true;
   return picked ? picked->contains(accounts[at], Qt::CaseInsensitive)
                 : at < static_cast<std::size_t>(HistoryDialog::kMostLines);
+}
+
+// The points axis's ticks: kPointsTicks of them, a round step apart.
+constexpr int kPointsTicks = 5;
+
+// The smallest step of 1, 2 or 5 times a power of ten that is at least at_least (and at least one
+// point: the labels show whole points).
+qreal RoundStep(qreal at_least) {
+  at_least = std::max<qreal>(at_least, 1);
+  qreal power = std::pow(10.0, std::floor(std::log10(at_least)));
+  for (;;) {
+    for (const qreal times : {1.0, 2.0, 5.0}) {
+      if (times * power >= at_least) return times * power;
+    }
+    power *= 10;
+  }
+}
+
+// The points axis's range for points from low to high: its ticks on multiples of a round step, the
+// step as small as holds them all. Set at once: each change of an axis's range lays it out again.
+std::pair<qreal, qreal> PointsRange(qint64 low, qint64 high) {
+  const qint64 pad = std::max<qint64>((high - low) / 10, 1);
+  const auto bottom =
+      static_cast<qreal>(low >= 0 ? std::max<qint64>(low - pad, 0) : low - pad);  // no points below zero
+  const auto top = static_cast<qreal>(high + pad);
+  constexpr int kGaps = kPointsTicks - 1;
+  for (qreal step = RoundStep((top - bottom) / kGaps);; step = RoundStep(step * 1.5)) {
+    const qreal first = std::floor(bottom / step) * step;
+    if (first + kGaps * step >= top) return {first, first + kGaps * step};
+  }
 }
 
 QIcon Swatch(const QColor& colour) {
@@ -252,6 +283,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   days_axis_->setRange(QDate::currentDate().addDays(-29).startOfDay(), QDate::currentDate().startOfDay());
   points_axis_ = new QValueAxis(chart);
   points_axis_->setLabelFormat(QStringLiteral(u"%.0f"));
+  points_axis_->setTickCount(kPointsTicks);
   chart->addAxis(days_axis_, Qt::AlignBottom);
   chart->addAxis(points_axis_, Qt::AlignLeft);
   chart_->setMinimumHeight(240);
@@ -496,6 +528,36 @@ void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
   const QDate day = today();
   const QDate first_day = day.addDays(1 - chart_days_);
 
+  // The points first, so that the axes take their ranges before any line is attached to them: each
+  // change of an axis's range lays the axis and its labels out again.
+  std::vector<qreal> day_x;  // each day's x once: a local day's start takes the time zone's rules
+  for (QDate d = first_day; d <= day; d = d.addDays(1)) {
+    day_x.push_back(static_cast<qreal>(d.startOfDay().toMSecsSinceEpoch()));
+  }
+  qint64 low = std::numeric_limits<qint64>::max();
+  qint64 high = std::numeric_limits<qint64>::min();
+  std::vector<QList<QPointF>> points(drawn.size());
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    points[k].reserve(static_cast<qsizetype>(drawn[k].days.size()));
+    for (const DayPoints& p : drawn[k].days) {
+      const qint64 at = first_day.daysTo(p.day);
+      const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
+                          ? day_x[static_cast<std::size_t>(at)]
+                          : static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch());
+      points[k].append(QPointF(x, static_cast<qreal>(p.points)));
+      low = std::min(low, p.points);
+      high = std::max(high, p.points);
+    }
+  }
+  // Half a day either side, so the first and the last day's points are drawn whole.
+  const QDateTime from = first_day.startOfDay().addSecs(-12 * 3600);
+  const QDateTime to = day.startOfDay().addSecs(12 * 3600);
+  if (days_axis_->min() != from || days_axis_->max() != to) days_axis_->setRange(from, to);
+  if (low <= high) {
+    const auto [bottom, top] = PointsRange(low, high);
+    if (points_axis_->min() != bottom || points_axis_->max() != top) points_axis_->setRange(bottom, top);
+  }
+
   // The same accounts in the same order keep their lines and the legend as it is; otherwise the
   // lines are made afresh, in the legend's new order.
   bool same = lines_.size() == drawn.size();
@@ -523,19 +585,6 @@ void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
       lines_.push_back(line);
     }
   }
-
-  // Half a day either side, so the first and the last day's points are drawn whole.
-  const QDateTime from = first_day.startOfDay().addSecs(-12 * 3600);
-  const QDateTime to = day.startOfDay().addSecs(12 * 3600);
-  if (days_axis_->min() != from || days_axis_->max() != to) days_axis_->setRange(from, to);
-
-  // Each day's x once: a local day's start takes the time zone's rules.
-  std::vector<qreal> day_x;
-  for (QDate d = first_day; d <= day; d = d.addDays(1)) {
-    day_x.push_back(static_cast<qreal>(d.startOfDay().toMSecsSinceEpoch()));
-  }
-  qint64 low = std::numeric_limits<qint64>::max();
-  qint64 high = std::numeric_limits<qint64>::min();
   for (std::size_t k = 0; k < drawn.size(); ++k) {
     QLineSeries* line = lines_[k];
     // An account keeps its colour, its place in the pick list's order, whichever others are drawn.
@@ -544,29 +593,10 @@ void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
     // Thin, so that ninety days of points side by side stay apart.
     const QPen pen(QColor{kLineColours[place % std::size(kLineColours)]}, 1);
     if (line->pen() != pen) line->setPen(pen);
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(drawn[k].days.size()));
-    for (const DayPoints& p : drawn[k].days) {
-      const qint64 at = first_day.daysTo(p.day);
-      const qreal x = at >= 0 && at < static_cast<qint64>(day_x.size())
-                          ? day_x[static_cast<std::size_t>(at)]
-                          : static_cast<qreal>(p.day.startOfDay().toMSecsSinceEpoch());
-      points.append(QPointF(x, static_cast<qreal>(p.points)));
-      low = std::min(low, p.points);
-      high = std::max(high, p.points);
-    }
-    if (line->points() != points) line->replace(points);  // one change, not one per point
+    if (line->points() != points[k]) line->replace(points[k]);  // one change, not one per point
   }
   // With more lines than that picked, the list beside is the legend.
   chart->legend()->setVisible(drawn.size() <= static_cast<std::size_t>(kMostLines));
-  // Set again only when the points' span moved: the nice numbers are the axis's own rounding of it.
-  if (low <= high && std::make_pair(low, high) != points_span_) {
-    points_span_ = {low, high};
-    const qint64 pad = std::max<qint64>((high - low) / 10, 1);
-    const qint64 bottom = low >= 0 ? std::max<qint64>(low - pad, 0) : low - pad;  // no points below zero
-    points_axis_->setRange(static_cast<qreal>(bottom), static_cast<qreal>(high + pad));
-    points_axis_->applyNiceNumbers();
-  }
 }
 
 }  // namespace qinglan

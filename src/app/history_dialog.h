@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "history/history.h"
@@ -85,8 +84,7 @@ class HistoryDialog : public QDialog {
   QChartView* chart_;
   QDateTimeAxis* days_axis_;
   QValueAxis* points_axis_;
-  std::vector<QLineSeries*> lines_;              // drawn, in the legend's order
-  std::pair<qint64, qint64> points_span_{1, 0};  // the lowest and highest points drawn, when set
+  std::vector<QLineSeries*> lines_;  // drawn, in the legend's order
   QListWidget* picks_;
   QRadioButton* days30_;
   QRadioButton* days90_;

@@ -19,7 +19,9 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -129,6 +131,27 @@ class HistoryDialogTest : public testing::SiteWindowTest {
           return false;
         },
         5000);
+  }
+
+  // The points axis, [min, max], holds every point drawn, its ticks on multiples of a round step
+  // (1, 2 or 5 times a power of ten).
+  static void ExpectRoundPointsAxis(const QChartView* view, double min, double max) {
+    const auto axes = view->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* axis = qobject_cast<const QValueAxis*>(axes.front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min(), min);
+    EXPECT_EQ(axis->max(), max);
+    for (const auto& [name, line] : Lines(view)) {
+      for (const auto& [day, points] : line) {
+        EXPECT_LT(axis->min(), static_cast<double>(points)) << name.toStdString();
+        EXPECT_GT(axis->max(), static_cast<double>(points)) << name.toStdString();
+      }
+    }
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(step == power || step == 2 * power || step == 5 * power) << step;
+    EXPECT_EQ(std::fmod(axis->min(), step), 0.0);
   }
 
   // Each line's colour by its account.
@@ -274,6 +297,7 @@ TEST_F(HistoryDialogTest, ShowsTodayPerAccountALineOfPointsPerAccountAndTheLastR
       {QStringLiteral("carol"), {{today_, 9}}},
   };
   EXPECT_EQ(Lines(dialog->Chart()), lines);
+  ExpectRoundPointsAxis(dialog->Chart(), 0, 200);  // points 9 to 121
   EXPECT_EQ(dialog->ChartDays(), 30);
 
   EXPECT_TRUE(dialog->LastRunTitle().startsWith(U(u"carol，窗口，"))) << dialog->LastRunTitle().toStdString();
@@ -307,7 +331,8 @@ TEST_F(HistoryDialogTest, NinetyDaysReachFurtherBack) {
   EXPECT_EQ(dialog->ChartDays(), 90);
   lines = Lines(dialog->Chart());
   const auto& alice = lines[QStringLiteral("alice")];
-  ASSERT_EQ(alice.size(), 81u);  // from the first day with points on
+  ASSERT_EQ(alice.size(), 81u);                   // from the first day with points on
+  ExpectRoundPointsAxis(dialog->Chart(), 5, 25);  // points 8 to 20
   EXPECT_TRUE(DaysAxisShows(dialog->Chart(), today_.addDays(-90)));
   EXPECT_EQ(alice.front(), std::make_pair(today_.addDays(-80), qint64{8}));
   EXPECT_EQ(alice[20], std::make_pair(today_.addDays(-60), qint64{20}));
