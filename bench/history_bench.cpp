@@ -170,6 +170,9 @@ void AwaitRead(const qinglan::HistoryDialog& dialog) {
 // Painting is left out (updates off): what is measured is the read and the filling.
 void BM_DialogOpen(benchmark::State& state, const History* h) {
   ReadFrom(*h);
+  // The commands spawned before this case leave the file and the machine's caches as they leave
+  // them; one open first, not measured, so that whichever case comes after them does not pay for it.
+  WarmUpDialog(*h);
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
