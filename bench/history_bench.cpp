@@ -150,6 +150,11 @@ void ReadFrom(const History& h) {
   qputenv("XDG_STATE_HOME", QByteArray::fromStdString(h.folder + "/state"));
 }
 
+// Waits on the GUI thread's event loop for the dialog's read to be in its tables and chart.
+void AwaitRead(const qinglan::HistoryDialog& dialog) {
+  while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 // What the first dialog of a process sets up for every later one (fonts, styles, the chart's
 // theme) is set up before the rounds, so that no round's first case pays for it.
 void WarmUpDialog(const History& h) {
@@ -157,13 +162,8 @@ void WarmUpDialog(const History& h) {
   qinglan::HistoryDialog dialog(nullptr);
   dialog.show();
   dialog.Reload({});
-  while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+  AwaitRead(dialog);
   QApplication::processEvents();
-}
-
-// Waits on the GUI thread's event loop for the dialog's read to be in its tables and chart.
-void AwaitRead(const qinglan::HistoryDialog& dialog) {
-  while (dialog.Reading()) QApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
 // Click to filled: a new dialog made, shown and read, until its tables and chart hold the read.

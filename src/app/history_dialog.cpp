@@ -559,15 +559,13 @@ void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
   }
 
   // The same accounts in the same order keep their lines and the legend as it is; otherwise the
-  // lines are made afresh, in the legend's new order.
-  bool same = lines_.size() == drawn.size();
-  for (std::size_t k = 0; same && k < drawn.size(); ++k) same = lines_[k]->name() == drawn[k].account;
+  // lines are made afresh, in the legend's new order. The chart holds line series only.
+  QList<QAbstractSeries*> lines = chart->series();
+  bool same = lines.size() == static_cast<qsizetype>(drawn.size());
+  for (std::size_t k = 0; same && k < drawn.size(); ++k)
+    same = lines[static_cast<qsizetype>(k)]->name() == drawn[k].account;
   if (!same) {
-    for (QLineSeries* line : lines_) {
-      chart->removeSeries(line);
-      delete line;
-    }
-    lines_.clear();
+    chart->removeAllSeries();
     for (const AccountPoints& account : drawn) {
       auto* line = new QLineSeries(chart);
       const QString name = account.account;
@@ -582,11 +580,11 @@ void HistoryDialog::DrawChart(const std::vector<AccountPoints>& drawn) {
       chart->addSeries(line);
       line->attachAxis(days_axis_);
       line->attachAxis(points_axis_);
-      lines_.push_back(line);
     }
+    lines = chart->series();
   }
   for (std::size_t k = 0; k < drawn.size(); ++k) {
-    QLineSeries* line = lines_[k];
+    auto* line = static_cast<QLineSeries*>(lines[static_cast<qsizetype>(k)]);
     // An account keeps its colour, its place in the pick list's order, whichever others are drawn.
     const auto place = static_cast<std::size_t>(
         std::find(accounts_.begin(), accounts_.end(), drawn[k].account) - accounts_.begin());

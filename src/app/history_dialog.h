@@ -17,7 +17,6 @@
 
 class QChartView;
 class QDateTimeAxis;
-class QLineSeries;
 class QValueAxis;
 class QLabel;
 class QListWidget;
@@ -84,7 +83,6 @@ class HistoryDialog : public QDialog {
   QChartView* chart_;
   QDateTimeAxis* days_axis_;
   QValueAxis* points_axis_;
-  std::vector<QLineSeries*> lines_;  // drawn, in the legend's order
   QListWidget* picks_;
   QRadioButton* days30_;
   QRadioButton* days90_;
