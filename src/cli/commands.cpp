@@ -344,7 +344,7 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   }
   // The names alone: no remembered password is opened for it.
   std::vector<SavedAccount> saved;
-  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  for (Text& listed : SavedAccountNames()) saved.push_back(SavedAccount{std::move(listed), {}});
   const Text name = SavedSpelling(given, saved);
   const std::u16string back = AnsiToUtf16(name);
   if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
