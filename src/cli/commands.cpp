@@ -314,7 +314,7 @@ int RunRun(const QStringList& arguments) {
   RecordInto(service, env);
   notify::RunSummary summary;
   const int code = RunDaily(options, env, &summary);
-  if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  SayPasswordKeyNotices();
   // Old steps go after each real run, so the file stays the size of the days kept.
   if (!options.dry_run) {
     if (HistoryDb* history = service.History())
