@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "account/account_store.h"
 #include "app/appearance.h"
 #include "app/history_dialog.h"
 #include "app/layout.h"
@@ -275,11 +276,11 @@ void MainWindow::OpenHistory() {
   history_->activateWindow();
 }
 
+// The accounts the file really holds, not the account box's walk, which can make up a name that
+// is no account of the member's.
 QStringList MainWindow::SavedAccounts() const {
   QStringList accounts;
-  if (const auto* combo = FindAs<QComboBox>(Ctl::登陆_账号)) {
-    for (int i = 0; i < combo->count(); ++i) accounts.push_back(combo->itemText(i));
-  }
+  for (const Text& name : SavedAccountNames()) accounts.push_back(ToQt(name));
   return accounts;
 }
 

@@ -326,7 +326,7 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   }
   // The names alone: no remembered password is opened for it.
   std::vector<SavedAccount> saved;
-  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  for (Text& listed : SavedAccountNames()) saved.push_back(SavedAccount{std::move(listed), {}});
   const Text name = SavedSpelling(given, saved);
   if (FromCodePage(name).compare(given, Qt::CaseInsensitive) != 0) {
     return refuse(QCoreApplication::translate(
