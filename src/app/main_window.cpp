@@ -280,7 +280,7 @@ void MainWindow::OpenHistory() {
 // is no account of the member's.
 QStringList MainWindow::SavedAccounts() const {
   QStringList accounts;
-  for (const Text& name : SavedAccountNames()) accounts.push_back(ToQt(name));
+  for (const Text& name : SavedAccountNames()) accounts.push_back(FromCodePage(name));
   return accounts;
 }
 

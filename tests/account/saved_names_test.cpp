@@ -106,8 +106,9 @@ TEST_F(SavedNames, ListsTheRealSectionHeaders) {
       {"blanks around a header are not part of the name", "  [ a b ]  \r\n", {"a b"}},
       {"a name in another case is the same section", "[Alice]\r\n[alice]\r\n[bob]\r\n", {"Alice", "bob"}},
       {"a nameless section is no account", "[]\r\n[ ]\r\n[a]\r\n", {"a"}},
-      {"a name a password read would skip into is no account", "[\x01"
-                                                               "a]\r\n[a]\r\n",
+      {"a name a password read would skip into is no account",
+       "[\x01"
+       "a]\r\n[a]\r\n",
        {"a"}},
       {"a [ line without ] is a section to its end", "[open\r\n", {"open"}},
       {"text after the last ] is not part of the name", "[a]b]   ; note\r\n", {"a]b"}},
@@ -126,7 +127,8 @@ TEST_F(SavedNames, ListsTheRealSectionHeaders) {
 // The file as another copy of the program, or the member, wrote it: plain passwords.
 TEST_F(SavedNames, NoNameGetsANeighboursPlainPassword) {
   ASSERT_TRUE(EnsurePrivateFolder(QFileInfo(file_).absolutePath()));
-  ASSERT_TRUE(test_support::WriteFileBytes(file_, "[a]\r\n密码=\r\n[x]y]\r\n密码=secret\r\n[b]\r\n密码=\r\n"));
+  ASSERT_TRUE(
+      test_support::WriteFileBytes(file_, "[a]\r\n密码=\r\n[x]y]\r\n密码=secret\r\n[b]\r\n密码=\r\n"));
   EXPECT_EQ(ReadPassword("x]y", file_), "secret");
   for (const char* other : {"x", "y", "x]", "]y", "a", "b", "[x"}) {
     SCOPED_TRACE(other);

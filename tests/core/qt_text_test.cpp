@@ -23,8 +23,8 @@ TEST(AccountNames, FoldOnlyAsciiLetters) {
     bool same;
   };
   const Case cases[] = {
-      {u"Alice", u"alice", true},  {u"ALICE", u"alicE", true}, {u"alice", u"alice ", false},
-      {u"Ä", u"ä", false},         {u"青岚A", u"青岚a", true},  {u"x]y", u"X]Y", true},
+      {u"Alice", u"alice", true}, {u"ALICE", u"alicE", true}, {u"alice", u"alice ", false},
+      {u"Ä", u"ä", false},        {u"青岚A", u"青岚a", true}, {u"x]y", u"X]Y", true},
       {u"[", u"{", false},  // '[' + 32 is '{': only A to Z fold
   };
   for (const Case& c : cases) {
@@ -38,7 +38,8 @@ TEST(AccountNames, FoldOnlyAsciiLetters) {
 }
 
 TEST(EscapeControlsOfCharacters, MatchesTheUtf8Rule) {
-  EXPECT_EQ(EscapeControls(QString::fromUtf16(u"a\u001b[0m\u0085\t青")), QString::fromUtf16(u"a\\x1b[0m\\x85\\x09青"));
+  EXPECT_EQ(EscapeControls(QString::fromUtf16(u"a\u001b[0m\u0085\t青")),
+            QString::fromUtf16(u"a\\x1b[0m\\x85\\x09青"));
   EXPECT_EQ(EscapeControls(QString::fromUtf16(u"a\tb"), true), QStringLiteral(u"a\tb"));
 }
 
