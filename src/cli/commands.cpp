@@ -27,6 +27,7 @@
 #include "cli/notices.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
+#include "core/qt_text.h"
 #include "core/settings.h"
 #include "history/history.h"
 #include "text/codepage.h"
@@ -77,11 +78,6 @@ void Err(const std::string& utf8) {
   std::fputc('\n', stderr);
 }
 
-Text FromUtf8(const QString& text) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
-}
-
 // The history for a command that only reads it, opened read-only: the file is never changed, and a
 // read-only file reads. Only a file that must be brought up to date first, or that cannot be read in
 // place, is read through a copy in a temporary folder. No file yet reads as an empty history,
@@ -124,30 +120,16 @@ std::optional<HistoryDb> OpenHistory() {
   return history;
 }
 
-// Whether two account names are the same to the site: equal but for ASCII case.
-bool SameAccount(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseSensitive) == 0 || (a.size() == b.size() && [&] {
-           for (qsizetype i = 0; i < a.size(); ++i) {
-             char16_t x = a[i].unicode();
-             char16_t y = b[i].unicode();
-             if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-             if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-             if (x != y) return false;
-           }
-           return true;
-         }());
-}
-
 // The saved account a name given on the command line means: the one spelt so, else the one equal
 // but for ASCII case; the name as given when none is.
 Text SavedSpelling(const QString& given, const std::vector<SavedAccount>& saved) {
   for (const bool exact : {true, false}) {
     for (const SavedAccount& account : saved) {
       const QString name = QString::fromStdString(Utf8(account.name));
-      if (exact ? name == given : SameAccount(name, given)) return account.name;
+      if (exact ? name == given : SameAccountName(name, given)) return account.name;
     }
   }
-  return FromUtf8(given);
+  return ToCodePage(given);
 }
 
 // Progress on stderr: a line per step, and a bar under them while stderr is a terminal.
@@ -345,11 +327,9 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   }
   // The names alone: no remembered password is opened for it.
   std::vector<SavedAccount> saved;
-  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  for (Text& listed : SavedAccountNames()) saved.push_back(SavedAccount{std::move(listed), {}});
   const Text name = SavedSpelling(given, saved);
-  const std::u16string back = AnsiToUtf16(name);
-  if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
-          .compare(given, Qt::CaseInsensitive) != 0) {
+  if (FromCodePage(name).compare(given, Qt::CaseInsensitive) != 0) {
     return refuse(QCoreApplication::translate(
         "qinglan-cli",
         "the account name holds a character code page 936 lacks, which the site's names never do"));
@@ -991,12 +971,8 @@ std::string ProgressBar(int step, int steps, int pause_left_seconds) {
                     std::to_string(step) + "/" + std::to_string(steps);
   // After the last step nothing is left to wait for, whatever pause the step itself had.
   if (step >= steps) return bar + QCoreApplication::translate("qinglan-cli", ", done").toStdString();
-  const int m = pause_left_seconds / 60;
-  const int sec = pause_left_seconds % 60;
-  const std::string left =
-      (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) + std::to_string(sec) + "s";
   return bar + QCoreApplication::translate("qinglan-cli", ", %1 left")
-                   .arg(QString::fromStdString(left))
+                   .arg(QString::fromStdString(MinutesSeconds(pause_left_seconds)))
                    .toStdString();
 }
 
