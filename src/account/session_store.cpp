@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "account/account_list.h"
 #include "account/file_lock.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -44,8 +43,8 @@ bool Changed(const QString& account_file, Change change) {
   // Written through, a link would have us add to and open up a file wherever it points.
   if (QFileInfo(file).isSymLink()) return false;
   const bool changed = change(file);
-  const bool private_file =
-      !QFileInfo::exists(file) || QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const bool private_file = !QFileInfo::exists(file) ||
+                            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return changed && private_file;
 }
 
@@ -67,7 +66,8 @@ KeepResult KeepSession(std::string_view account, std::string_view cookies, KeySt
   account = SkipLeadingBlanks(account);
   if (account.empty()) return KeepResult::kFailed;
   if (cookies.empty())
-    return ForgetKeptSession(account, account_file) == ForgetResult::kFailed ? KeepResult::kFailed : KeepResult::kKept;
+    return ForgetKeptSession(account, account_file) == ForgetResult::kFailed ? KeepResult::kFailed
+                                                                             : KeepResult::kKept;
   std::optional<Text> sealed = ProtectPassword(cookies, keys);
   if (!sealed || sealed->size() >= kValueBuffer) {
     // An older session must not outlive one that could not be kept: it no longer is the account's.
@@ -112,16 +112,17 @@ std::optional<int> ResealKeptSessions(KeyStore& keys, const QString& account_fil
   if (!QFileInfo::exists(file)) return 0;
   int resealed = 0;
   const bool written = Changed(account_file, [&](const QString& path) {
-    const AccountList sections = ReadAccountList(path);
-    const std::vector<Text> stored = ReadProfileStrings(path, sections.names, kSessionKey, {}, kValueBuffer);
+    const TextList sections = ReadProfileSectionNames(path);
+    const std::vector<Text> stored = ReadProfileStrings(path, sections, kSessionKey, {}, kValueBuffer);
     bool all = true;
-    for (std::size_t i = 0; i < sections.names.size(); ++i) {
-      const Text& account = sections.names[i];
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      const Text& account = sections[i];
       if (account.empty()) continue;
       const Text cookies = Open(stored[i], keys);
       std::optional<Text> sealed;
       if (!cookies.empty()) sealed = ProtectPassword(cookies, keys);
-      if (sealed && sealed->size() < kValueBuffer && WriteProfileString(path, account, kSessionKey, *sealed)) {
+      if (sealed && sealed->size() < kValueBuffer &&
+          WriteProfileString(path, account, kSessionKey, *sealed)) {
         ++resealed;
       } else if (!RemoveSections(path, account)) {
         all = false;

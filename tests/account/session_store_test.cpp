@@ -48,7 +48,8 @@ TEST_F(SessionStore, KeptSealedOwnerOnlyAndForItsOwnAccountAlone) {
   const std::string bytes = SessionFileBytes();
   for (const char* secret : {"0123456789abcdef", "fedcba9876543210", "Pauth", "Puser", "%E9%9D%92"})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(ReadProfileString(SessionFilePath(account_file_), "alice", "session").rfind(kProtectedMark, 0), 0u);
+  EXPECT_EQ(ReadProfileString(SessionFilePath(account_file_), "alice", "session").rfind(kProtectedMark, 0),
+            0u);
 
   EXPECT_EQ(KeptSession("alice", keys_, account_file_), kAlice);
   EXPECT_EQ(KeptSession("bob", keys_, account_file_), kBob);
