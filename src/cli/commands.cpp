@@ -337,6 +337,17 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   return name;
 }
 
+// The account the command's first argument names; nothing, said why, when none is named or the
+// name cannot be an account's.
+std::optional<Text> FirstAccountNamed(const QString& command, const QCommandLineParser& parser) {
+  if (parser.positionalArguments().isEmpty()) {
+    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
+    return std::nullopt;
+  }
+  return AccountNamed(command, parser.positionalArguments().first());
+}
+
 // login NAME and accounts add NAME: the window's login from the terminal, the account then saved with
 // its password remembered.
 int RunLogin(const QStringList& arguments) {
@@ -360,12 +371,7 @@ int RunLogin(const QStringList& arguments) {
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QString command =
       QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
-  if (parser.positionalArguments().isEmpty()) {
-    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
-    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kExitUsage;
-  }
-  const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
   if (!account) return kExitUsage;
   return LogIn(LoginRequest{*account, parser.isSet(password_stdin)});
 }
@@ -435,12 +441,7 @@ int RunLogout(const QStringList& arguments) {
                                QCoreApplication::translate("qinglan-cli", "The saved account."));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QString command = QStringLiteral("qinglan-cli logout");
-  if (parser.positionalArguments().isEmpty()) {
-    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
-    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kExitUsage;
-  }
-  const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
   if (!account) return kExitUsage;
   const QString name = QString::fromStdString(Utf8(*account));
   switch (ForgetKeptSession(*account)) {

@@ -103,6 +103,13 @@ class SiteTest : public ::testing::Test {
     return Post("/ptlogin/login.do?v=1%20", body, cookie);
   }
 
+  // A captcha login answering a fresh picture with code (the code switch fixes what it shows).
+  httplib::Result AnsweredLogin(std::string_view account, std::string_view password, std::string_view code) {
+    std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S2"), "captcha_key");
+    EXPECT_TRUE(key);
+    return Login(account, password, code, "captcha_key=" + key.value_or(""));
+  }
+
   // "Pauth=…" of a successful login.
   std::string LoginCookie(std::string_view account, std::string_view password) {
     std::optional<std::string> token = SetCookie(Login(account, password), "Pauth");
@@ -233,9 +240,7 @@ TEST_F(SiteTest, CaptchaSwitchAlwaysAsksOnEveryNormalLogin) {
   site_.SetSwitch("captcha", "always");
   site_.SetSwitch("captcha_code", "4321");
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
-  std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S2"), "captcha_key");
-  ASSERT_TRUE(key);
-  EXPECT_TRUE(SetCookie(Login("qinglan", "practice", "4321", "captcha_key=" + *key), "Pauth"));
+  EXPECT_TRUE(SetCookie(AnsweredLogin("qinglan", "practice", "4321"), "Pauth"));
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
 }
 
@@ -260,9 +265,7 @@ TEST_F(SiteTest, CaptchaShareAsksThatShareOfNormalLoginsFromItsSeed) {
   site_.SetSwitch("captcha_share", "100");
   site_.SetSwitch("captcha_code", "4321");
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
-  std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S4"), "captcha_key");
-  ASSERT_TRUE(key);
-  EXPECT_TRUE(SetCookie(Login("qinglan", "practice", "4321", "captcha_key=" + *key), "Pauth"));
+  EXPECT_TRUE(SetCookie(AnsweredLogin("qinglan", "practice", "4321"), "Pauth"));
   site_.SetSwitch("captcha_share", "0");
   EXPECT_TRUE(SetCookie(Login("qinglan", "practice"), "Pauth"));
 }
