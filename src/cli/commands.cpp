@@ -20,6 +20,7 @@
 
 #include "account/account_store.h"
 #include "account/key_store.h"
+#include "account/session_store.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
 #include "cli/login_command.h"
@@ -336,6 +337,17 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   return name;
 }
 
+// The account the command's first argument names; nothing, said why, when none is named or the
+// name cannot be an account's.
+std::optional<Text> FirstAccountNamed(const QString& command, const QCommandLineParser& parser) {
+  if (parser.positionalArguments().isEmpty()) {
+    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
+    return std::nullopt;
+  }
+  return AccountNamed(command, parser.positionalArguments().first());
+}
+
 // login NAME and accounts add NAME: the window's login from the terminal, the account then saved with
 // its password remembered.
 int RunLogin(const QStringList& arguments) {
@@ -359,12 +371,7 @@ int RunLogin(const QStringList& arguments) {
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QString command =
       QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
-  if (parser.positionalArguments().isEmpty()) {
-    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
-    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kExitUsage;
-  }
-  const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
   if (!account) return kExitUsage;
   return LogIn(LoginRequest{*account, parser.isSet(password_stdin)});
 }
@@ -420,6 +427,37 @@ int RunRemove(const QStringList& arguments) {
                    .arg(AccountFilePath())));
       return kExitFailed;
   }
+  return kExitFailed;
+}
+
+// logout NAME: the account's kept session forgotten; its next run logs in with the password.
+int RunLogout(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
+                        "qinglan-cli logout NAME: forgets the account's kept session, so that its next run "
+                        "logs in with the password again. The account and its password stay."));
+  parser.addPositionalArgument(QStringLiteral("NAME"),
+                               QCoreApplication::translate("qinglan-cli", "The saved account."));
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
+  const QString command = QStringLiteral("qinglan-cli logout");
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
+  if (!account) return kExitUsage;
+  const QString name = QString::fromStdString(Utf8(*account));
+  switch (ForgetKeptSession(*account)) {
+    case ForgetResult::kForgotten:
+      Out(QCoreApplication::translate("qinglan-cli", "forgot the kept session of %1").arg(name));
+      return kExitDone;
+    case ForgetResult::kNone:
+      Out(QCoreApplication::translate("qinglan-cli", "no session of %1 was kept").arg(name));
+      return kExitDone;
+    case ForgetResult::kFailed:
+      break;
+  }
+  Err(command.toStdString() + ": " +
+      Said(
+          QCoreApplication::translate("qinglan-cli", "%1 could not be written; the session may still be kept")
+              .arg(SessionFilePath())));
   return kExitFailed;
 }
 
@@ -903,6 +941,7 @@ int RunTop(const QStringList& arguments) {
                         "N] [--dry-run]\n"
                         "  login [--password-stdin] NAME\n"
                         "  accounts [add [--password-stdin] NAME | remove NAME]\n"
+                        "  logout NAME\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"
                         "  schedule enable [--at HH:MM] | disable | show\n"
@@ -911,7 +950,7 @@ int RunTop(const QStringList& arguments) {
   parser.addPositionalArgument(
       QStringLiteral("command"),
       QCoreApplication::translate("qinglan-cli",
-                                  "run, login, accounts, status, history, schedule, keys or notify"));
+                                  "run, login, logout, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
@@ -945,6 +984,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (!rest.isEmpty()) rest[0] = arguments[0] + u' ' + command;
   if (command == u"run") return RunRun(rest);
   if (command == u"login") return RunLogin(rest);
+  if (command == u"logout") return RunLogout(rest);
   if (command == u"accounts") {
     // accounts add NAME and accounts remove NAME: the action's words become the command's.
     const QString action = arguments.size() > 2 ? arguments[2] : QString();
