@@ -26,7 +26,8 @@ KeyFile ReadKeyFile(const QString& path, SecureBuffer& key) {
   if (got < 0) return KeyFile::kUnreadable;
   // Zeros are what another copy leaves for a moment when it wipes a key it moved into the keyring;
   // they are no key of ours, and sealing under them would seal under a key everyone knows.
-  if (static_cast<std::size_t>(got) != kPasswordKeySize || sodium_is_zero(buffer.data(), kPasswordKeySize) == 1) {
+  if (static_cast<std::size_t>(got) != kPasswordKeySize ||
+      sodium_is_zero(buffer.data(), kPasswordKeySize) == 1) {
     return KeyFile::kWrongSize;
   }
   buffer.ShrinkTo(kPasswordKeySize);

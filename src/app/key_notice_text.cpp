@@ -8,8 +8,8 @@ namespace qinglan {
 namespace {
 
 Text Ansi(const QString& text) {
-  return Utf16ToAnsi(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size())));
 }
 
 Text Why(const KeyNotice& notice) {
