@@ -20,12 +20,14 @@
 
 #include "account/account_store.h"
 #include "account/key_store.h"
+#include "account/session_store.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
 #include "cli/login_command.h"
 #include "cli/notices.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
+#include "core/qt_text.h"
 #include "core/settings.h"
 #include "history/history.h"
 #include "text/codepage.h"
@@ -76,11 +78,6 @@ void Err(const std::string& utf8) {
   std::fputc('\n', stderr);
 }
 
-Text FromUtf8(const QString& text) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
-}
-
 // The history for a command that only reads it, opened read-only: the file is never changed, and a
 // read-only file reads. Only a file that must be brought up to date first, or that cannot be read in
 // place, is read through a copy in a temporary folder. No file yet reads as an empty history,
@@ -123,30 +120,16 @@ std::optional<HistoryDb> OpenHistory() {
   return history;
 }
 
-// Whether two account names are the same to the site: equal but for ASCII case.
-bool SameAccount(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseSensitive) == 0 || (a.size() == b.size() && [&] {
-           for (qsizetype i = 0; i < a.size(); ++i) {
-             char16_t x = a[i].unicode();
-             char16_t y = b[i].unicode();
-             if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-             if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-             if (x != y) return false;
-           }
-           return true;
-         }());
-}
-
 // The saved account a name given on the command line means: the one spelt so, else the one equal
 // but for ASCII case; the name as given when none is.
 Text SavedSpelling(const QString& given, const std::vector<SavedAccount>& saved) {
   for (const bool exact : {true, false}) {
     for (const SavedAccount& account : saved) {
       const QString name = QString::fromStdString(Utf8(account.name));
-      if (exact ? name == given : SameAccount(name, given)) return account.name;
+      if (exact ? name == given : SameAccountName(name, given)) return account.name;
     }
   }
-  return FromUtf8(given);
+  return ToCodePage(given);
 }
 
 // Progress on stderr: a line per step, and a bar under them while stderr is a terminal.
@@ -344,16 +327,25 @@ std::optional<Text> AccountNamed(const QString& command, const QString& given) {
   }
   // The names alone: no remembered password is opened for it.
   std::vector<SavedAccount> saved;
-  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  for (Text& listed : SavedAccountNames()) saved.push_back(SavedAccount{std::move(listed), {}});
   const Text name = SavedSpelling(given, saved);
-  const std::u16string back = AnsiToUtf16(name);
-  if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
-          .compare(given, Qt::CaseInsensitive) != 0) {
+  if (FromCodePage(name).compare(given, Qt::CaseInsensitive) != 0) {
     return refuse(QCoreApplication::translate(
         "qinglan-cli",
         "the account name holds a character code page 936 lacks, which the site's names never do"));
   }
   return name;
+}
+
+// The account the command's first argument names; nothing, said why, when none is named or the
+// name cannot be an account's.
+std::optional<Text> FirstAccountNamed(const QString& command, const QCommandLineParser& parser) {
+  if (parser.positionalArguments().isEmpty()) {
+    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
+    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
+    return std::nullopt;
+  }
+  return AccountNamed(command, parser.positionalArguments().first());
 }
 
 // login NAME and accounts add NAME: the window's login from the terminal, the account then saved with
@@ -379,12 +371,7 @@ int RunLogin(const QStringList& arguments) {
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   const QString command =
       QStringLiteral("qinglan-cli") + arguments.value(0).mid(arguments.value(0).indexOf(u' '));
-  if (parser.positionalArguments().isEmpty()) {
-    Err(command.toStdString() + ": " + Said(QCoreApplication::translate("qinglan-cli", "name the account")));
-    Err(Said(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kExitUsage;
-  }
-  const std::optional<Text> account = AccountNamed(command, parser.positionalArguments().first());
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
   if (!account) return kExitUsage;
   return LogIn(LoginRequest{*account, parser.isSet(password_stdin)});
 }
@@ -440,6 +427,37 @@ int RunRemove(const QStringList& arguments) {
                    .arg(AccountFilePath())));
       return kExitFailed;
   }
+  return kExitFailed;
+}
+
+// logout NAME: the account's kept session forgotten; its next run logs in with the password.
+int RunLogout(const QStringList& arguments) {
+  QCommandLineParser parser;
+  AddCommon(parser, QCoreApplication::translate(
+                        "qinglan-cli",
+                        "qinglan-cli logout NAME: forgets the account's kept session, so that its next run "
+                        "logs in with the password again. The account and its password stay."));
+  parser.addPositionalArgument(QStringLiteral("NAME"),
+                               QCoreApplication::translate("qinglan-cli", "The saved account."));
+  if (const auto end = Parse(parser, arguments, 1)) return *end;
+  const QString command = QStringLiteral("qinglan-cli logout");
+  const std::optional<Text> account = FirstAccountNamed(command, parser);
+  if (!account) return kExitUsage;
+  const QString name = QString::fromStdString(Utf8(*account));
+  switch (ForgetKeptSession(*account)) {
+    case ForgetResult::kForgotten:
+      Out(QCoreApplication::translate("qinglan-cli", "forgot the kept session of %1").arg(name));
+      return kExitDone;
+    case ForgetResult::kNone:
+      Out(QCoreApplication::translate("qinglan-cli", "no session of %1 was kept").arg(name));
+      return kExitDone;
+    case ForgetResult::kFailed:
+      break;
+  }
+  Err(command.toStdString() + ": " +
+      Said(
+          QCoreApplication::translate("qinglan-cli", "%1 could not be written; the session may still be kept")
+              .arg(SessionFilePath())));
   return kExitFailed;
 }
 
@@ -923,6 +941,7 @@ int RunTop(const QStringList& arguments) {
                         "N] [--dry-run]\n"
                         "  login [--password-stdin] NAME\n"
                         "  accounts [add [--password-stdin] NAME | remove NAME]\n"
+                        "  logout NAME\n"
                         "  status [--json]\n"
                         "  history [--account NAME] [--days N] [--json | --csv] | --prune\n"
                         "  schedule enable [--at HH:MM] | disable | show\n"
@@ -931,7 +950,7 @@ int RunTop(const QStringList& arguments) {
   parser.addPositionalArgument(
       QStringLiteral("command"),
       QCoreApplication::translate("qinglan-cli",
-                                  "run, login, accounts, status, history, schedule, keys or notify"));
+                                  "run, login, logout, accounts, status, history, schedule, keys or notify"));
   if (const auto end = Parse(parser, arguments, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
     OutDocument(parser.helpText());
@@ -953,12 +972,8 @@ std::string ProgressBar(int step, int steps, int pause_left_seconds) {
                     std::to_string(step) + "/" + std::to_string(steps);
   // After the last step nothing is left to wait for, whatever pause the step itself had.
   if (step >= steps) return bar + QCoreApplication::translate("qinglan-cli", ", done").toStdString();
-  const int m = pause_left_seconds / 60;
-  const int sec = pause_left_seconds % 60;
-  const std::string left =
-      (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) + std::to_string(sec) + "s";
   return bar + QCoreApplication::translate("qinglan-cli", ", %1 left")
-                   .arg(QString::fromStdString(left))
+                   .arg(QString::fromStdString(MinutesSeconds(pause_left_seconds)))
                    .toStdString();
 }
 
@@ -969,6 +984,7 @@ int RunCommandLine(const QStringList& arguments) {
   if (!rest.isEmpty()) rest[0] = arguments[0] + u' ' + command;
   if (command == u"run") return RunRun(rest);
   if (command == u"login") return RunLogin(rest);
+  if (command == u"logout") return RunLogout(rest);
   if (command == u"accounts") {
     // accounts add NAME and accounts remove NAME: the action's words become the command's.
     const QString action = arguments.size() > 2 ? arguments[2] : QString();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "account/key_store.h"
+#include "account/session_store.h"
 
 namespace qinglan::cli {
 namespace {
@@ -92,9 +93,11 @@ int Show(KeyStore& keys) {
   return kDone;
 }
 
-int Move(const KeyMove& move) {
+int Move(const KeyMove& move, KeyStore& keys) {
   if (move.moved) {
     Out(move.message);
+    // The kept sessions follow the key as the passwords do: sealed again under the key now in use.
+    ResealKeptSessions(keys, keys.options().account_file);
     return kDone;
   }
   Err("qinglan-cli keys: " + move.message);
@@ -171,9 +174,9 @@ int RunKeys(const QStringList& arguments) {
   if (rest[0] == u"show") {
     code = Show(keys);
   } else if (rest[0] == u"to-keyring") {
-    code = Move(keys.MoveToKeyring());
+    code = Move(keys.MoveToKeyring(), keys);
   } else if (rest[0] == u"to-file") {
-    code = Move(keys.MoveToFile());
+    code = Move(keys.MoveToFile(), keys);
   } else {
     Err("qinglan-cli keys: " +
         Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {rest[0].toStdString()}));
