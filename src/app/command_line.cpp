@@ -35,6 +35,13 @@ void SetUp(QCommandLineParser& parser) {
   parser.addVersionOption();
 }
 
+// The arguments as given, before a QApplication exists to hold them.
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 void Print(std::FILE* to, const QString& text) {
   std::fputs(text.toUtf8().constData(), to);
   std::fflush(to);
@@ -43,8 +50,7 @@ void Print(std::FILE* to, const QString& text) {
 }  // namespace
 
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const QStringList arguments = Arguments(argc, argv);
   QCommandLineParser parser;
   SetUp(parser);
   // Qt's options are unknown here: only whether help or version was asked counts.
@@ -106,8 +112,7 @@ int Refuse(const QString& problem) {
 }  // namespace
 
 std::optional<int> RefuseUnknownArguments(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const QStringList arguments = Arguments(argc, argv);
   QCommandLineParser parser;
   SetUp(parser);
   AddQtOptions(parser);

@@ -43,7 +43,8 @@ TEST(SessionBus, OnlyAMissingBusIsMarked) {
     } else {
       qputenv("XDG_RUNTIME_DIR", c.runtime.toLocal8Bit());
     }
-    EXPECT_EQ(MarkMissingSessionBus(), c.marked) << (c.address ? c.address : "unset") << " " << c.runtime.toStdString();
+    EXPECT_EQ(MarkMissingSessionBus(), c.marked)
+        << (c.address ? c.address : "unset") << " " << c.runtime.toStdString();
     EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), c.after) << (c.address ? c.address : "unset");
   }
 }

@@ -504,25 +504,13 @@ TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   httplib::Result info = client.Get("/serverinfo/1");
   ASSERT_TRUE(info);
   EXPECT_EQ(TextBetween(info->body, "版本【", "】"), "0.3");
-
   EXPECT_EQ(site.Finish(), 0);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-}
 
-// Started again over its own earlier file (the try-out does so at every start), the site writes its
-// new address and keeps what the member added, with the file's permissions.
-TEST(PracticeSiteProgram, WritingTheSettingsFileAgainKeepsTheMembersOwnKeys) {
-  const char* program = std::getenv("QINGLAN_PRACTICE_SITE");
-  ASSERT_NE(program, nullptr);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("site_test_keep_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "settings.ini";
+  // Started again over that file (the try-out does so at every start), the site writes its new
+  // address and keeps what the member added, with the file's permissions.
   {
-    std::ofstream out(file, std::ios::binary);
-    out << "CommunityHost=127.0.0.1:1\n"
-           "NotifyNtfy=https://ntfy.example/qinglan-topic\r\n"
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << "NotifyNtfy=https://ntfy.example/qinglan-topic\r\n"
            " LoginHost = 127.0.0.1:2\n"
            "HistoryKeepDays=30\n"
            "[Other]\n"
@@ -530,26 +518,23 @@ TEST(PracticeSiteProgram, WritingTheSettingsFileAgainKeepsTheMembersOwnKeys) {
   }
   std::filesystem::permissions(file,
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-  test_support::SiteProcess site({"--settings-out", file.string()});
-  const int port = site.port();
-  ASSERT_NE(port, 0);
-  const Settings settings = ReadSettingsFile(file);
-  const std::string host = "127.0.0.1:" + std::to_string(port);
-  EXPECT_EQ(settings.community_host, host);
-  EXPECT_EQ(settings.login_host, host);
-  EXPECT_EQ(settings.notify.ntfy, QStringLiteral(u"https://ntfy.example/qinglan-topic"));
-  EXPECT_EQ(settings.history_keep_days, 30);
-
+  test_support::SiteProcess again({"--settings-out", file.string()});
+  ASSERT_NE(again.port(), 0);
+  const Settings kept = ReadSettingsFile(file);
+  const std::string new_host = "127.0.0.1:" + std::to_string(again.port());
+  EXPECT_EQ(kept.community_host, new_host);
+  EXPECT_EQ(kept.login_host, new_host);
+  EXPECT_EQ(kept.notify.ntfy, QStringLiteral(u"https://ntfy.example/qinglan-topic"));
+  EXPECT_EQ(kept.history_keep_days, 30);
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text.find("127.0.0.1:1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(host + "\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("127.0.0.1:2"), std::string::npos) << text;
   EXPECT_NE(text.find("[Other]\nCommunityHost=stays.example\n"), std::string::npos) << text;
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(again.Finish(), 0);
 
-  EXPECT_EQ(site.Finish(), 0);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
