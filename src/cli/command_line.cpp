@@ -48,7 +48,8 @@ int RunTop(const std::vector<std::unique_ptr<Command>>& commands, const QStringL
     return kExitUsage;
   }
   Err(called + QStringLiteral(": ") +
-      QCoreApplication::translate("qinglan-cli", "unknown command %1").arg(parser.positionalArguments().first()));
+      QCoreApplication::translate("qinglan-cli", "unknown command %1")
+          .arg(parser.positionalArguments().first()));
   Err(QCoreApplication::translate("qinglan-cli", "Try --help."));
   return kExitUsage;
 }

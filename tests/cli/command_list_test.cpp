@@ -1,6 +1,8 @@
 // The list of qinglan-cli's commands against what is made from it and what is written beside it:
 // the top-level help lists every command's line, and the manual page names the same commands, in
 // its synopsis and its list of commands.
+#include "cli/command_list.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include "cli/command_list.h"
 #include "support/qt_core_app.h"
 
 namespace qinglan::cli {
@@ -29,8 +30,10 @@ QStringList Section(const QString& page, const QString& title) {
   QStringList section;
   bool in = false;
   for (const QString& line : lines) {
-    if (line.startsWith(QStringLiteral(".SH "))) in = line == QStringLiteral(".SH ") + title;
-    else if (in) section << line;
+    if (line.startsWith(QStringLiteral(".SH ")))
+      in = line == QStringLiteral(".SH ") + title;
+    else if (in)
+      section << line;
   }
   return section;
 }
@@ -76,7 +79,8 @@ TEST(CommandList, TopLevelHelpListsEveryCommand) {
   for (const std::unique_ptr<Command>& command : AllCommands()) {
     if (!command->Synopsis().isEmpty()) {
       EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + command->Synopsis() + u'\n'))
-          << command->Synopsis().toStdString() << "\n" << help.toStdString();
+          << command->Synopsis().toStdString() << "\n"
+          << help.toStdString();
     }
   }
   EXPECT_TRUE(help.contains(QStringLiteral("run, login, accounts, status, history, schedule, keys or")))
@@ -88,7 +92,8 @@ TEST(CommandList, ManualPageSynopsisNamesTheListedCommandsInOrder) {
   const QRegularExpression command(QStringLiteral("^\\.B qinglan\\\\-cli (\\S+)"));
   for (const QString& line : Section(ManualPage(), QStringLiteral("SYNOPSIS"))) {
     const QRegularExpressionMatch match = command.match(line);
-    if (match.hasMatch() && (named.isEmpty() || named.last() != match.captured(1))) named << match.captured(1);
+    if (match.hasMatch() && (named.isEmpty() || named.last() != match.captured(1)))
+      named << match.captured(1);
   }
   EXPECT_EQ(named, Listed());
 }
@@ -106,7 +111,8 @@ TEST(CommandList, ManualPageDescribesEveryCommand) {
   QSet<QString> names;
   for (const std::unique_ptr<Command>& command : AllCommands()) {
     names.insert(command->Name());
-    EXPECT_TRUE(described.contains(command->Name())) << command->Name().toStdString() << " is not in COMMANDS";
+    EXPECT_TRUE(described.contains(command->Name()))
+        << command->Name().toStdString() << " is not in COMMANDS";
   }
   for (const QString& entry : described) {
     EXPECT_TRUE(names.contains(entry)) << entry.toStdString() << " is described but is no command";

@@ -45,13 +45,13 @@ int AccountsRemoveCommand::Run(const QCommandLineParser& parser) {
               .arg(QString::fromStdString(name)));
       return kExitDone;
     case RemoveResult::kNotFound:
-      Err(called +
-          QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"").arg(given));
+      Err(called + QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"").arg(given));
       return kExitUsage;
     case RemoveResult::kLockBusy:
-      Err(called + QCoreApplication::translate(
-                       "qinglan-cli",
-                       "another copy of Qinglan is writing the account file; nothing was removed, try again"));
+      Err(called +
+          QCoreApplication::translate(
+              "qinglan-cli",
+              "another copy of Qinglan is writing the account file; nothing was removed, try again"));
       return kExitFailed;
     case RemoveResult::kSymlink:
       Err(called + QCoreApplication::translate(
@@ -60,10 +60,9 @@ int AccountsRemoveCommand::Run(const QCommandLineParser& parser) {
                        .arg(AccountFilePath()));
       return kExitFailed;
     case RemoveResult::kFailed:
-      Err(called +
-          QCoreApplication::translate("qinglan-cli",
-                                      "the account file %1 could not be read or written; nothing was removed")
-              .arg(AccountFilePath()));
+      Err(called + QCoreApplication::translate(
+                       "qinglan-cli", "the account file %1 could not be read or written; nothing was removed")
+                       .arg(AccountFilePath()));
       return kExitFailed;
   }
   return kExitFailed;

@@ -32,7 +32,9 @@ class HistoryCommand final : public Command {
   }
 
  protected:
-  void AddOptions(QCommandLineParser& parser) override { parser.addOptions({account_, days_, json_, csv_, prune_}); }
+  void AddOptions(QCommandLineParser& parser) override {
+    parser.addOptions({account_, days_, json_, csv_, prune_});
+  }
   int Run(const QCommandLineParser& parser) override;
 
  private:
@@ -47,9 +49,10 @@ class HistoryCommand final : public Command {
       QCoreApplication::translate("qinglan-cli", "As JSON (UTF-8): an array of runs, each with its steps.")};
   const QCommandLineOption csv_{
       QStringLiteral("csv"),
-      QCoreApplication::translate("qinglan-cli",
-                                  "As CSV (UTF-8, RFC 4180): a header, then a row per step with its run's columns "
-                                  "(a run without steps has one row).")};
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "As CSV (UTF-8, RFC 4180): a header, then a row per step with its run's columns "
+          "(a run without steps has one row).")};
   const QCommandLineOption prune_{
       QStringLiteral("prune"),
       QCoreApplication::translate(
@@ -67,7 +70,8 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
     return kExitUsage;
   }
   if (parser.isSet(json_) && parser.isSet(csv_)) {
-    Err("qinglan-cli history: " + Said(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both")));
+    Err("qinglan-cli history: " +
+        Said(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both")));
     return kExitUsage;
   }
   if (parser.isSet(prune_)) {

@@ -1,10 +1,11 @@
 // qinglan-cli keys show | to-keyring | to-file: where the key of remembered passwords lives, and
 // moving it on request (cli/keys.cpp). Its exit codes are its own.
+#include "cli/keys.h"
+
 #include <QCoreApplication>
 
 #include "cli/command_list.h"
 #include "cli/daily_run.h"
-#include "cli/keys.h"
 #include "cli/output.h"
 
 namespace qinglan::cli {
@@ -13,7 +14,9 @@ namespace {
 class KeysCommand final : public Command {
  public:
   [[nodiscard]] QString Name() const override { return QStringLiteral("keys"); }
-  [[nodiscard]] QString Synopsis() const override { return QStringLiteral("keys show | to-keyring | to-file"); }
+  [[nodiscard]] QString Synopsis() const override {
+    return QStringLiteral("keys show | to-keyring | to-file");
+  }
   [[nodiscard]] QString Summary() const override {
     return QCoreApplication::translate(
         "qinglan-cli",

@@ -1,11 +1,12 @@
 // qinglan-cli schedule enable [--at HH:MM] | disable | show: the daily run on a systemd user timer.
+#include "cli/schedule.h"
+
 #include <QCoreApplication>
 
 #include "cli/command_list.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
 #include "cli/output.h"
-#include "cli/schedule.h"
 
 namespace qinglan::cli {
 namespace {
@@ -17,9 +18,10 @@ class ScheduleCommand final : public Command {
     return QStringLiteral("schedule enable [--at HH:MM] | disable | show");
   }
   [[nodiscard]] QString Summary() const override {
-    return QCoreApplication::translate("qinglan-cli",
-                                       "qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
-                                       "a systemd user timer (a crontab line where systemd is absent).");
+    return QCoreApplication::translate(
+        "qinglan-cli",
+        "qinglan-cli schedule enable [--at HH:MM] | disable | show: a daily run on "
+        "a systemd user timer (a crontab line where systemd is absent).");
   }
 
  protected:
