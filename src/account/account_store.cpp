@@ -83,6 +83,12 @@ AccountList ReadAccountList(const QString& account_file) {
   return ListAccountNames(text.substr(0, text.find('\0')));
 }
 
+TextList SavedAccountNames(const QString& account_file) {
+  TextList names = ReadProfileSectionNames(account_file);
+  std::erase_if(names, [](const Text& name) { return static_cast<unsigned char>(name.front()) <= 32; });
+  return names;
+}
+
 Text ReadPassword(std::string_view account, const QString& account_file) {
   std::size_t skip = 0;
   while (skip < account.size() && static_cast<unsigned char>(account[skip]) <= 32) ++skip;
@@ -92,14 +98,13 @@ Text ReadPassword(std::string_view account, const QString& account_file) {
 }
 
 std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
-  AccountList list = ReadAccountList(account_file);
-  const std::vector<Text> passwords =
-      ReadProfileStrings(account_file, list.names, kPasswordKey, {}, kValueBuffer);
+  TextList names = SavedAccountNames(account_file);
+  const std::vector<Text> passwords = ReadProfileStrings(account_file, names, kPasswordKey, {}, kValueBuffer);
   std::vector<SavedAccount> accounts;
-  accounts.reserve(list.names.size());
-  for (std::size_t i = 0; i < list.names.size(); ++i) {
+  accounts.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
     SavedAccount account;
-    account.name = std::move(list.names[i]);
+    account.name = std::move(names[i]);
     const Text& stored = passwords[i];
     if (!stored.empty()) {
       account.password = UnprotectPassword(stored).empty() ? SavedAccount::Password::kUnreadable

@@ -7,32 +7,9 @@
 #include "cli/daily_run.h"
 #include "cli/notices.h"
 #include "cli/output.h"
-#include "text/codepage.h"
+#include "core/qt_text.h"
 
 namespace qinglan::cli {
-
-namespace {
-
-Text FromUtf8(const QString& text) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
-}
-
-// Whether two account names are the same to the site: equal but for ASCII case.
-bool SameAccount(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseSensitive) == 0 || (a.size() == b.size() && [&] {
-           for (qsizetype i = 0; i < a.size(); ++i) {
-             char16_t x = a[i].unicode();
-             char16_t y = b[i].unicode();
-             if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-             if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-             if (x != y) return false;
-           }
-           return true;
-         }());
-}
-
-}  // namespace
 
 std::optional<HistoryToRead> HistoryToRead::Open() {
   const QString file = HistoryFilePath();
@@ -111,10 +88,10 @@ Text SavedSpelling(const QString& given, const std::vector<SavedAccount>& saved)
   for (const bool exact : {true, false}) {
     for (const SavedAccount& account : saved) {
       const QString name = QString::fromStdString(Utf8(account.name));
-      if (exact ? name == given : SameAccount(name, given)) return account.name;
+      if (exact ? name == given : SameAccountName(name, given)) return account.name;
     }
   }
-  return FromUtf8(given);
+  return ToCodePage(given);
 }
 
 std::optional<Text> AccountNamed(const QString& called, const QString& given) {
@@ -131,11 +108,9 @@ std::optional<Text> AccountNamed(const QString& called, const QString& given) {
   }
   // The names alone: no remembered password is opened for it.
   std::vector<SavedAccount> saved;
-  for (Text& listed : ReadAccountList().names) saved.push_back(SavedAccount{std::move(listed), {}});
+  for (Text& listed : SavedAccountNames()) saved.push_back(SavedAccount{std::move(listed), {}});
   const Text name = SavedSpelling(given, saved);
-  const std::u16string back = AnsiToUtf16(name);
-  if (QString::fromUtf16(back.data(), static_cast<qsizetype>(back.size()))
-          .compare(given, Qt::CaseInsensitive) != 0) {
+  if (FromCodePage(name).compare(given, Qt::CaseInsensitive) != 0) {
     return refuse(QCoreApplication::translate(
         "qinglan-cli",
         "the account name holds a character code page 936 lacks, which the site's names never do"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/output.h"
+#include "text/text.h"
 
 namespace qinglan::cli {
 
@@ -46,12 +47,8 @@ std::string ProgressBar(int step, int steps, int pause_left_seconds) {
                     std::to_string(step) + "/" + std::to_string(steps);
   // After the last step nothing is left to wait for, whatever pause the step itself had.
   if (step >= steps) return bar + QCoreApplication::translate("qinglan-cli", ", done").toStdString();
-  const int m = pause_left_seconds / 60;
-  const int sec = pause_left_seconds % 60;
-  const std::string left =
-      (m > 0 ? std::to_string(m) + "m" + (sec < 10 ? "0" : "") : std::string()) + std::to_string(sec) + "s";
   return bar + QCoreApplication::translate("qinglan-cli", ", %1 left")
-                   .arg(QString::fromStdString(left))
+                   .arg(QString::fromStdString(MinutesSeconds(pause_left_seconds)))
                    .toStdString();
 }
 
