@@ -64,8 +64,9 @@ enum class RemoveResult {
 };
 
 // Removes account's section (every one named so, without regard to ASCII case) with its saved
-// password, under the file's lock, as StoreAccount writes. Leading bytes up to 32 of the name are
-// skipped, as ReadPassword skips them. The history is another file and stays as it is.
+// password and its kept session (session_store.h), under the file's lock, as StoreAccount writes.
+// Leading bytes up to 32 of the name are skipped, as ReadPassword skips them. The history is
+// another file and stays as it is.
 RemoveResult RemoveAccount(std::string_view account, const QString& account_file = AccountFilePath());
 
 }  // namespace qinglan

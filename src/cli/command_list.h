@@ -14,6 +14,7 @@
   X(NewAccountsCommand)         \
   X(NewAccountsAddCommand)      \
   X(NewAccountsRemoveCommand)   \
+  X(NewLogoutCommand)           \
   X(NewStatusCommand)           \
   X(NewHistoryCommand)          \
   X(NewScheduleCommand)         \

@@ -118,6 +118,15 @@ std::optional<Text> AccountNamed(const QString& called, const QString& given) {
   return name;
 }
 
+std::optional<Text> FirstAccountNamed(const QString& called, const QCommandLineParser& parser) {
+  if (parser.positionalArguments().isEmpty()) {
+    Err(called + QStringLiteral(": ") + QCoreApplication::translate("qinglan-cli", "name the account"));
+    Err(QCoreApplication::translate("qinglan-cli", "Try --help."));
+    return std::nullopt;
+  }
+  return AccountNamed(called, parser.positionalArguments().first());
+}
+
 int PruneHistory(HistoryDb& history, int keep_days, bool say) {
   const Pruned pruned = history.Prune(keep_days);
   if (!pruned.done) {

@@ -2,6 +2,7 @@
 // account a name given on the command line means, the settings with their warnings said.
 #pragma once
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -54,6 +55,10 @@ Text SavedSpelling(const QString& given, const std::vector<SavedAccount>& saved)
 // The account a name given on the command line means, as code page 936; nothing, said why on stderr
 // after called, when the name is empty, holds a control character or a character the code page lacks.
 std::optional<Text> AccountNamed(const QString& called, const QString& given);
+
+// The account the command's first positional argument names; nothing, said why, when none is named
+// or the name cannot be an account's.
+std::optional<Text> FirstAccountNamed(const QString& called, const QCommandLineParser& parser);
 
 // Removes the steps older than keep_days; say: tell what it freed. The exit code.
 int PruneHistory(HistoryDb& history, int keep_days, bool say);

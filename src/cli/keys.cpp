@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "account/key_store.h"
+#include "account/session_store.h"
 
 namespace qinglan::cli {
 namespace {
@@ -91,9 +92,11 @@ int Show(KeyStore& keys) {
   return kDone;
 }
 
-int Move(const KeyMove& move) {
+int Move(const KeyMove& move, KeyStore& keys) {
   if (move.moved) {
     Out(move.message);
+    // The kept sessions follow the key as the passwords do: sealed again under the key now in use.
+    ResealKeptSessions(keys, keys.options().account_file);
     return kDone;
   }
   Err("qinglan-cli keys: " + move.message);
@@ -140,9 +143,9 @@ int RunKeys(const QString& action) {
   if (action == u"show") {
     code = Show(keys);
   } else if (action == u"to-keyring") {
-    code = Move(keys.MoveToKeyring());
+    code = Move(keys.MoveToKeyring(), keys);
   } else if (action == u"to-file") {
-    code = Move(keys.MoveToFile());
+    code = Move(keys.MoveToFile(), keys);
   } else {
     Err("qinglan-cli keys: " +
         Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {action.toStdString()}));

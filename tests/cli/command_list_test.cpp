@@ -83,8 +83,11 @@ TEST(CommandList, TopLevelHelpListsEveryCommand) {
           << help.toStdString();
     }
   }
-  EXPECT_TRUE(help.contains(QStringLiteral("run, login, accounts, status, history, schedule, keys or")))
-      << help.toStdString();
+  // The command argument's description names them all: "run, login, ... keys or notify".
+  const QStringList names = Listed();
+  const QString one_of =
+      names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.last();
+  EXPECT_TRUE(help.simplified().contains(QStringLiteral("command ") + one_of)) << help.toStdString();
 }
 
 TEST(CommandList, ManualPageSynopsisNamesTheListedCommandsInOrder) {

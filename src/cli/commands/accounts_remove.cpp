@@ -29,14 +29,9 @@ class AccountsRemoveCommand final : public Command {
 
 int AccountsRemoveCommand::Run(const QCommandLineParser& parser) {
   const QString called = Called() + QStringLiteral(": ");
-  if (parser.positionalArguments().isEmpty()) {
-    Err(called + QCoreApplication::translate("qinglan-cli", "name the account"));
-    Err(QCoreApplication::translate("qinglan-cli", "Try --help."));
-    return kExitUsage;
-  }
-  const QString given = parser.positionalArguments().first();
-  const std::optional<Text> account = AccountNamed(Called(), given);
+  const std::optional<Text> account = FirstAccountNamed(Called(), parser);
   if (!account) return kExitUsage;
+  const QString given = parser.positionalArguments().first();
   const std::string name = Utf8(*account);
   switch (RemoveAccount(*account)) {
     case RemoveResult::kRemoved:

@@ -39,12 +39,7 @@ class LoginCommand final : public Command {
   [[nodiscard]] int Positionals() const override { return 1; }
 
   int Run(const QCommandLineParser& parser) override {
-    if (parser.positionalArguments().isEmpty()) {
-      Err(Called() + QStringLiteral(": ") + QCoreApplication::translate("qinglan-cli", "name the account"));
-      Err(QCoreApplication::translate("qinglan-cli", "Try --help."));
-      return kExitUsage;
-    }
-    const std::optional<Text> account = AccountNamed(Called(), parser.positionalArguments().first());
+    const std::optional<Text> account = FirstAccountNamed(Called(), parser);
     if (!account) return kExitUsage;
     return LogIn(LoginRequest{*account, parser.isSet(password_stdin_)});
   }
