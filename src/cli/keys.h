@@ -9,9 +9,9 @@
 
 namespace qinglan::cli {
 
-// `keys show|to-keyring|to-file` (the program's name and "keys" first). 0 done, 1 the key could
-// not be moved (it stays where it was), 2 a wrong argument.
-int RunKeys(const QStringList& arguments);
+// `keys show|to-keyring|to-file`, the action named. 0 done, 1 the key could not be moved (it stays
+// where it was), 2 a wrong argument.
+int RunKeys(const QString& action);
 
 // What the keyring's state means, in the member's language: "is locked", "did not answer within
 // 10 s", ...

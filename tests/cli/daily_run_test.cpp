@@ -23,7 +23,7 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
-#include "cli/commands.h"
+#include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -791,6 +791,16 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
           << c.arguments.join(u' ').toStdString() << "\n"
           << said;
     }
+  }
+
+  // The help reads in one language: Qt's own words (the parser's headings and option texts) too.
+  {
+    const Finished help =
+        Cli({QStringLiteral("run"), QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    for (const char* english : {"Usage:", "Options:", "Displays"}) {
+      EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+    }
+    EXPECT_NE(help.out.find(QStringLiteral(u"选项：").toStdString()), std::string::npos) << help.out;
   }
 
   // A run's plan and the status line of a saved account.
