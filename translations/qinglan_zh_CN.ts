@@ -978,34 +978,6 @@ Exit codes:
         <translation>qinglan-cli notify：只能与 --test 一起使用</translation>
     </message>
     <message>
-        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
-
-Commands (each takes --help):
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</source>
-        <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
-
-命令（每个都可加 --help）：
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</translation>
-    </message>
-    <message>
-        <source>run, login, accounts, status, history, schedule, keys or notify</source>
-        <translation>run、login、accounts、status、history、schedule、keys 或 notify</translation>
-    </message>
-    <message>
         <source>%1 holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 %2</source>
         <translation>%1 里有通知渠道的令牌或密码，而其他用户可以读取它；请让它只归你所有：chmod 600 %2</translation>
     </message>
@@ -1144,6 +1116,65 @@ Commands (each takes --help):
     <message>
         <source>the notification service refused the notice (%1)</source>
         <translation>通知服务拒绝了通知（%1）</translation>
+    </message>
+    <message>
+        <source>qinglan-cli logout NAME: forgets the account&apos;s kept session, so that its next run logs in with the password again. The account and its password stay.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>forgot the kept session of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no session of %1 was kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be written; the session may still be kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
+
+Commands (each takes --help):
+  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
+  login [--password-stdin] NAME
+  accounts [add [--password-stdin] NAME | remove NAME]
+  logout NAME
+  status [--json]
+  history [--account NAME] [--days N] [--json | --csv] | --prune
+  schedule enable [--at HH:MM] | disable | show
+  keys show | to-keyring | to-file
+  notify --test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>run, login, logout, accounts, status, history, schedule, keys or notify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not set</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <source>a text without %1</source>
+        <translation>没有 %1 的文本</translation>
+    </message>
+    <message>
+        <source>a page without the block from %1 to a row of 25 hyphens</source>
+        <translation>没有从 %1 到一行 25 个连字符那一段的网页</translation>
+    </message>
+    <message>
+        <source>no server-info text from %1</source>
+        <translation>没有取得服务器信息文本：%1</translation>
+    </message>
+    <message>
+        <source>no server-info source gave a usable text, so no account was run; check the network and the settings ServerInfoSource1 to 3, then run again</source>
+        <translation>没有一个服务器信息来源给出可用的文本，所以没有运行任何账号；请检查网络和设置 ServerInfoSource1 到 3，然后再运行</translation>
+    </message>
+    <message>
+        <source>the server information names another version of Qinglan, so no account was run; update Qinglan, then run again</source>
+        <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
     </message>
 </context>
 </TS>
