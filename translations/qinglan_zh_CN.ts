@@ -978,6 +978,22 @@ Exit codes:
         <translation>qinglan-cli notify：只能与 --test 一起使用</translation>
     </message>
     <message>
+        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
+
+Commands (each takes --help):</source>
+        <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
+
+命令（每个都可加 --help）：</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
+    </message>
+    <message>
         <source>%1 holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 %2</source>
         <translation>%1 里有通知渠道的令牌或密码，而其他用户可以读取它；请让它只归你所有：chmod 600 %2</translation>
     </message>
@@ -1131,25 +1147,6 @@ Exit codes:
     </message>
     <message>
         <source>%1 could not be written; the session may still be kept</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
-
-Commands (each takes --help):
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  logout NAME
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>run, login, logout, accounts, status, history, schedule, keys or notify</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

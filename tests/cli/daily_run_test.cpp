@@ -23,7 +23,7 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
-#include "cli/commands.h"
+#include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
