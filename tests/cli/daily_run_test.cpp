@@ -796,6 +796,16 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
     }
   }
 
+  // The help reads in one language: Qt's own words (the parser's headings and option texts) too.
+  {
+    const Finished help =
+        Cli({QStringLiteral("run"), QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    for (const char* english : {"Usage:", "Options:", "Displays"}) {
+      EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+    }
+    EXPECT_NE(help.out.find(QStringLiteral(u"选项：").toStdString()), std::string::npos) << help.out;
+  }
+
   // A run's plan and the status line of a saved account.
   Save("qinglan", "practice", true);
   Finished f = Cli(
