@@ -1150,6 +1150,30 @@ Commands (each takes --help):</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>not set</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <source>a text without %1</source>
+        <translation>没有 %1 的文本</translation>
+    </message>
+    <message>
+        <source>a page without the block from %1 to a row of 25 hyphens</source>
+        <translation>没有从 %1 到一行 25 个连字符那一段的网页</translation>
+    </message>
+    <message>
+        <source>no server-info text from %1</source>
+        <translation>没有取得服务器信息文本：%1</translation>
+    </message>
+    <message>
+        <source>no server-info source gave a usable text, so no account was run; check the network and the settings ServerInfoSource1 to 3, then run again</source>
+        <translation>没有一个服务器信息来源给出可用的文本，所以没有运行任何账号；请检查网络和设置 ServerInfoSource1 到 3，然后再运行</translation>
+    </message>
+    <message>
+        <source>the server information names another version of Qinglan, so no account was run; update Qinglan, then run again</source>
+        <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
+    </message>
+    <message>
         <source>the key is in the keyring</source>
         <translation>密钥在密钥环里</translation>
     </message>
