@@ -198,20 +198,6 @@ points %3</source>
         <translation>图片已损坏</translation>
     </message>
     <message>
-        <source>Exit codes:
-  0  every account done
-  1  some account failed (no network, the site did not answer)
-  2  a wrong argument or setting
-  3  some account needs you (a captcha, a refused password, no usable remembered password)
-The other accounts always run.</source>
-        <translation>退出码：
-  0  每个账号都已完成
-  1  有账号失败（没有网络，网站没有回复）
-  2  参数或设置有误
-  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
-其余账号总会照常运行。</translation>
-    </message>
-    <message>
         <source>cannot make a temporary folder to read the history in</source>
         <translation>无法建立读取历史记录用的临时文件夹</translation>
     </message>
@@ -1172,6 +1158,26 @@ Commands (each takes --help):</source>
     <message>
         <source>the server information names another version of Qinglan, so no account was run; update Qinglan, then run again</source>
         <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+  0  every account done
+  1  some account failed (no network, the site did not answer)
+  2  a wrong argument or setting
+  3  some account needs you (a captcha, a refused password, no usable remembered password)
+  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP
+The other accounts always run.</source>
+        <translation>退出码：
+  0  每个账号都已完成
+  1  有账号失败（没有网络，网站没有回复）
+  2  参数或设置有误
+  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
+  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129
+其余账号总会照常运行。</translation>
+    </message>
+    <message>
+        <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
+        <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
     </message>
 </context>
 </TS>
