@@ -24,10 +24,12 @@
 #include "cli/keys.h"
 #include "cli/login_command.h"
 #include "cli/notices.h"
+#include "cli/reasons.h"
 #include "cli/run_history.h"
 #include "cli/schedule.h"
 #include "core/settings.h"
 #include "history/history.h"
+#include "runs/run_tally.h"
 #include "text/codepage.h"
 
 namespace qinglan::cli {
@@ -536,6 +538,8 @@ int RunStatus(const QStringList& arguments) {
           {QStringLiteral("last_outcome"),
            day.last_outcome ? QJsonValue(OutcomeName(*day.last_outcome)) : QJsonValue()},
           {QStringLiteral("detail"), day.last_detail},
+          {QStringLiteral("reason"),
+           day.last_outcome ? QJsonValue(ReasonName(day.last_reason)) : QJsonValue()},
       });
     }
     OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
@@ -560,12 +564,11 @@ int RunStatus(const QStringList& arguments) {
                   .arg(*day.gain);
     }
     if (day.needs_attention) {
-      line += u'\t' + QCoreApplication::translate("qinglan-cli", "needs you: %1").arg(day.last_detail);
+      line += u'\t' + QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
+                          .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
+                               LoginCommand(day.account));
     }
-    if (Failed(day)) {
-      line += u'\t' + QCoreApplication::translate("qinglan-cli", "failed: %1")
-                          .arg(day.last_detail.isEmpty() ? OutcomeName(*day.last_outcome) : day.last_detail);
-    }
+    if (Failed(day)) line += u'\t' + EndWords(*day.last_outcome, day.last_reason, day.last_detail);
     Out(line);
   }
   return kExitDone;
@@ -637,6 +640,8 @@ void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::st
   }
   key("outcome");
   JsonString(OutcomeName(run.outcome), out);
+  key("reason");
+  JsonString(ReasonName(run.reason), out);
   key("detail");
   JsonString(run.detail, out);
   key("points_before");
@@ -821,7 +826,7 @@ int RunHistory(const QStringList& arguments) {
       if (!run.sign_in_reply.isEmpty()) {
         line += u'\t' + QCoreApplication::translate("qinglan-cli", "sign-in: %1").arg(run.sign_in_reply);
       }
-      if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
+      if (const QString why = ReasonWords(run.reason, run.detail); !why.isEmpty()) line += u'\t' + why;
       QString text = Shown(line) + u'\n';
       for (const StepRecord& step : steps) {
         text += Shown(QStringLiteral("    ") + step.task +
