@@ -980,30 +980,18 @@ Exit codes:
     <message>
         <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
 
-Commands (each takes --help):
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</source>
+Commands (each takes --help):</source>
         <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
 
-命令（每个都可加 --help）：
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</translation>
+命令（每个都可加 --help）：</translation>
     </message>
     <message>
-        <source>run, login, accounts, status, history, schedule, keys or notify</source>
-        <translation>run、login、accounts、status、history、schedule、keys 或 notify</translation>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
     </message>
     <message>
         <source>%1 holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 %2</source>
@@ -1032,6 +1020,118 @@ Commands (each takes --help):
     <message>
         <source>no channel is set but the desktop&apos;s, and no desktop answers here</source>
         <translation>除桌面通知外没有设置任何渠道，而这里没有桌面响应</translation>
+    </message>
+    <message>
+        <source>no answer from %1 (refused, timed out, or its certificate not trusted); check %2 and the network</source>
+        <translation>%1 没有回答（连接被拒、超时，或其证书不受信任）；请检查 %2 和网络</translation>
+    </message>
+    <message>
+        <source>the answer from %1 was longer than %2 KiB, which no notice service sends; check that %3 names the service</source>
+        <translation>%1 的回答超过 %2 KiB，通知服务不会这样回答；请检查 %3 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2, a redirect: a notice follows no redirect, so nothing was delivered; check %3</source>
+        <translation>%2 回答 HTTP %1，是一个转向：通知不跟随转向，所以没有送达；请检查 %3</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2, a redirect to %3: a notice follows no redirect, so nothing was delivered; if %3 is the service, write its address in %4</source>
+        <translation>%2 回答 HTTP %1，转向 %3：通知不跟随转向，所以没有送达；如果 %3 就是该服务，请把它的地址写进 %4</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2%3; the service is failing: try again later</source>
+        <translation>%2 回答 HTTP %1%3；该服务出了故障，请稍后再试</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2%3; check %4</source>
+        <translation>%2 回答 HTTP %1%3；请检查 %4</translation>
+    </message>
+    <message>
+        <source>%1 answered with something other than the service&apos;s answer; check that %2 names the service</source>
+        <translation>%1 的回答不是该服务的回答；请检查 %2 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>%1 answered without &quot;%2&quot;, so the answer is not the service&apos;s; check that %3 names the service</source>
+        <translation>%1 的回答里没有 &quot;%2&quot;，不是该服务的回答；请检查 %3 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>%1 answered %2 %3%4; check %5</source>
+        <translation>%1 回答 %2 %3%4；请检查 %5</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s host was not found; check NotifySmtp</source>
+        <translation>找不到邮件服务器的主机；请检查 NotifySmtp</translation>
+    </message>
+    <message>
+        <source>the mail server refused the connection; check the host and port of NotifySmtp</source>
+        <translation>邮件服务器拒绝了连接；请检查 NotifySmtp 的主机和端口</translation>
+    </message>
+    <message>
+        <source>the mail server did not answer in time; check NotifySmtp and the network</source>
+        <translation>邮件服务器没有及时回答；请检查 NotifySmtp 和网络</translation>
+    </message>
+    <message>
+        <source>the mail server offers no STARTTLS, so nothing was sent; write its smtps:// address in NotifySmtp</source>
+        <translation>邮件服务器不提供 STARTTLS，所以什么也没有发送；请在 NotifySmtp 写它的 smtps:// 地址</translation>
+    </message>
+    <message>
+        <source>the TLS handshake with the mail server failed; check smtps:// (port 465) or smtp:// (port 587) in NotifySmtp</source>
+        <translation>与邮件服务器的 TLS 握手失败；请检查 NotifySmtp 里的 smtps://（端口 465）或 smtp://（端口 587）</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s certificate is not trusted; for a server of your own, name its CA certificate in NotifySmtpCaFile</source>
+        <translation>邮件服务器的证书不受信任；如果是你自己的服务器，请在 NotifySmtpCaFile 指明它的 CA 证书</translation>
+    </message>
+    <message>
+        <source>the certificate file of NotifySmtpCaFile cannot be read; check its path</source>
+        <translation>无法读取 NotifySmtpCaFile 的证书文件；请检查它的路径</translation>
+    </message>
+    <message>
+        <source>the mail server refused the user and password; check NotifySmtpUser and NotifySmtpPassword</source>
+        <translation>邮件服务器拒绝了用户名和密码；请检查 NotifySmtpUser 和 NotifySmtpPassword</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s answer is not SMTP; check the port of NotifySmtp</source>
+        <translation>邮件服务器的回答不是 SMTP；请检查 NotifySmtp 的端口</translation>
+    </message>
+    <message>
+        <source>the mail server refused the mail or the connection broke; check NotifyMailFrom and NotifyMailTo</source>
+        <translation>邮件服务器拒收了邮件，或连接中断；请检查 NotifyMailFrom 和 NotifyMailTo</translation>
+    </message>
+    <message>
+        <source>libcurl error %1</source>
+        <translation>libcurl 错误 %1</translation>
+    </message>
+    <message>
+        <source> (it answered %1)</source>
+        <translation>（它回答 %1）</translation>
+    </message>
+    <message>
+        <source>libcurl cannot be loaded; install libcurl (libcurl4)</source>
+        <translation>无法载入 libcurl；请安装 libcurl（libcurl4）</translation>
+    </message>
+    <message>
+        <source>libcurl cannot start a transfer (out of memory?); try again</source>
+        <translation>libcurl 无法开始传输（内存不足？）；请再试一次</translation>
+    </message>
+    <message>
+        <source>libcurl refuses an option the mail needs; a newer libcurl may have it</source>
+        <translation>libcurl 拒绝了发送邮件所需的选项；较新的 libcurl 可能支持</translation>
+    </message>
+    <message>
+        <source>no session bus</source>
+        <translation>没有会话总线</translation>
+    </message>
+    <message>
+        <source>no notification service on the session bus</source>
+        <translation>会话总线上没有通知服务</translation>
+    </message>
+    <message>
+        <source>the notification service did not answer (%1)</source>
+        <translation>通知服务没有回答（%1）</translation>
+    </message>
+    <message>
+        <source>the notification service refused the notice (%1)</source>
+        <translation>通知服务拒绝了通知（%1）</translation>
     </message>
 </context>
 </TS>

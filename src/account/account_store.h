@@ -20,6 +20,11 @@ QString AccountFilePath();
 // be read.
 AccountList ReadAccountList(const QString& account_file = AccountFilePath());
 
+// The accounts the file really holds: its section names in file order, each once (ReadProfileSectionNames),
+// without one that starts with a byte up to 32, which ReadPassword would skip and so read another
+// section for. What every list of accounts but the window's account box shows.
+TextList SavedAccountNames(const QString& account_file = AccountFilePath());
+
 // The saved password of account, or empty text. Leading bytes up to 32 (blanks, control
 // characters) of the name are skipped; an empty name gives empty text without touching the file.
 Text ReadPassword(std::string_view account, const QString& account_file = AccountFilePath());
@@ -31,8 +36,8 @@ struct SavedAccount {
   Password password = Password::kNone;
 };
 
-// The accounts of the file in its order, as the account box lists them (ListAccountNames), each
-// with the state of its saved password. The password itself is not kept.
+// The accounts of the file in its order (SavedAccountNames), each with the state of its saved
+// password. The password itself is not kept.
 std::vector<SavedAccount> SavedAccounts(const QString& account_file = AccountFilePath());
 
 // How saving an account went.
@@ -59,8 +64,9 @@ enum class RemoveResult {
 };
 
 // Removes account's section (every one named so, without regard to ASCII case) with its saved
-// password, under the file's lock, as StoreAccount writes. Leading bytes up to 32 of the name are
-// skipped, as ReadPassword skips them. The history is another file and stays as it is.
+// password and its kept session (session_store.h), under the file's lock, as StoreAccount writes.
+// Leading bytes up to 32 of the name are skipped, as ReadPassword skips them. The history is
+// another file and stays as it is.
 RemoveResult RemoveAccount(std::string_view account, const QString& account_file = AccountFilePath());
 
 }  // namespace qinglan

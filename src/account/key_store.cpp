@@ -18,6 +18,7 @@
 #include "account/profile_file.h"
 #include "account/protect.h"
 #include "core/folders.h"
+#include "core/qt_text.h"
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -173,11 +174,6 @@ std::string Local(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
-Text Ansi(const QString& text) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
-}
-
 Text DescribeKeyringForStatusLine(KeyringState state) {
   switch (state) {
     case KeyringState::kNoBus:
@@ -274,10 +270,10 @@ bool KeyStore::KeyringWorks(KeyringState state) {
 
 void KeyStore::SayKeptInFile(KeyringState why) {
   if (why == KeyringState::kNoProgram || choice_ == KeyChoice::kFile || notice_ || notice_given_) return;
-  notice_ = KeyNotice{
-      "记住的密码的密钥保存在文件里（" + DescribeKeyringForStatusLine(why) + "）：" + Ansi(options_.key_file),
-      "qinglan-cli: the key of remembered passwords is kept in " + Local(options_.key_file) +
-          ": the keyring " + DescribeKeyring(why)};
+  notice_ = KeyNotice{"记住的密码的密钥保存在文件里（" + DescribeKeyringForStatusLine(why) + "）：" +
+                          ToCodePage(options_.key_file),
+                      "qinglan-cli: the key of remembered passwords is kept in " + Local(options_.key_file) +
+                          ": the keyring " + DescribeKeyring(why)};
 }
 
 void KeyStore::MoveFileKeyIn() {

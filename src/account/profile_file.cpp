@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qinglan {
@@ -56,6 +57,23 @@ bool HasLineBreakOrZero(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
 }
 
+// Where the last "]" of a section line's rest stands, stepping by characters so that the trail byte
+// of a two-byte character is never taken for one; the rest's size when there is none. A name may
+// hold "]" itself ("[x]y]" is the section x]y), and taking the first would make it another
+// section's name.
+std::size_t LastClose(std::string_view rest) {
+  std::size_t last = rest.size();
+  for (std::size_t i = 0; i < rest.size();) {
+    if (static_cast<unsigned char>(rest[i]) >= 0x80 && i + 1 < rest.size()) {
+      i += 2;
+    } else {
+      if (rest[i] == ']') last = i;
+      ++i;
+    }
+  }
+  return last;
+}
+
 // One line of a profile text: where it ends, its bytes without the line end, and the section it
 // names when it is a section line.
 struct Line {
@@ -78,9 +96,8 @@ Line LineAt(std::string_view data, std::size_t i) {
   line.body = TrimBlanks(line.text);
   if (!line.body.empty() && line.body.front() == '[') {
     const std::string_view rest = line.body.substr(1);
-    const Pos close = FindText(rest, "]");
     line.names_section = true;
-    line.section = TrimBlanks(close == -1 ? rest : rest.substr(0, static_cast<std::size_t>(close - 1)));
+    line.section = TrimBlanks(rest.substr(0, LastClose(rest)));
   }
   return line;
 }
@@ -219,6 +236,21 @@ std::vector<Text> ReadProfileStrings(const QString& path, const TextList& sectio
     i = line.end;
   }
   return values;
+}
+
+TextList ReadProfileSectionNames(const QString& path) {
+  const QByteArray bytes = ReadWhole(path);
+  const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  TextList names;
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = 0; i < data.size();) {
+    const Line line = LineAt(data, i);
+    if (line.names_section && !line.section.empty() && seen.insert(FoldedName(line.section)).second) {
+      names.emplace_back(line.section);
+    }
+    i = line.end;
+  }
+  return names;
 }
 
 bool WriteProfileString(const QString& path, std::string_view section, std::string_view key,

@@ -1,9 +1,9 @@
 // Profile files (INI text in code page 936) and the per-user folders our private files live in.
 //
-// A line "[name]" starts a section: the name runs from "[" to the first "]" found stepping by
-// characters (so a two-byte character whose trail byte is "]" does not end it), blanks around it
-// dropped; a "[" line without "]" names a section up to its end. A line "key=value" holds a key: the
-// key is what stands before the first "=", blanks around it dropped. Section and key names match
+// A line "[name]" starts a section: the name runs from "[" to the last "]" of the line found stepping
+// by characters (so "[x]y]" names x]y, and a two-byte character whose trail byte is "]" is no "]"),
+// blanks around it dropped; a "[" line without "]" names a section up to its end. A line "key=value" holds a
+// key: the key is what stands before the first "=", blanks around it dropped. Section and key names match
 // without regard to ASCII case, and blanks around a requested name are dropped too. Blanks are space,
 // tab, vertical tab, form feed and carriage return. Lines end in CR LF; bare LF lines are read too.
 // Lines before the first section and lines without "=" are kept but never match.
@@ -30,6 +30,11 @@ Text ReadProfileString(const QString& path, std::string_view section, std::strin
 // read of the file and one pass over it.
 std::vector<Text> ReadProfileStrings(const QString& path, const TextList& sections, std::string_view key,
                                      std::string_view fallback = {}, std::size_t size = 10240);
+
+// The names of the file's sections in file order, as the readers above find them: each name once
+// (its first spelling; a later section of the same name in another ASCII case is the same section),
+// an empty name left out. Nothing when the file is missing or cannot be read.
+TextList ReadProfileSectionNames(const QString& path);
 
 // Sets key in section to value. An existing value is replaced in place (the bytes of its line up to
 // the "=" and its line end stay); a missing key is added after the last non-blank line of the first

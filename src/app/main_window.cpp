@@ -21,11 +21,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "account/account_store.h"
 #include "app/appearance.h"
 #include "app/history_dialog.h"
 #include "app/layout.h"
 #include "app/status_line_end.h"
 #include "app/widgets.h"
+#include "core/qt_text.h"
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -41,14 +43,6 @@ constexpr qint64 kMaxPicturePixels = 2048 * 2048;
 
 QString Qs(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString ToQt(std::string_view ansi) {
-  return QString::fromStdU16String(AnsiToUtf16(ansi));
-}
-
-Text FromQt(const QString& text) {
-  return Utf16ToAnsi(text.toStdU16String());
 }
 
 // Multi-line controls hold LF line ends; the program's texts use CR LF.
@@ -148,7 +142,8 @@ class MainWindow::RunWatch final : public RunObserver {
     window_.status_end_->RunStarted(steps, pause_seconds);
   }
   void StepDone(const StepReport& report) override {
-    window_.status_end_->StepDone(ToQt(report.task), report.step, report.steps, report.pause_left_seconds);
+    window_.status_end_->StepDone(FromCodePage(report.task), report.step, report.steps,
+                                  report.pause_left_seconds);
   }
   void RunEnded() override {
     window_.status_end_->RunEnded();
@@ -171,7 +166,7 @@ MainWindow::MainWindow(const Settings& settings)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::Build(const Settings& settings) {
-  setWindowTitle(Qs(kTitlePrefix) + ToQt(settings.maker_site) + u'】');
+  setWindowTitle(Qs(kTitlePrefix) + FromCodePage(settings.maker_site) + u'】');
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
@@ -281,17 +276,17 @@ void MainWindow::OpenHistory() {
   history_->activateWindow();
 }
 
+// The accounts the file really holds, not the account box's walk, which can make up a name that
+// is no account of the member's.
 QStringList MainWindow::SavedAccounts() const {
   QStringList accounts;
-  if (const auto* combo = FindAs<QComboBox>(Ctl::登陆_账号)) {
-    for (int i = 0; i < combo->count(); ++i) accounts.push_back(combo->itemText(i));
-  }
+  for (const Text& name : SavedAccountNames()) accounts.push_back(FromCodePage(name));
   return accounts;
 }
 
 std::optional<long long> MainWindow::PointsShown() const {
   bool number = false;
-  const long long points = ToQt(ReadText(Ctl::信息_积分)).toLongLong(&number);
+  const long long points = FromCodePage(ReadText(Ctl::信息_积分)).toLongLong(&number);
   return number ? std::optional<long long>(points) : std::nullopt;
 }
 
@@ -330,7 +325,7 @@ void MainWindow::Notify(const QString& text) {
 }
 
 void MainWindow::OpenLink(const Text& address) const {
-  const QUrl url = QUrl::fromUserInput(ToQt(address));
+  const QUrl url = QUrl::fromUserInput(FromCodePage(address));
   // Settings name web pages: a file, a script or another program's scheme is never opened.
   if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return;
   if (open_link_) {
@@ -353,7 +348,7 @@ QWidget* MainWindow::Find(Ctl control) const {
 }
 
 Text MainWindow::StatusPart(int part) const {
-  return FromQt(status_->Part(part));
+  return ToCodePage(status_->Part(part));
 }
 
 int MainWindow::CurrentPage() const {
@@ -362,7 +357,7 @@ int MainWindow::CurrentPage() const {
 
 void MainWindow::SetText(Ctl control, const Text& text) {
   QWidget* widget = Find(control);
-  const QString value = ToQt(text);
+  const QString value = FromCodePage(text);
   if (auto* edit = dynamic_cast<QLineEdit*>(widget)) {
     edit->setText(value);
   } else if (auto* combo = dynamic_cast<QComboBox*>(widget)) {
@@ -380,12 +375,12 @@ void MainWindow::SetText(Ctl control, const Text& text) {
 
 Text MainWindow::ReadText(Ctl control) const {
   QWidget* widget = Find(control);
-  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) return FromQt(edit->text());
-  if (auto* combo = dynamic_cast<QComboBox*>(widget)) return FromQt(combo->currentText());
-  if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) return FromQt(ToCrLf(multi->toPlainText()));
-  if (auto* label = dynamic_cast<QLabel*>(widget)) return FromQt(ToCrLf(label->text()));
-  if (auto* button = dynamic_cast<QAbstractButton*>(widget)) return FromQt(ToCrLf(button->text()));
-  if (auto* group = dynamic_cast<QGroupBox*>(widget)) return FromQt(group->title());
+  if (auto* edit = dynamic_cast<QLineEdit*>(widget)) return ToCodePage(edit->text());
+  if (auto* combo = dynamic_cast<QComboBox*>(widget)) return ToCodePage(combo->currentText());
+  if (auto* multi = dynamic_cast<QPlainTextEdit*>(widget)) return ToCodePage(ToCrLf(multi->toPlainText()));
+  if (auto* label = dynamic_cast<QLabel*>(widget)) return ToCodePage(ToCrLf(label->text()));
+  if (auto* button = dynamic_cast<QAbstractButton*>(widget)) return ToCodePage(ToCrLf(button->text()));
+  if (auto* group = dynamic_cast<QGroupBox*>(widget)) return ToCodePage(group->title());
   return {};
 }
 
@@ -440,7 +435,7 @@ void MainWindow::AddItem(Ctl control, const Text& item) {
   // Qt makes the first item of an empty list current; adding must leave the box's text alone.
   const int current = combo->currentIndex();
   const QString typed = combo->currentText();
-  combo->addItem(ToQt(item));
+  combo->addItem(FromCodePage(item));
   if (combo->currentIndex() != current) {
     combo->setCurrentIndex(current);
     combo->setEditText(typed);
@@ -455,7 +450,7 @@ void MainWindow::SelectItem(Ctl control, int index) {
 }
 
 void MainWindow::SetStatusPart(int part, const Text& text) {
-  status_->SetPart(part, ToQt(text));
+  status_->SetPart(part, FromCodePage(text));
 }
 
 void MainWindow::ShowMessage(const Text& text, const Text& title) {
@@ -463,7 +458,8 @@ void MainWindow::ShowMessage(const Text& text, const Text& title) {
     show_message_(text, title);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, ToQt(title), ToLf(ToQt(text)), QMessageBox::Ok, nullptr);
+  QMessageBox box(QMessageBox::NoIcon, FromCodePage(title), ToLf(FromCodePage(text)), QMessageBox::Ok,
+                  nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

@@ -138,8 +138,7 @@ int RunProgram() {
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {
-      std::fprintf(stderr, "%s %s\n", Utf16ToUtf8(AnsiToUtf16(title)).c_str(),
-                   Utf16ToUtf8(AnsiToUtf16(text)).c_str());
+      std::fprintf(stderr, "%s %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
     });
   }
 

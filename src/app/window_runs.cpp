@@ -6,6 +6,7 @@
 
 #include "account/key_store.h"
 #include "account/login.h"
+#include "core/qt_text.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
@@ -13,11 +14,6 @@
 namespace qinglan {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-  const std::u16string utf16 = AnsiToUtf16(text);
-  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
 
 void EnableLoginInputs(Controls& controls) {
   controls.SetEnabled(Ctl::登陆, true);
@@ -73,7 +69,7 @@ WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString acco
 }
 
 QString WindowRuns::Account(const Controls& controls) const {
-  return logged_in_ ? *logged_in_ : ToQString(controls.ReadText(Ctl::登陆_账号));
+  return logged_in_ ? *logged_in_ : FromCodePage(controls.ReadText(Ctl::登陆_账号));
 }
 
 bool WindowRuns::Started(Controls& controls, const AccountRun& run) {
@@ -98,7 +94,7 @@ void WindowRuns::ShowSignIn(Controls& controls, Session& session, const Services
 
 void WindowRuns::Login(Controls& controls, Session& session, const Services& services) {
   const Text account = controls.ReadText(Ctl::登陆_账号);
-  std::unique_ptr<AccountRun> run = service_.Begin(ToQString(account));
+  std::unique_ptr<AccountRun> run = service_.Begin(FromCodePage(account));
   if (!Started(controls, *run)) return;
   ShowLogin(controls, session, services, account, *run);
   run->End();
@@ -134,7 +130,7 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
       break;
   }
 
-  logged_in_ = ToQString(account);
+  logged_in_ = FromCodePage(account);
   controls.SetStatusPart(0, "辅助状态：登陆成功");
   // Where the password key lives, once, when it is not in the keyring; a save that had something to
   // say about itself says that first, and the notice waits.

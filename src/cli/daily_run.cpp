@@ -9,6 +9,7 @@
 #include "account/account_store.h"
 #include "account/login.h"
 #include "cli/reasons.h"
+#include "core/qt_text.h"
 #include "core/server_info.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -20,13 +21,6 @@
 namespace qinglan::cli {
 
 namespace {
-
-std::string Duration(int seconds) {
-  const int m = seconds / 60;
-  const int s = seconds % 60;
-  return m > 0 ? std::to_string(m) + "m" + (s < 10 ? "0" : "") + std::to_string(s) + "s"
-               : std::to_string(s) + "s";
-}
 
 std::string Utf8Of(const QString& text) {
   return text.toStdString();
@@ -92,25 +86,15 @@ std::string Amount(long long count, Noun noun) {
 }
 
 std::string Utf8(std::string_view text) {
-  return Utf16ToUtf8(AnsiToUtf16(text));
+  return AnsiToUtf8(text);
 }
 
 QString Shown(QStringView line) {
-  QString shown;
-  shown.reserve(line.size());
-  for (const QChar c : line) {
-    const char16_t u = c.unicode();
-    if ((u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f)) {
-      shown += QStringLiteral(u"\\x%1").arg(static_cast<int>(u), 2, 16, QChar(u'0'));
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return EscapeControls(line, true);
 }
 
 std::string Shown(std::string_view utf8_line) {
-  return Shown(QString::fromUtf8(utf8_line.data(), static_cast<qsizetype>(utf8_line.size()))).toStdString();
+  return EscapeControls(utf8_line, true);
 }
 
 std::vector<const TaskEntry*> TaskEntries() {
@@ -207,7 +191,7 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
     out.Line(label + " " +
              QCoreApplication::translate("qinglan-cli", "tasks: %1, %2 of pauses")
                  .arg(QString::fromStdString(Amount(steps, Noun::kStep)),
-                      QString::fromStdString(Duration(pause_seconds)))
+                      QString::fromStdString(MinutesSeconds(pause_seconds)))
                  .toStdString());
     out.Progress(0, steps, pause_seconds);
   };
@@ -314,7 +298,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       }
       line += " " + QCoreApplication::translate("qinglan-cli", "%1 requests, %2 of pauses")
                         .arg(requests)
-                        .arg(QString::fromStdString(Duration(pause)))
+                        .arg(QString::fromStdString(MinutesSeconds(pause)))
                         .toStdString();
       env.reporter.Line(line);
       total_pause += pause;
@@ -326,7 +310,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
             "dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent")
             .arg(QString::fromStdString(Amount(static_cast<long long>(chosen.size()), Noun::kAccount)))
             .arg(total_requests)
-            .arg(QString::fromStdString(Duration(total_pause)))
+            .arg(QString::fromStdString(MinutesSeconds(total_pause)))
             .toStdString());
     return kExitDone;
   }

@@ -1,6 +1,5 @@
 #include "cli/keys.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "account/key_store.h"
+#include "account/session_store.h"
 
 namespace qinglan::cli {
 namespace {
@@ -92,9 +92,11 @@ int Show(KeyStore& keys) {
   return kDone;
 }
 
-int Move(const KeyMove& move) {
+int Move(const KeyMove& move, KeyStore& keys) {
   if (move.moved) {
     Out(move.message);
+    // The kept sessions follow the key as the passwords do: sealed again under the key now in use.
+    ResealKeptSessions(keys, keys.options().account_file);
     return kDone;
   }
   Err("qinglan-cli keys: " + move.message);
@@ -135,48 +137,18 @@ std::vector<std::string> ScheduledRunKeyLines() {
   return {Filled(QCoreApplication::translate("qinglan-cli", "password key: none yet"))};
 }
 
-int RunKeys(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QCoreApplication::translate(
-      "qinglan-cli",
-      "qinglan-cli keys show | to-keyring | to-file: where the key that seals remembered passwords lives "
-      "(the desktop's keyring, else a file), and moving it there on request; a move on request sticks.\n\n"
-      "Exit codes:\n  0  done\n  1  the key could not be moved; it stays where it was\n  2  a wrong "
-      "argument"));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("action"),
-                               QCoreApplication::translate("qinglan-cli", "show, to-keyring or to-file"));
-  if (!parser.parse(arguments)) {
-    Err("qinglan-cli: " + parser.errorText().toStdString() + "\n" +
-        Filled(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kUsage;
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    Out(parser.helpText().toStdString());
-    return kDone;
-  }
-  if (parser.isSet(QStringLiteral("version"))) {
-    Out((QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion()).toStdString());
-    return kDone;
-  }
-  const QStringList rest = parser.positionalArguments();
-  if (rest.size() != 1) {
-    Err("qinglan-cli keys: " +
-        Filled(QCoreApplication::translate("qinglan-cli", "name one action: show, to-keyring or to-file")));
-    return kUsage;
-  }
+int RunKeys(const QString& action) {
   KeyStore& keys = DefaultKeyStore();
   int code = kUsage;
-  if (rest[0] == u"show") {
+  if (action == u"show") {
     code = Show(keys);
-  } else if (rest[0] == u"to-keyring") {
-    code = Move(keys.MoveToKeyring());
-  } else if (rest[0] == u"to-file") {
-    code = Move(keys.MoveToFile());
+  } else if (action == u"to-keyring") {
+    code = Move(keys.MoveToKeyring(), keys);
+  } else if (action == u"to-file") {
+    code = Move(keys.MoveToFile(), keys);
   } else {
     Err("qinglan-cli keys: " +
-        Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {rest[0].toStdString()}));
+        Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {action.toStdString()}));
   }
   // Looking may have moved a key file into the keyring, as any run does.
   if (const std::optional<KeyNotice> notice = keys.TakeNotice()) Err(notice->cli);

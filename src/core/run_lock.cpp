@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/qt_text.h"
+
 namespace qinglan {
 namespace {
 
@@ -50,19 +52,11 @@ QString RunLockFolder() {
   return base + QStringLiteral(u"/qinglan/run-locks");
 }
 
-QString AccountRunKey(const QString& account) {
-  QString key = account;
-  for (QChar& c : key) {
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-  }
-  return key;
-}
-
 QString AccountRunLock::LockFilePath(const QString& folder, const QString& account) {
   // Names match without ASCII case, as in the account file and the history: "Foo" and "foo" are
   // one account, with one lock.
   const QByteArray hash =
-      QCryptographicHash::hash(AccountRunKey(account).toUtf8(), QCryptographicHash::Sha256).toHex();
+      QCryptographicHash::hash(FoldedAccountName(account).toUtf8(), QCryptographicHash::Sha256).toHex();
   return folder + u'/' + QString::fromLatin1(hash) + QStringLiteral(u".lock");
 }
 

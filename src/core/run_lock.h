@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/qt_text.h"
+
 class QLockFile;
 
 namespace qinglan {
@@ -14,9 +16,6 @@ namespace qinglan {
 // $XDG_STATE_HOME/qinglan/run-locks, else ~/.local/state/qinglan/run-locks. Not the runtime folder:
 // a run started by cron has no XDG_RUNTIME_DIR, and every front end must meet in the same folder.
 [[nodiscard]] QString RunLockFolder();
-
-// The account name with its ASCII letters in lower case: names that differ only so are one account.
-[[nodiscard]] QString AccountRunKey(const QString& account);
 
 // Why a lock was not taken.
 enum class RunLockFailure {
@@ -36,8 +35,8 @@ class AccountRunLock {
   [[nodiscard]] static std::optional<AccountRunLock> TryLockIn(const QString& folder, const QString& account,
                                                                QString* message,
                                                                RunLockFailure* failure = nullptr);
-  // folder/<SHA-256 of the AccountRunKey's UTF-8, hex>.lock: the name comes from outside and never becomes
-  // part of a path.
+  // folder/<SHA-256 of the FoldedAccountName's UTF-8, hex>.lock: the name comes from outside and never
+  // becomes part of a path.
   [[nodiscard]] static QString LockFilePath(const QString& folder, const QString& account);
 
   AccountRunLock(AccountRunLock&&) noexcept;

@@ -12,10 +12,6 @@ Text Version(std::string_view text) {
   return TextBetween(text, "版本【", "】");
 }
 
-std::string Utf8Of(std::string_view ansi) {
-  return Utf16ToUtf8(AnsiToUtf16(ansi));
-}
-
 // What one source gave, for the line that names them all.
 class SourcesTried {
  public:
@@ -34,7 +30,7 @@ class SourcesTried {
   void Note(std::size_t i, std::string_view what) {
     if (!said_.empty()) said_ += "; ";
     said_ += "ServerInfoSource" + std::to_string(i + 1);
-    if (!sources_[i].empty()) said_ += " " + Utf8Of(sources_[i]);
+    if (!sources_[i].empty()) said_ += " " + AnsiToUtf8(sources_[i]);
     said_ += ": " + std::string(what);
   }
   std::string Said() const { return "no server-info text from " + said_; }
@@ -50,16 +46,16 @@ ServerInfo ReadServerInfo(const WebClient& web, const std::array<Text, 3>& sourc
   SourcesTried tried(sources);
   ServerInfo result;
   Text info = tried.Ask(web, 0);
-  if (!info.empty() && Version(info).empty()) tried.Note(0, Utf8Of("a text without 版本【…】"));
+  if (!info.empty() && Version(info).empty()) tried.Note(0, AnsiToUtf8("a text without 版本【…】"));
   if (Version(info).empty()) {
     info = tried.Ask(web, 1);
-    if (!info.empty() && Version(info).empty()) tried.Note(1, Utf8Of("a text without 版本【…】"));
+    if (!info.empty() && Version(info).empty()) tried.Note(1, AnsiToUtf8("a text without 版本【…】"));
   }
   if (Version(info).empty()) {
     const Text page = tried.Ask(web, 2);
     info = TextBetween(page, "青岚游戏助手", "-------------------------");
     if (!page.empty() && info.empty()) {
-      tried.Note(2, Utf8Of("a page without the block from 青岚游戏助手 to a row of 25 hyphens"));
+      tried.Note(2, AnsiToUtf8("a page without the block from 青岚游戏助手 to a row of 25 hyphens"));
     }
   }
   if (info.empty()) {

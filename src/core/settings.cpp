@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/folders.h"
+#include "core/qt_text.h"
 #include "text/codepage.h"
 
 namespace qinglan {
@@ -30,23 +31,13 @@ bool AllDigits(const QString& s) {
   return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-Text ToText(const QString& s) {
-  return Utf16ToAnsi(
-      std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
-}
-
-QString ToQt(const Text& text) {
-  const std::u16string wide = AnsiToUtf16(text);
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
-
 // "id1,id2": exactly two numeric ids, else the setting stays as it was; false then.
 bool SetMemberIds(Settings& settings, const QStringList& parts) {
   if (parts.size() != 2) return false;
   const QString first = Trimmed(parts[0]);
   const QString second = Trimmed(parts[1]);
   if (!AllDigits(first) || !AllDigits(second)) return false;
-  settings.visited_member_ids = {ToText(first), ToText(second)};
+  settings.visited_member_ids = {ToCodePage(first), ToCodePage(second)};
   return true;
 }
 
@@ -429,7 +420,9 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
     if (key == u"VisitedMemberIds") {
       const QString written = Trimmed(parts.join(u','));
       if (!SetMemberIds(settings, parts.size() == 1 ? parts[0].split(u',') : parts) && !written.isEmpty()) {
-        warn(key, written, ToQt(settings.visited_member_ids[0]) + u',' + ToQt(settings.visited_member_ids[1]),
+        warn(key, written,
+             FromCodePage(settings.visited_member_ids[0]) + u',' +
+                 FromCodePage(settings.visited_member_ids[1]),
              QStringLiteral(u"two member ids, each a number, with a comma between"));
       }
     } else if (key == u"HistoryKeepDays") {
@@ -446,11 +439,11 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
       // A notice key, read and checked above; an empty value keeps the default.
     } else if (Text* field = TextField(settings, key)) {
       // The text ends at a zero byte: a value with nothing before one is empty and keeps the default.
-      Text text = ToText(Trimmed(parts.join(u',')));
+      Text text = ToCodePage(Trimmed(parts.join(u',')));
       if (text.empty()) continue;
-      const QString written = ToQt(text);
+      const QString written = FromCodePage(text);
       if (const QString problem = AddressProblem(written); !problem.isEmpty()) {
-        warn(key, written, ToQt(*field), problem);
+        warn(key, written, FromCodePage(*field), problem);
         continue;
       }
       // A host has a path put after it: "https://my.example/" means "https://my.example".

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "core/folders.h"
+#include "core/qt_text.h"
 #include "core/run_lock.h"
 
 namespace qinglan {
@@ -176,15 +177,6 @@ QVariant Nullable(const std::optional<qint64>& value) {
 // Qt binds a null QString as NULL; the text columns hold empty text instead.
 QString NonNull(const QString& text) {
   return text.isNull() ? QString::fromLatin1("") : text;
-}
-
-// Account names match without ASCII case, as in the saved-account file (and SQLite's NOCASE).
-QString AsciiFolded(const QString& name) {
-  QString folded = name;
-  for (QChar& c : folded) {
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-  }
-  return folded;
 }
 
 qint64 DayStartMs(const QDate& day) {
@@ -1066,7 +1058,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     run.detail = query.value(8).toString();
     run.reason = query.value(9).toString();
     const QString name = query.value(0).toString();
-    auto& [spelling, account_runs] = runs[AsciiFolded(name)];
+    auto& [spelling, account_runs] = runs[FoldedAccountName(name)];
     if (account_runs.empty()) spelling = name;
     account_runs.push_back(std::move(run));
   }
@@ -1075,7 +1067,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   // a login that failed on another day is no account of today's).
   QStringList accounts = saved_accounts;
   QSet<QString> folded;
-  for (const QString& account : saved_accounts) folded.insert(AsciiFolded(account));
+  for (const QString& account : saved_accounts) folded.insert(FoldedAccountName(account));
   for (const auto& [key, named_runs] : runs) {
     const auto& [spelling, account_runs] = named_runs;
     const bool ran = std::any_of(account_runs.begin(), account_runs.end(),
@@ -1091,7 +1083,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   query.addBindValue(from);
   query.addBindValue(to);
   if (!query.exec()) return failed(query);
-  while (query.next()) claimed[AsciiFolded(query.value(0).toString())] += query.value(1).toInt();
+  while (query.next()) claimed[FoldedAccountName(query.value(0).toString())] += query.value(1).toInt();
 
   EarlierPoints earlier(db);
   // The latest run before the day, not skipped or any, for an account the day has no word of: each
@@ -1127,7 +1119,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   for (const QString& account : accounts) {
     AccountDay today;
     today.account = account;
-    const auto found = runs.find(AsciiFolded(account));
+    const auto found = runs.find(FoldedAccountName(account));
     static const std::vector<DayRun> kNone;
     const std::vector<DayRun>& mine = found == runs.end() ? kNone : found->second.second;
 
@@ -1151,7 +1143,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
       today.signed_in = today.signed_in || run->signed_in;
       if (today.sign_in_reply.isEmpty()) today.sign_in_reply = run->sign_in_reply;
     }
-    today.tasks_claimed = claimed.value(AsciiFolded(account));
+    today.tasks_claimed = claimed.value(FoldedAccountName(account));
 
     // The latest run not skipped, else the latest.
     const auto not_skipped = std::find_if(

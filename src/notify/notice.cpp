@@ -4,24 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/qt_text.h"
+
 namespace qinglan::notify {
 
 namespace {
 
-// A name or a reason as a notice shows it: control characters (C0, DEL, C1) written as \xHH, so
-// that what the site or the account file holds never breaks a line or drives a terminal.
+// A name or a reason as a notice shows it: what the site or the account file holds never breaks a
+// line or drives a terminal.
 QString Plain(const QString& text) {
-  QString shown;
-  shown.reserve(text.size());
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
-      shown += QStringLiteral(u"\\x%1").arg(static_cast<int>(u), 2, 16, QChar(u'0'));
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return EscapeControls(text);
 }
 
 QString Reason(const AccountNotice& a) {

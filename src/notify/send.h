@@ -27,11 +27,58 @@ enum class Delivery {
   kAbsent,  // the desktop channel with no session bus, or no notification service on it: nothing happened
 };
 
+// Why a channel did not deliver. The front end words it; the data beside it in ChannelResult.
+enum class Failure {
+  kNone,
+  // Push services and web hooks (host: the service's host):
+  kNoAnswer,        // refused, unreachable, timed out, or its certificate not trusted
+  kAnswerTooLarge,  // an answer longer than `limit` bytes
+  kRedirected,      // `status` 3xx to `location_host`: a notice follows no redirect
+  kHttpStatus,      // another `status` outside 2xx; `said` what the service said, if anything
+  kNotItsAnswer,    // a 2xx whose body is no JSON object
+  kFieldMissing,    // a JSON object without `field`
+  kRefused,         // `field` holding `value`, which is not success; `said`
+  // Mail (status: the server's last reply code, 0 when it gave none):
+  kMailHostNotFound,
+  kMailConnectRefused,
+  kMailTimedOut,
+  kMailNoStartTls,
+  kMailTlsFailed,
+  kMailCertificateUntrusted,
+  kMailCaFileUnreadable,
+  kMailLoginRefused,
+  kMailNotSmtp,
+  kMailRefused,        // the mail refused, or the connection broken
+  kMailOtherError,     // libcurl's error `limit`
+  kNoCurl,             // libcurl cannot be loaded
+  kCurlCannotStart,    // libcurl cannot start a transfer, or runs out of memory
+  kCurlOptionRefused,  // libcurl refuses an option the mail needs
+  // The desktop:
+  kNoBus,           // (kAbsent) no session bus
+  kNoService,       // (kAbsent) no notification service on it
+  kServiceSilent,   // the service did not answer; `said` the D-Bus error's name
+  kServiceRefused,  // the service refused the notice; `said` the D-Bus error's name
+};
+
 struct ChannelResult {
+  ChannelResult() = default;
+  ChannelResult(Channel c, Delivery d, Failure f = Failure::kNone) : channel(c), delivery(d), failure(f) {}
+
   Channel channel = Channel::kDesktop;
   Delivery delivery = Delivery::kSent;
-  QString why;  // for kFailed and kAbsent; never a secret
+  Failure failure = Failure::kNone;
+  // What goes with the failure; none of it ever a secret.
+  QString host;
+  int status = 0;
+  QString location_host;
+  QString field;
+  QString value;
+  QString said;  // the service's own words, one line, secrets taken out, 400 bytes at most
+  qint64 limit = 0;
 };
+
+// The setting that names a channel ("NotifyWebhook", ...), for a message that says what to mend.
+QString ChannelSetting(Channel channel);
 
 // Where the push services are reached: scheme and host, no "/" at the end.
 struct Endpoints {

@@ -25,39 +25,39 @@ enum class Outcome : std::uint8_t {
 
 // Why a run ended as it did. Each reason belongs to one outcome (kReasons).
 enum class RunReason : std::uint8_t {
-  kNone,                 // done, or still running
-  kPasswordRefused,      // the site refused the password; its text beside
-  kCaptchaAsked,         // the site asks for a captcha, which an unattended run never answers
-  kCaptchaNotAnswered,   // the login's captcha answers were none taken, or none typed
-  kNoTerminal,           // a captcha was asked and there is no terminal to answer it on
-  kNoPassword,           // no remembered password
-  kPasswordUnreadable,   // the remembered password cannot be opened
-  kLoginNoReply,         // the login service did not answer
-  kLoginForeign,         // the login was answered from another address
-  kNoCaptchaPicture,     // no captcha picture came back, or none that can be shown
-  kSiteSilent,           // the site stopped answering
-  kNotLoggedIn,          // the site answered as to someone not logged in
-  kSiteBusy,             // the site said to come back later (系统繁忙, 操作太频繁); its text beside
-  kRunBound,             // the run's bound was reached while the account ran
-  kNotStarted,           // the run's bound was reached before the account's turn
-  kHistoryLost,          // the history lost a write of the run
-  kNoLock,               // no run lock could be made
-  kHeld,                 // another run holds the account; who, beside
-  kLoggedOut,            // the member logged out during the run
-  kWindowClosed,         // the window was closed during the run
-  kSignal,               // a signal stopped the process; its name beside
-  kProcessGone,          // the process that ran it is gone (killed outright)
-  kDropped,              // the run was given up before its end
+  kNone,                // done, or still running
+  kPasswordRefused,     // the site refused the password; its text beside
+  kCaptchaAsked,        // the site asks for a captcha, which an unattended run never answers
+  kCaptchaNotAnswered,  // the login's captcha answers were none taken, or none typed
+  kNoTerminal,          // a captcha was asked and there is no terminal to answer it on
+  kNoPassword,          // no remembered password
+  kPasswordUnreadable,  // the remembered password cannot be opened
+  kLoginNoReply,        // the login service did not answer
+  kLoginForeign,        // the login was answered from another address
+  kNoCaptchaPicture,    // no captcha picture came back, or none that can be shown
+  kSiteSilent,          // the site stopped answering
+  kNotLoggedIn,         // the site answered as to someone not logged in
+  kSiteBusy,            // the site said to come back later (系统繁忙, 操作太频繁); its text beside
+  kRunBound,            // the run's bound was reached while the account ran
+  kNotStarted,          // the run's bound was reached before the account's turn
+  kHistoryLost,         // the history lost a write of the run
+  kNoLock,              // no run lock could be made
+  kHeld,                // another run holds the account; who, beside
+  kLoggedOut,           // the member logged out during the run
+  kWindowClosed,        // the window was closed during the run
+  kSignal,              // a signal stopped the process; its name beside
+  kProcessGone,         // the process that ran it is gone (killed outright)
+  kDropped,             // the run was given up before its end
 };
 
 // One outcome as every front end tells it.
 struct OutcomeRow {
   Outcome outcome;
-  std::string_view word;       // the history's and JSON's word: "needs_you"
-  std::string_view shown;      // plain output's word: "needs you"
-  int exit_code;               // of qinglan-cli, for a run with no worse account
-  int rank;                    // the run's exit code is its worst account's: the highest rank
-  bool problem;                // a notice "only on problems" is sent for it
+  std::string_view word;   // the history's and JSON's word: "needs_you"
+  std::string_view shown;  // plain output's word: "needs you"
+  int exit_code;           // of qinglan-cli, for a run with no worse account
+  int rank;                // the run's exit code is its worst account's: the highest rank
+  bool problem;            // a notice "only on problems" is sent for it
 };
 
 // The exit codes of qinglan-cli; a signal's is kExitSignalBase + its number.

@@ -117,7 +117,7 @@ HistoryDb* RunService::History() {
 std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
   std::unique_ptr<AccountRun> run(new AccountRun(*this, account));
   open_.push_back(run.get());
-  const QString key = AccountRunKey(account);
+  const QString key = FoldedAccountName(account);
   std::shared_ptr<AccountRunLock> lock = locks_[key].lock();
   if (!lock) {
     QString held;

@@ -6,11 +6,6 @@
 
 namespace qinglan {
 
-QString FromCodePage(std::string_view text) {
-  const std::u16string utf16 = AnsiToUtf16(text);
-  return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
-
 namespace {
 
 bool IsAscii(std::string_view bytes) {
@@ -39,12 +34,10 @@ QString LoginCommand(QStringView account) {
   if (account.isEmpty()) return QStringLiteral(u"qinglan-cli login NAME");
   QString name;
   bool quoted = false;
-  for (const QChar c : account) {
+  // A control character is written \xHH, whose "\" a shell reads only in quotes.
+  for (const QChar c : EscapeControls(account)) {
     const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) {
-      name += QStringLiteral(u"\\x%1").arg(static_cast<int>(u), 2, 16, QChar(u'0'));
-      quoted = true;
-    } else if (u == u'\'') {
+    if (u == u'\'') {
       name += QStringLiteral(u"'\\''");
       quoted = true;
     } else {

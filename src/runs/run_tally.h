@@ -8,14 +8,12 @@
 #include <utility>
 
 #include "account/login.h"
+#include "core/qt_text.h"
 #include "history/history.h"
 #include "tasks/points.h"
 #include "tasks/runner.h"
 
 namespace qinglan {
-
-// Code-page-936 text (the program's own, an account's name) as characters.
-QString FromCodePage(std::string_view text);
 
 // Site text as a person reads it: the characters of UTF-8 when the bytes are UTF-8 holding more
 // than ASCII (the login service writes UTF-8), else code page 936, as the site's pages are.

@@ -200,4 +200,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return Converter(kUtf8).FromUnicode(text);
 }
 
+std::string AnsiToUtf8(std::string_view ansi) {
+  return Utf16ToUtf8(AnsiToUtf16(ansi));
+}
+
 }  // namespace qinglan

@@ -53,4 +53,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Code page 936 to UTF-8, as AnsiToUtf16 reads it.
+std::string AnsiToUtf8(std::string_view ansi);
+
 }  // namespace qinglan

@@ -477,4 +477,35 @@ Text Utf8ToAnsi(std::string_view utf8) {
   return Utf16ToAnsi(Utf8ToUtf16(utf8));
 }
 
+std::string EscapeControls(std::string_view utf8, bool keep_tabs) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(utf8.size());
+  const auto escape = [&](unsigned char code) {
+    out += "\\x";
+    out += kHex[code >> 4];
+    out += kHex[code & 0xF];
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if ((b < 0x20 && !(keep_tabs && b == '\t')) || b == 0x7F) {
+      escape(b);
+    } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+      escape(static_cast<unsigned char>(utf8[++i]));
+    } else {
+      out.push_back(utf8[i]);
+    }
+  }
+  return out;
+}
+
+std::string MinutesSeconds(int seconds) {
+  const int m = seconds / 60;
+  const int s = seconds % 60;
+  return m > 0 ? std::to_string(m) + "m" + (s < 10 ? "0" : "") + std::to_string(s) + "s"
+               : std::to_string(s) + "s";
+}
+
 }  // namespace qinglan

@@ -109,4 +109,14 @@ Text UrlDecode(std::string_view text, bool utf8 = false);
 // UTF-8 bytes to code page 936; characters the code page lacks take a best-fit form or "?".
 Text Utf8ToAnsi(std::string_view utf8);
 
+// --- Showing outside text ------------------------------------------------------------------------
+
+// UTF-8 text with every control character (C0, DEL and C1) written as \xHH, so that what a site or
+// a file holds never breaks a line, moves a terminal's cursor or ends a field where it is shown; a
+// tab stays a tab when keep_tabs. Every other byte stays as it is.
+std::string EscapeControls(std::string_view utf8, bool keep_tabs = false);
+
+// A count of seconds as "5s" or "1m05s".
+std::string MinutesSeconds(int seconds);
+
 }  // namespace qinglan

@@ -23,7 +23,7 @@
 
 #include "account/account_store.h"
 #include "app/task_requests.h"
-#include "cli/commands.h"
+#include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -996,7 +996,11 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
   EXPECT_EQ(requests[1].path, "/topic-s3cret");
   EXPECT_NE(requests[1].body.find("alice: needs you"), std::string::npos) << requests[1].body;
 
-  EXPECT_EQ(Lines(f.err, "qinglan-cli: the notice by ntfy failed: HTTP 500 from 127.0.0.1\n"), 1) << f.err;
+  EXPECT_EQ(Lines(f.err,
+                  "qinglan-cli: the notice by ntfy failed: HTTP 500 from 127.0.0.1; the service is "
+                  "failing: try again later\n"),
+            1)
+      << f.err;
   EXPECT_EQ(Lines(f.err, "notice by"), 1) << f.err;
   const std::string ini = home_.filePath(QStringLiteral("site.ini")).toStdString();
   EXPECT_EQ(Lines(f.err, "qinglan-cli: " + ini +
@@ -1018,7 +1022,8 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
     EXPECT_TRUE(notices[0].sent);
     EXPECT_EQ(notices[1].channel, QStringLiteral("ntfy"));
     EXPECT_FALSE(notices[1].sent);
-    EXPECT_EQ(notices[1].detail, QStringLiteral("HTTP 500 from 127.0.0.1"));
+    EXPECT_EQ(notices[1].detail,
+              QStringLiteral("HTTP 500 from 127.0.0.1; the service is failing: try again later"));
   }
 
   // Made private, the file is no longer said; the run's code is the run's whatever the notice did.
@@ -1080,7 +1085,7 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
       {"a web hook and a DingTalk robot", hook + "NotifyDingTalk=dt0token\nNotifyDingTalkSecret=SECabc\n",
        receiver_.Base(), kExitDone, "webhook: sent\ndingtalk: sent\n"},
       {"one of them failing", hook + "NotifyNtfy=" + receiver_.Base() + "/down\n", "", kExitFailed,
-       "webhook: sent\nntfy: failed: HTTP 503 from 127.0.0.1\n"},
+       "webhook: sent\nntfy: failed: HTTP 503 from 127.0.0.1; the service is failing: try again later\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1104,6 +1109,41 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   EXPECT_EQ(Cli({QStringLiteral("notify")}).code, kExitUsage);
   EXPECT_EQ(Cli({QStringLiteral("notify"), QStringLiteral("--test"), QStringLiteral("extra")}).code,
             kExitUsage);
+}
+
+// notify --test against channels that answer with a redirect to another host, or with what is not the
+// service's answer: each is a failure said in the member's language with what to mend, the exit code
+// says one failed, and the host a redirect names gets nothing.
+TEST_F(NoticeTest, NotifyTestSaysWhyAChannelFailedAndWhatToMend) {
+  test_support::HttpReceiver elsewhere("127.0.0.2");
+  receiver_.Answer("/hook", 302, "", elsewhere.Base() + "/caught");
+  receiver_.Answer("/SCTkey.send", 200, R"({"ok":true})");
+  WriteSettings("NotifyWebhook=" + receiver_.Base() + "/hook\nNotifyServerChan=SCTkey\n");
+  const struct {
+    const char* lang;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8",
+       "webhook: failed: HTTP 302 from 127.0.0.1, a redirect to 127.0.0.2: a notice follows no redirect, so "
+       "nothing was delivered; if 127.0.0.2 is the service, write its address in NotifyWebhook\n"
+       "serverchan: failed: 127.0.0.1 answered without \"code\", so the answer is not the service's; check "
+       "that NotifyServerChan names the service\n"},
+      {"zh_CN.UTF-8",
+       QStringLiteral(
+           u"webhook: 失败: 127.0.0.1 回答 HTTP 302，转向 127.0.0.2：通知不跟随转向，所以没有送达；"
+           u"如果 127.0.0.2 就是该服务，请把它的地址写进 NotifyWebhook\n"
+           u"serverchan: 失败: 127.0.0.1 的回答里没有 \"code\"，不是该服务的回答；请检查 "
+           u"NotifyServerChan 是否指向该服务\n")
+           .toStdString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, TestBase(receiver_.Base()),
+                           QString::fromLatin1(c.lang));
+    EXPECT_EQ(f.code, kExitFailed) << f.err;
+    EXPECT_EQ(f.out, c.out) << f.err;
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.

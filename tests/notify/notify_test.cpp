@@ -46,6 +46,21 @@ AccountNotice Account(const char16_t* name, Outcome state, std::optional<qint64>
   return {QString::fromUtf16(name), state, gained, QString::fromUtf16(reason), QString::fromUtf16(command)};
 }
 
+// A channel's failure as one line of its data, for comparing and for a test's message.
+std::string Said(const ChannelResult& r) {
+  const char* kinds[] = {"none", "no answer",      "too large",     "redirected",
+                         "http", "not its answer", "field missing", "refused"};
+  const auto kind = static_cast<std::size_t>(r.failure);
+  std::string line = kind < std::size(kinds) ? kinds[kind] : "failure " + std::to_string(kind);
+  if (r.status != 0) line += " " + std::to_string(r.status);
+  if (!r.host.isEmpty()) line += " " + r.host.toStdString();
+  if (!r.location_host.isEmpty()) line += " -> " + r.location_host.toStdString();
+  if (!r.field.isEmpty()) line += " " + r.field.toStdString() + "=" + r.value.toStdString();
+  if (r.limit != 0) line += " limit=" + std::to_string(r.limit);
+  if (!r.said.isEmpty()) line += " said=" + r.said.toStdString();
+  return line;
+}
+
 // --- The notice's words ------------------------------------------------------------------------------
 
 TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
@@ -289,7 +304,7 @@ TEST(Channels, EachServiceGetsTheRequestItsDocumentsDefine) {
     ASSERT_EQ(ChannelsSet(settings), std::vector<Channel>{c.channel});
     const std::vector<ChannelResult> results = SendNotice(TableNotice(), settings, LocalOptions(receiver));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
     const std::vector<ReceivedRequest> requests = receiver.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const ReceivedRequest& r = requests[0];
@@ -318,7 +333,7 @@ TEST(Channels, LongNoticesAreCutToWhatTheServiceTakes) {
   settings.telegram = QStringLiteral(u"1:tg");
   settings.telegram_chat = QStringLiteral(u"42");
   for (const ChannelResult& result : SendNotice(notice, settings, LocalOptions(receiver))) {
-    EXPECT_EQ(result.delivery, Delivery::kSent) << result.why.toStdString();
+    EXPECT_EQ(result.delivery, Delivery::kSent) << Said(result);
   }
   for (const ReceivedRequest& r : receiver.Requests()) {
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
@@ -363,20 +378,79 @@ TEST(Channels, AFailingChannelBlocksNoOtherAndItsWhyHoldsNoSecret) {
     EXPECT_EQ(results[i].channel, order[i]);
     by_channel[results[i].channel] = results[i];
     for (const char16_t* secret : {u"hidden-token", u"topic-secret", u"SCTkey123", u"tg-secret"}) {
-      EXPECT_FALSE(results[i].why.contains(QStringView(secret))) << results[i].why.toStdString();
+      EXPECT_EQ(Said(results[i]).find(QString::fromUtf16(secret).toStdString()), std::string::npos)
+          << Said(results[i]);
     }
   }
-  EXPECT_EQ(by_channel[Channel::kWebhook].why.toStdString(), "HTTP 500 from 127.0.0.1: down for ***");
+  EXPECT_EQ(Said(by_channel[Channel::kWebhook]), "http 500 127.0.0.1 said=down for ***");
   EXPECT_EQ(by_channel[Channel::kNtfy].delivery, Delivery::kFailed);
-  EXPECT_TRUE(by_channel[Channel::kNtfy].why.startsWith(u"no answer from 127.0.0.1"))
-      << by_channel[Channel::kNtfy].why.toStdString();
-  EXPECT_EQ(by_channel[Channel::kServerChan].why.toStdString(),
-            "127.0.0.1 answered code 40001: bad sendkey ***");
-  EXPECT_EQ(by_channel[Channel::kTelegram].why.toStdString(), "HTTP 401 from 127.0.0.1: Unauthorized");
+  EXPECT_EQ(Said(by_channel[Channel::kNtfy]), "no answer 127.0.0.1");
+  EXPECT_EQ(Said(by_channel[Channel::kServerChan]), "refused 200 127.0.0.1 code=40001 said=bad sendkey ***");
+  EXPECT_EQ(Said(by_channel[Channel::kTelegram]), "http 401 127.0.0.1 said=Unauthorized");
   for (const Channel sent : {Channel::kPushPlus, Channel::kWeCom, Channel::kDingTalk}) {
     EXPECT_EQ(by_channel[sent].delivery, Delivery::kSent) << ChannelName(sent).toStdString();
   }
   EXPECT_EQ(receiver.Requests().size(), 6u) << "every channel but the refused one reached its receiver";
+}
+
+// A notice follows no redirect: a web hook, ntfy or a push service answering 3xx to another host is a
+// failed channel with its status and where it led, and the host it names gets nothing at all (no
+// GET, no title header, no token).
+TEST(Channels, ARedirectIsAFailedChannelAndItsTargetGetsNothing) {
+  HttpReceiver elsewhere("127.0.0.2");
+  HttpReceiver service;
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    service.Clear();
+    service.Answer("*", status, "", elsewhere.Base() + "/caught?token=leaked-token");
+    NotifySettings s;
+    s.desktop = false;
+    s.webhook = QString::fromStdString(service.Base()) + QStringLiteral(u"/hook/hidden-token");
+    s.ntfy = QString::fromStdString(service.Base()) + QStringLiteral(u"/topic-secret");
+    s.telegram = QStringLiteral(u"99:tg-secret");
+    s.telegram_chat = QStringLiteral(u"7");
+    s.server_chan = QStringLiteral(u"SCTkey123");
+    const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, LocalOptions(service));
+    ASSERT_EQ(results.size(), 4u);
+    for (const ChannelResult& r : results) {
+      SCOPED_TRACE(ChannelName(r.channel).toStdString());
+      EXPECT_EQ(r.delivery, Delivery::kFailed);
+      EXPECT_EQ(Said(r), "redirected " + std::to_string(status) + " 127.0.0.1 -> 127.0.0.2");
+    }
+    EXPECT_EQ(service.Requests().size(), 4u);
+    EXPECT_TRUE(elsewhere.Requests().empty()) << elsewhere.Requests()[0].target;
+  }
+}
+
+// What a service's answer can be besides success: longer than the limit, not JSON, without the field
+// that tells success, or with it saying no; each failed with what was seen.
+TEST(Channels, AnAnswerThatIsNotSuccessSaysWhatItWas) {
+  HttpReceiver receiver;
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string said;
+  } cases[] = {
+      {"an answer over the limit", std::string(5000, 'x'), "too large 127.0.0.1 limit=4096"},
+      {"not JSON", "<html>hello</html>", "not its answer 200 127.0.0.1"},
+      {"another service's success", R"({"ok":true})", "field missing 200 127.0.0.1 code="},
+      {"a code that is not 0", R"({"code":"no","msg":"quota SCTkey123 used up"})",
+       "refused 200 127.0.0.1 code=no said=quota *** used up"},
+      {"a code that is an object", R"({"code":{"a":1}})", R"(refused 200 127.0.0.1 code={"a":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receiver.Answer("*", 200, c.answer);
+    NotifySettings s;
+    s.desktop = false;
+    s.server_chan = QStringLiteral(u"SCTkey123");
+    SendOptions options = LocalOptions(receiver);
+    options.limits.max_reply_bytes = 4096;
+    const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, options);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].delivery, Delivery::kFailed);
+    EXPECT_EQ(Said(results[0]), c.said);
+  }
 }
 
 // --- Mail ------------------------------------------------------------------------------------------------
@@ -412,7 +486,7 @@ TEST_F(Mail, GoesOverVerifiedTlsWithItsHeadersAndText) {
     const std::vector<ChannelResult> results = SendNotice(TableNotice(), s);
     const SmtpReceiver::Said said = receiver.Wait();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
     EXPECT_TRUE(said.auth_over_tls);
     EXPECT_EQ(said.user, "qinglan");
     EXPECT_EQ(said.password, "mail-pass word");
@@ -446,14 +520,13 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
     SmtpReceiver::Mode mode;
     const char* scheme;
     bool trust;
-    const char16_t* why;
+    Failure failure;
   } cases[] = {
-      {"no STARTTLS offered", SmtpReceiver::Mode::kNoStartTls, "smtp", true,
-       u"the mail server offers no STARTTLS, so nothing was sent"},
+      {"no STARTTLS offered", SmtpReceiver::Mode::kNoStartTls, "smtp", true, Failure::kMailNoStartTls},
       {"smtps, certificate not trusted", SmtpReceiver::Mode::kSmtps, "smtps", false,
-       u"the mail server's certificate is not trusted"},
+       Failure::kMailCertificateUntrusted},
       {"STARTTLS, certificate not trusted", SmtpReceiver::Mode::kStartTls, "smtp", false,
-       u"the mail server's certificate is not trusted"},
+       Failure::kMailCertificateUntrusted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,7 +536,7 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
     const SmtpReceiver::Said said = receiver.Wait();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].delivery, Delivery::kFailed);
-    EXPECT_TRUE(results[0].why.startsWith(QString::fromUtf16(c.why))) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].failure, c.failure) << Said(results[0]);
     EXPECT_FALSE(said.auth_seen);
     EXPECT_TRUE(said.password.empty());
     EXPECT_TRUE(said.data.empty());
@@ -472,7 +545,7 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
   NotifySettings s = Settings("smtps", test_support::RefusingPort());
   const std::vector<ChannelResult> refused = SendNotice(TableNotice(), s);
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0].why.toStdString(), "the mail server refused the connection");
+  EXPECT_EQ(refused[0].failure, Failure::kMailConnectRefused);
 }
 
 // --- The desktop -------------------------------------------------------------------------------------------
@@ -538,7 +611,7 @@ TEST(DesktopOnABus, TheNotificationServiceGetsTheNotice) {
        3});
   const std::vector<ChannelResult> results = SendNotice(notice, NotifySettings{});
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+  EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
 
   const std::vector<QDBusMessage> calls = service.Calls();
   ASSERT_EQ(calls.size(), 1u);

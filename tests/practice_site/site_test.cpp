@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,13 @@ class SiteTest : public ::testing::Test {
         "loginFrom=uframe&sessionId=&username=" + Encode(account) + "&password=" + Encode(password);
     body += answer ? "&inputCaptcha=" + Encode(*answer) : std::string("&autoLogin=on");
     return Post("/ptlogin/login.do?v=1%20", body, cookie);
+  }
+
+  // A captcha login answering a fresh picture with code (the code switch fixes what it shows).
+  httplib::Result AnsweredLogin(std::string_view account, std::string_view password, std::string_view code) {
+    std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S2"), "captcha_key");
+    EXPECT_TRUE(key);
+    return Login(account, password, code, "captcha_key=" + key.value_or(""));
   }
 
   // "Pauth=…" of a successful login.
@@ -232,10 +240,74 @@ TEST_F(SiteTest, CaptchaSwitchAlwaysAsksOnEveryNormalLogin) {
   site_.SetSwitch("captcha", "always");
   site_.SetSwitch("captcha_code", "4321");
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
-  std::optional<std::string> key = SetCookie(Get("/ptlogin/captcha.do?captchaId=S2"), "captcha_key");
-  ASSERT_TRUE(key);
-  EXPECT_TRUE(SetCookie(Login("qinglan", "practice", "4321", "captcha_key=" + *key), "Pauth"));
+  EXPECT_TRUE(SetCookie(AnsweredLogin("qinglan", "practice", "4321"), "Pauth"));
   EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
+}
+
+// Seeded: the same seed draws the same logins again, and the share is about what was asked.
+TEST_F(SiteTest, CaptchaShareAsksThatShareOfNormalLoginsFromItsSeed) {
+  auto draws = [this](const std::string& seed) {
+    site_.SetSwitch("captcha_share", "30");
+    site_.SetSwitch("captcha_seed", seed);
+    std::string asked;
+    for (int i = 0; i < 200; ++i)
+      asked += Contains(Body(Login("qinglan", "practice")), kCaptchaInput) ? 'C' : '-';
+    return asked;
+  };
+  const std::string first = draws("7");
+  EXPECT_EQ(draws("7"), first);
+  EXPECT_NE(draws("8"), first);
+  const auto asked = std::count(first.begin(), first.end(), 'C');
+  EXPECT_GT(asked, 40);
+  EXPECT_LT(asked, 80);
+
+  // A captcha login is never drawn for: the right answer logs in.
+  site_.SetSwitch("captcha_share", "100");
+  site_.SetSwitch("captcha_code", "4321");
+  EXPECT_TRUE(Contains(Body(Login("qinglan", "practice")), kCaptchaInput));
+  EXPECT_TRUE(SetCookie(AnsweredLogin("qinglan", "practice", "4321"), "Pauth"));
+  site_.SetSwitch("captcha_share", "0");
+  EXPECT_TRUE(SetCookie(Login("qinglan", "practice"), "Pauth"));
+}
+
+TEST_F(SiteTest, SessionDaysEndASessionThatManyDaysAfterItsLogin) {
+  site_.SetSwitch("session_days", "7");
+  site_.SetSwitch("day", "2024-02-26");
+  const std::string session = LoginCookie("qinglan", "practice");
+  struct Case {
+    const char* day;
+    bool known;
+  };
+  // Across the end of a leap February, and back: the clock is the day switch alone.
+  for (const Case& c : {Case{"2024-02-26", true}, Case{"2024-03-03", true}, Case{"2024-03-04", false},
+                        Case{"2024-04-01", false}, Case{"2024-02-27", true}}) {
+    site_.SetSwitch("day", c.day);
+    EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList", session))) == "100", c.known) << c.day;
+  }
+  site_.SetSwitch("day", "2024-03-04");
+  EXPECT_EQ(Msg(Body(Get("/plugins/sign/set-t-1454395570821", session))), "请先登录");
+  // Without the switch a session lasts.
+  site_.SetSwitch("session_days", "");
+  EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList", session))), "100");
+}
+
+TEST_F(SiteTest, WarningSwitchAnswersTheSignInAndTheTaskCentreWithTheWarning) {
+  site_.AddMember("other", "pw", "o", 10);
+  const std::string warned = LoginCookie("qinglan", "practice");
+  const std::string other = LoginCookie("other", "pw");
+  const std::vector<std::string> paths = {"/plugins/sign/set-t-1454395570821",
+                                          "/plugins/task/get-id-5-category-0",
+                                          "/plugins/task/complete-id-5-category-0"};
+  site_.SetSwitch("warning", "qinglan");
+  for (const std::string& path : paths) {
+    EXPECT_EQ(Msg(Body(Get(path, warned))), "操作过于频繁，请稍后再试") << path;
+    EXPECT_NE(Msg(Body(Get(path, other))), "操作过于频繁，请稍后再试") << path;
+    EXPECT_EQ(Msg(Body(Get(path))), "请先登录") << path;  // a visitor is still told to log in
+  }
+  EXPECT_EQ(site_.Points("qinglan"), 100);  // nothing was earned meanwhile
+  site_.SetSwitch("warning", "always");
+  EXPECT_EQ(Msg(Body(Get(paths[0], other))), "操作过于频繁，请稍后再试");
+  EXPECT_EQ(ParsePoints(Body(Get("/jifen/myProduct-scoreList", other))), "12");  // the score list answers
 }
 
 // What the picture shows is read back with a PNG decoder in captcha_picture_test.cpp.

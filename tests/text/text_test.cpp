@@ -900,5 +900,40 @@ TEST(SearchFamily, LongTextsFullOfTheByteLookedForAgreeWithTheReference) {
   }
 }
 
+// Outside text as it is shown: every control character of UTF-8 as \xHH, C1 ones (C2 80 to C2 9F)
+// included, and nothing else touched (a two-byte character whose second byte is in that range only
+// after C2 is a control; other lead bytes keep theirs).
+TEST(EscapeControls, WritesEveryControlAsHexAndNothingElse) {
+  struct Case {
+    std::string_view utf8;
+    bool keep_tabs;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"plain text", false, "plain text"},
+      {"", false, ""},
+      {"a\nb\r\n", false, "a\\x0ab\\x0d\\x0a"},
+      {"\x1b[2Jbell\x07", false, "\\x1b[2Jbell\\x07"},
+      {"tab\there", false, "tab\\x09here"},
+      {"tab\there", true, "tab\there"},
+      {"del\x7f", false, "del\\x7f"},
+      {"c1\xc2\x85\xc2\x9b", false, "c1\\x85\\x9b"},
+      {"\xc2\xa0nbsp \xc2\xbfq", false, "\xc2\xa0nbsp \xc2\xbfq"},
+      {"\xe4\xb8\x85\xc3\x85", false, "\xe4\xb8\x85\xc3\x85"},  // 丅 and Å: trail bytes in 80-9F
+      {"end\xc2", false, "end\xc2"},
+      {std::string_view("nul\0x", 5), false, "nul\\x00x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.utf8));
+    EXPECT_EQ(EscapeControls(c.utf8, c.keep_tabs), c.shown);
+  }
+}
+
+TEST(MinutesSeconds, ShowsMinutesOnlyWhenThereAreAny) {
+  const std::pair<int, std::string_view> cases[] = {
+      {0, "0s"}, {5, "5s"}, {59, "59s"}, {60, "1m00s"}, {65, "1m05s"}, {75, "1m15s"}, {3600, "60m00s"}};
+  for (const auto& [seconds, shown] : cases) EXPECT_EQ(MinutesSeconds(seconds), shown) << seconds;
+}
+
 }  // namespace
 }  // namespace qinglan

@@ -49,6 +49,8 @@ void SignIn(const httplib::Request& req, httplib::Response& res, PracticeSite& s
   // The switch "signin=logged_out": the sign-in does not know the session, whatever it sends.
   if (!account || site.Switch("signin") == "logged_out") {
     SendJson(res, JsonReply(u"请先登录"));
+  } else if (Warns(site, account)) {
+    SendJson(res, WarningReply());
   } else if (site.members().SignIn(*account, Today(site))) {
     SendJson(res, JsonReply(u"签到成功", u"获得 1 积分"));
   } else {

@@ -3,7 +3,9 @@
 // Switches: "captcha" = "always" asks for a captcha on every normal login, "captcha" = an account
 // name on every normal login of that account; "captcha_code" fixes
 // the code every picture shows; "captcha_wrong" = "refuse" answers a wrong captcha code with the
-// error callback "验证码错误" instead of asking for a captcha again.
+// error callback "验证码错误" instead of asking for a captcha again; "captcha_share" = P (percent)
+// asks for a captcha on P in a hundred normal logins, drawn from "captcha_seed" (default 1) so that
+// a run can be repeated.
 #include <string>
 
 #include "practice-site/captcha_png.h"
@@ -65,8 +67,9 @@ void LoginPost(const httplib::Request& req, httplib::Response& res, PracticeSite
 
   using Kind = MemberTable::LoginOutcome::Kind;
   const std::string captcha = site.Switch("captcha");
-  MemberTable::LoginOutcome outcome =
-      site.members().Login(form, captcha == "always" || (!captcha.empty() && captcha == form.username));
+  const bool asked = captcha == "always" || (!captcha.empty() && captcha == form.username) ||
+                     (!form.captcha_answer && site.DrawsCaptcha());
+  MemberTable::LoginOutcome outcome = site.members().Login(form, asked, Today(site));
   if (outcome.kind == Kind::kCaptcha && form.captcha_answer && site.Switch("captcha_wrong") == "refuse") {
     SendUtf8Page(res, ErrorPage("验证码错误"));
     return;

@@ -24,6 +24,30 @@ std::string RandomHex(std::size_t digits) {
   return out;
 }
 
+std::optional<long> DayNumber(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  long parts[3] = {};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t k = 0; k < lengths[i]; ++k) {
+      const char c = date[starts[i] + k];
+      if (c < '0' || c > '9') return std::nullopt;
+      parts[i] = parts[i] * 10 + (c - '0');
+    }
+  }
+  const long month = parts[1];
+  const long day = parts[2];
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  // Days from the civil date (the proleptic Gregorian calendar), March taken as the year's first month.
+  const long year = parts[0] - (month <= 2 ? 1 : 0);
+  const long era = year / 400;
+  const long year_of_era = year - era * 400;
+  const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
 MemberTable::MemberTable() {
   Add("qinglan", "practice",
       std::string(reinterpret_cast<const char*>(kDefaultNickname), sizeof kDefaultNickname - 1), 100);
@@ -43,7 +67,8 @@ int MemberTable::Points(std::string_view account) const {
   return it == members_.end() ? -1 : it->second.points;
 }
 
-MemberTable::LoginOutcome MemberTable::Login(const LoginForm& form, bool captcha_always) {
+MemberTable::LoginOutcome MemberTable::Login(const LoginForm& form, bool captcha_always,
+                                             const std::string& today) {
   using Kind = LoginOutcome::Kind;
   std::lock_guard lock(mutex_);
   auto found = members_.find(form.username);
@@ -68,7 +93,7 @@ MemberTable::LoginOutcome MemberTable::Login(const LoginForm& form, bool captcha
   if (form.captcha_answer) captchas_.erase(form.captcha_key);
   member->failures = 0;
   std::string token = RandomHex(32);
-  sessions_[token] = found->first;
+  sessions_[token] = LoginSession{found->first, today};
   return {Kind::kSuccess, {}, found->first, member->nickname_utf8, std::move(token)};
 }
 
@@ -84,11 +109,17 @@ std::string MemberTable::NewCaptcha(std::string code) {
   return key;
 }
 
-std::optional<std::string> MemberTable::MemberOf(std::string_view token) const {
+std::optional<std::string> MemberTable::MemberOf(std::string_view token, std::string_view today,
+                                                 long lifetime_days) const {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(token);
   if (it == sessions_.end()) return std::nullopt;
-  return it->second;
+  if (lifetime_days > 0) {
+    const std::optional<long> now = DayNumber(today);
+    const std::optional<long> made = DayNumber(it->second.made);
+    if (now && made && *now - *made >= lifetime_days) return std::nullopt;
+  }
+  return it->second.account;
 }
 
 bool MemberTable::SignIn(const std::string& account, const std::string& day) {

@@ -16,6 +16,9 @@ namespace qinglan::practice {
 // A fresh random lower-case hexadecimal text of the given length.
 std::string RandomHex(std::size_t digits);
 
+// The days since 1970-01-01 of a date written YYYY-MM-DD; nothing for any other text.
+std::optional<long> DayNumber(std::string_view date);
+
 class MemberTable {
  public:
   static constexpr int kFailuresBeforeCaptcha = 3;
@@ -42,13 +45,16 @@ class MemberTable {
     std::string nickname_utf8;
     std::string token;  // the Pauth value naming the new session
   };
-  LoginOutcome Login(const LoginForm& form, bool captcha_always);
+  // A new session remembers today, the day it was made, for its lifetime.
+  LoginOutcome Login(const LoginForm& form, bool captcha_always, const std::string& today = {});
 
   // Remembers the code of a picture just drawn; returns the key its cookie carries.
   std::string NewCaptcha(std::string code);
 
-  // The account a Pauth token belongs to.
-  [[nodiscard]] std::optional<std::string> MemberOf(std::string_view token) const;
+  // The account a Pauth token belongs to. With lifetime_days above 0, a session made that many days
+  // or more before today is no longer known (a day that cannot be read keeps it).
+  [[nodiscard]] std::optional<std::string> MemberOf(std::string_view token, std::string_view today = {},
+                                                    long lifetime_days = 0) const;
 
   // --- Points ---
   // The daily sign-in: true and +1 point on the first call of the day, false after.
@@ -71,9 +77,13 @@ class MemberTable {
 
   mutable std::mutex mutex_;
   std::map<std::string, Member, std::less<>> members_;
-  std::map<std::string, std::string, std::less<>> sessions_;  // Pauth token -> account
-  std::map<std::string, std::string, std::less<>> captchas_;  // captcha_key -> code
-  std::deque<std::string> captcha_order_;                     // oldest key first, to bound the table
+  struct LoginSession {
+    std::string account;
+    std::string made;  // the day of the login
+  };
+  std::map<std::string, LoginSession, std::less<>> sessions_;  // Pauth token -> its session
+  std::map<std::string, std::string, std::less<>> captchas_;   // captcha_key -> code
+  std::deque<std::string> captcha_order_;                      // oldest key first, to bound the table
 };
 
 }  // namespace qinglan::practice

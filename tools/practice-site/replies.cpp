@@ -138,7 +138,17 @@ std::string CookieValue(const httplib::Request& req, std::string_view name) {
 std::optional<std::string> CurrentMember(const httplib::Request& req, PracticeSite& site) {
   std::string token = CookieValue(req, "Pauth");
   if (token.empty()) return std::nullopt;
-  return site.members().MemberOf(token);
+  return site.members().MemberOf(token, Today(site),
+                                 std::strtol(site.Switch("session_days").c_str(), nullptr, 10));
+}
+
+bool Warns(const PracticeSite& site, const std::optional<std::string>& account) {
+  const std::string warning = site.Switch("warning");
+  return !warning.empty() && (warning == "always" || (account && *account == warning));
+}
+
+std::string WarningReply() {
+  return JsonReply(u"操作过于频繁，请稍后再试");
 }
 
 std::string Today(const PracticeSite& site) {

@@ -39,8 +39,14 @@ std::string PercentEncode(std::string_view bytes);
 // The value of the first cookie of that name in the request's Cookie headers ("" when missing).
 std::string CookieValue(const httplib::Request& req, std::string_view name);
 
-// The account whose Pauth cookie the request carries; nothing for a visitor.
+// The account whose Pauth cookie the request carries; nothing for a visitor. With the switch
+// "session_days" = N, a session stops being known N days (by Today) after its login.
 std::optional<std::string> CurrentMember(const httplib::Request& req, PracticeSite& site);
+
+// With the switch "warning" = "always", or = an account name for that member, the sign-in and the
+// task centre answer every member request with the site's warning, WarningReply.
+bool Warns(const PracticeSite& site, const std::optional<std::string>& account);
+std::string WarningReply();
 
 // The date the site counts days by: the "day" switch when set, else the local date YYYY-MM-DD.
 std::string Today(const PracticeSite& site);

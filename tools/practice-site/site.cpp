@@ -177,6 +177,8 @@ void PracticeSite::ClearRequests() {
 void PracticeSite::SetSwitch(const std::string& name, std::string value) {
   std::lock_guard lock(mutex_);
   if (name == "silent_after" || name == "trickle_after") community_answered_ = 0;
+  if (name == "captcha_seed")
+    captcha_draws_.seed(static_cast<std::mt19937::result_type>(std::strtoul(value.c_str(), nullptr, 10)));
   switches_[name] = std::move(value);
 }
 
@@ -195,6 +197,14 @@ bool PracticeSite::Trickles(const std::string& path) {
   const auto it = switches_.find("trickle_after");
   if (it == switches_.end() || it->second.empty()) return false;
   return community_answered_++ >= std::strtol(it->second.c_str(), nullptr, 10);
+}
+
+bool PracticeSite::DrawsCaptcha() {
+  std::lock_guard lock(mutex_);
+  const auto it = switches_.find("captcha_share");
+  if (it == switches_.end() || it->second.empty()) return false;
+  const long share = std::strtol(it->second.c_str(), nullptr, 10);
+  return static_cast<long>(captcha_draws_() % 100) < share;
 }
 
 std::string PracticeSite::Switch(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,10 @@ class PracticeSite {
   // byte of the reply a second, never the whole of it, until the client gives up or the site stops.
   [[nodiscard]] bool Trickles(const std::string& path);
 
+  // Whether this normal login gets a captcha by the switch "captcha_share" (percent of logins),
+  // from a sequence the switch "captcha_seed" starts (setting it starts the sequence again).
+  [[nodiscard]] bool DrawsCaptcha();
+
   // Practice accounts; the table starts with account "qinglan", password "practice", 100 points.
   // Account and password are code-page-936 bytes, the nickname UTF-8.
   void AddMember(std::string account_cp936, std::string password_cp936, std::string nickname_utf8,
@@ -86,6 +91,7 @@ class PracticeSite {
   std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::string, std::less<>> switches_;
+  std::mt19937 captcha_draws_{1};
 };
 
 }  // namespace qinglan::practice

@@ -89,8 +89,11 @@ void Goto(const httplib::Request& req, httplib::Response& res, PracticeSite&) {
 }
 
 void Get(const httplib::Request& req, httplib::Response& res, PracticeSite& site) {
-  if (!CurrentMember(req, site)) {
+  std::optional<std::string> account = CurrentMember(req, site);
+  if (!account) {
     SendJson(res, JsonReply(u"请先登录"));
+  } else if (Warns(site, account)) {
+    SendJson(res, WarningReply());
   } else if (const Task* task = FindTask(req); task == nullptr) {
     SendJson(res, JsonReply(u"任务不存在"));
   } else {
@@ -103,6 +106,8 @@ void Complete(const httplib::Request& req, httplib::Response& res, PracticeSite&
   const Task* task = FindTask(req);
   if (!account) {
     SendJson(res, JsonReply(u"请先登录"));
+  } else if (Warns(site, account)) {
+    SendJson(res, WarningReply());
   } else if (task == nullptr) {
     SendJson(res, JsonReply(u"任务不存在"));
   } else if (bool daily = task->category != kNewMember;
