@@ -6,6 +6,7 @@
 
 #include "account/key_store.h"
 #include "account/login.h"
+#include "app/key_notice_text.h"
 #include "core/qt_text.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
@@ -135,8 +136,8 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   // Where the password key lives, once, when it is not in the keyring; a save that had something to
   // say about itself says that first, and the notice waits.
   if (SaveAccount(controls, account_file_)) {
-    if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice())
-      controls.SetStatusPart(1, notice->status_line);
+    for (const KeyNotice& notice : TakePasswordKeyNotices())
+      controls.SetStatusPart(1, KeyNoticeStatusLine(notice));
   }
   controls.SetEnabled(Ctl::退出, true);
   const MemberNames names = LoggedInMember(session);

@@ -26,6 +26,39 @@ std::string Utf8Of(const QString& text) {
   return text.toStdString();
 }
 
+// Each server-info source the check asked and what it gave.
+std::string SourcesSaid(const ServerInfo& info, const std::array<Text, 3>& sources) {
+  QStringList said;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    QString what;
+    switch (info.gave[i]) {
+      case SourceGave::kNotAsked:
+      case SourceGave::kText:
+        continue;
+      case SourceGave::kNotSet:
+        what = QCoreApplication::translate("qinglan-cli", "not set");
+        break;
+      case SourceGave::kNoReply:
+        what = QCoreApplication::translate("qinglan-cli", "no reply");
+        break;
+      case SourceGave::kNoVersion:
+        what = QCoreApplication::translate("qinglan-cli", "a text without %1").arg(FromCodePage("版本【…】"));
+        break;
+      case SourceGave::kNoBlock:
+        what = QCoreApplication::translate("qinglan-cli",
+                                           "a page without the block from %1 to a row of 25 hyphens")
+                   .arg(FromCodePage("青岚游戏助手"));
+        break;
+    }
+    const QString source = QStringLiteral(u"ServerInfoSource%1").arg(i + 1) +
+                           (sources[i].empty() ? QString() : u' ' + FromCodePage(sources[i]));
+    said << source + QStringLiteral(u": ") + what;
+  }
+  return QCoreApplication::translate("qinglan-cli", "no server-info text from %1")
+      .arg(said.join(QStringLiteral(u"; ")))
+      .toStdString();
+}
+
 std::string PointsText(const std::optional<long long>& points) {
   return points ? std::to_string(*points) : std::string("?");
 }
@@ -320,15 +353,29 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     const WebClient web(env.limits);
     const ServerInfo info = StartupServerInfo(web, env.settings);
     switch (info.outcome) {
-      case ServerInfoOutcome::Ended:
-        env.reporter.Line("qinglan-cli: " + Utf8(kServerInfoFailed));
-        env.reporter.Line("qinglan-cli: " + info.none_found);
-        none_ran(Utf8(kServerInfoFailed) + " (" + info.none_found + ")", false);
+      case ServerInfoOutcome::Ended: {
+        const std::string failed =
+            QCoreApplication::translate("qinglan-cli",
+                                        "no server-info source gave a usable text, so no account was run; "
+                                        "check the network and the settings ServerInfoSource1 to 3, then run "
+                                        "again")
+                .toStdString();
+        const std::string sources = SourcesSaid(info, env.settings.server_info_sources);
+        env.reporter.Line("qinglan-cli: " + failed);
+        env.reporter.Line("qinglan-cli: " + sources);
+        none_ran(failed + " (" + sources + ")", false);
         return kExitFailed;
-      case ServerInfoOutcome::Locked:
-        env.reporter.Line("qinglan-cli: " + Utf8(kOtherVersion));
-        none_ran(Utf8(kOtherVersion), true);
+      }
+      case ServerInfoOutcome::Locked: {
+        const std::string other =
+            QCoreApplication::translate("qinglan-cli",
+                                        "the server information names another version of Qinglan, so no "
+                                        "account was run; update Qinglan, then run again")
+                .toStdString();
+        env.reporter.Line("qinglan-cli: " + other);
+        none_ran(other, true);
         return kExitNeedsYou;
+      }
       case ServerInfoOutcome::Open:
         break;
     }

@@ -18,6 +18,7 @@
 #include "account/profile_file.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/reasons.h"
 #include "cli/terminal.h"
 #include "core/services.h"
@@ -332,8 +333,8 @@ int LogIn(const LoginRequest& request) {
     // Saved as the window saves a login with 记住密码 ticked.
     const int saved =
         Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
-    if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) {
-      std::fputs((Shown(notice->cli) + "\n").c_str(), stderr);
+    for (const KeyNotice& notice : TakePasswordKeyNotices()) {
+      std::fputs((Shown(KeyNoticeLine(notice)) + "\n").c_str(), stderr);
     }
     if (saved != kExitDone) exit_code = saved;
   } else if (!said) {

@@ -260,7 +260,10 @@ TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(PerLogin().size(), static_cast<std::size_t>(c.logins));
   }
-  EXPECT_TRUE(reporter_.Said(Utf8("qinglan-cli: 获取服务器信息失败,请检查网络或重新打开")));
+  // In the command line's words, not the window's message box text.
+  EXPECT_TRUE(
+      reporter_.Said("qinglan-cli: no server-info source gave a usable text, so no account was run; "
+                     "check the network and the settings ServerInfoSource1 to 3, then run again"));
   EXPECT_TRUE(reporter_.Said("qinglan-cli: no server-info text from ServerInfoSource1 " + source1 +
                              ": no reply; ServerInfoSource2 http://" + site_.Address("/serverinfo/2") +
                              ": no reply; ServerInfoSource3 http://" + site_.Address("/serverinfo/3") +
@@ -797,6 +800,16 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
           << c.arguments.join(u' ').toStdString() << "\n"
           << said;
     }
+  }
+
+  // The help reads in one language: Qt's own words (the parser's headings and option texts) too.
+  {
+    const Finished help =
+        Cli({QStringLiteral("run"), QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    for (const char* english : {"Usage:", "Options:", "Displays"}) {
+      EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+    }
+    EXPECT_NE(help.out.find(QStringLiteral(u"选项：").toStdString()), std::string::npos) << help.out;
   }
 
   // A run's plan and the status line of a saved account.
