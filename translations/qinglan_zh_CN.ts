@@ -322,10 +322,6 @@ points %3</source>
         <translation>qinglan-cli status：根据历史记录，列出每个已保存账号（按账号文件中的顺序）以及今天运行过的其他账号今天的状态：是否已签到、领取的任务数、积分和今日增加，以及是否需要你处理、最近一次运行是否失败及原因。</translation>
     </message>
     <message>
-        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran) and detail.</source>
-        <translation>以 JSON 输出：对象数组，含 account、signed_in、tasks_claimed、points 和 gain（未知时为 null）、last_outcome（从未运行时为 null）以及 detail。</translation>
-    </message>
-    <message>
         <source>No saved account and no run today: run `qinglan-cli run`, or a one-click run in the window.</source>
         <translation>没有已保存的账号，今天也没有运行：运行 `qinglan-cli run`，或在窗口里一键完成。</translation>
     </message>
@@ -348,10 +344,6 @@ points %3</source>
     <message>
         <source> (%1%2 today)</source>
         <translation> (今日 %1%2)</translation>
-    </message>
-    <message>
-        <source>needs you: %1</source>
-        <translation>需要你处理: %1</translation>
     </message>
     <message>
         <source>failed: %1</source>
@@ -548,18 +540,6 @@ points %3</source>
     <message>
         <source>dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent</source>
         <translation>演练：%1，服务器信息检查之后共 %2 个请求，暂停共 %3；什么也没有发送</translation>
-    </message>
-    <message>
-        <source>not started: run bound reached</source>
-        <translation>未开始：已到运行时限</translation>
-    </message>
-    <message>
-        <source>interrupted: %1</source>
-        <translation>中断: %1</translation>
-    </message>
-    <message>
-        <source>skipped: %1</source>
-        <translation>跳过: %1</translation>
     </message>
     <message>
         <source>the history lost a write: %1</source>
@@ -766,14 +746,6 @@ Exit codes:
     <message>
         <source>the site refused the password for %1: %2; nothing was saved</source>
         <translation>网站拒绝了 %1 的密码：%2；什么也没有保存</translation>
-    </message>
-    <message>
-        <source>the login service did not answer; nothing was saved</source>
-        <translation>登陆服务没有回复；什么也没有保存</translation>
-    </message>
-    <message>
-        <source>the login was answered from another address; nothing was saved</source>
-        <translation>登陆的回复来自别的地址；什么也没有保存</translation>
     </message>
     <message>
         <source>did not end within %1 s</source>
@@ -1160,6 +1132,134 @@ Commands (each takes --help):</source>
         <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
     </message>
     <message>
+        <source>the key is in the keyring</source>
+        <translation>密钥在密钥环里</translation>
+    </message>
+    <message>
+        <source>the key is in %1</source>
+        <translation>密钥在 %1 里</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in the keyring</source>
+        <translation>还没有密钥：第一个记住的密码会在密钥环里生成一个</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in %1</source>
+        <translation>还没有密钥：第一个记住的密码会在 %1 里生成一个</translation>
+    </message>
+    <message>
+        <source>the keyring %1; the key stays where it is</source>
+        <translation>密钥环%1；密钥留在原处</translation>
+    </message>
+    <message>
+        <source>%1 is not a plain file that only you may write; nothing moved</source>
+        <translation>%1 不是只有你可以写的普通文件；什么也没有移动</translation>
+    </message>
+    <message>
+        <source>the key could not be put into the keyring and read back; it stays in %1</source>
+        <translation>无法把密钥放入密钥环并读回；它留在 %1 里</translation>
+    </message>
+    <message>
+        <source>the key could not be written to %1 and read back; it stays in the keyring</source>
+        <translation>无法把密钥写入 %1 并读回；它留在密钥环里</translation>
+    </message>
+    <message>
+        <source>the passwords of %1 could not all be sealed again under the keyring&apos;s key and checked; both keys are kept and both tried</source>
+        <translation>%1 的密码未能全部用密钥环的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the keyring&apos;s passwords could not all be sealed again under the key of %1 and checked; both keys are kept and both tried</source>
+        <translation>密钥环的密码未能全部用 %1 的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the choice could not be written to %1</source>
+        <translation>无法把选择写入 %1</translation>
+    </message>
+    <message>
+        <source>the key is in the keyring, but %1 could not be removed</source>
+        <translation>密钥已在密钥环里，但无法删除 %1</translation>
+    </message>
+    <message>
+        <source>the key is in %1, but the keyring&apos;s copy could not be removed: the keyring %2</source>
+        <translation>密钥已在 %1 里，但无法删除密钥环里的副本：密钥环%2</translation>
+    </message>
+    <message>
+        <source>; %1 password(s) the other key sealed were sealed again under it and the other key removed</source>
+        <translation>；另一个密钥加密的 %1 个密码已用它重新加密，另一个密钥已删除</translation>
+    </message>
+    <message>
+        <source>; %1 saved password(s) neither key opens stay as they are (log in to save them again)</source>
+        <translation>；两个密钥都打不开的 %1 个已保存密码保持原样（重新登陆即可再次保存）</translation>
+    </message>
+    <message>
+        <source>answers</source>
+        <translation>有应答</translation>
+    </message>
+    <message>
+        <source>was not asked</source>
+        <translation>未被询问</translation>
+    </message>
+    <message>
+        <source>cannot be reached (no session bus)</source>
+        <translation>无法连接（没有会话总线）</translation>
+    </message>
+    <message>
+        <source>is not there (no Secret Service or KWallet on the session bus)</source>
+        <translation>不存在（会话总线上没有 Secret Service 或 KWallet）</translation>
+    </message>
+    <message>
+        <source>has no default collection to keep the key in</source>
+        <translation>没有可以保存密钥的默认集合</translation>
+    </message>
+    <message>
+        <source>is locked</source>
+        <translation>已锁定</translation>
+    </message>
+    <message>
+        <source>keeps what it is given only until the session ends (its default collection is the session one)</source>
+        <translation>只把交给它的内容保存到会话结束（它的默认集合是会话集合）</translation>
+    </message>
+    <message>
+        <source>did not answer within 10 s</source>
+        <translation>10 秒内没有应答</translation>
+    </message>
+    <message>
+        <source>refused access</source>
+        <translation>拒绝了访问</translation>
+    </message>
+    <message>
+        <source>did not answer</source>
+        <translation>没有应答</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords is kept in %1: the keyring %2</source>
+        <translation>记住的密码的密钥保存在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring %1, and there is no key file (%2): passwords sealed with the keyring&apos;s key cannot be opened in this run</source>
+        <translation>密钥环%1，也没有密钥文件（%2）：用密钥环的密钥加密的密码本次无法打开</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords moved from %1 into the keyring</source>
+        <translation>记住的密码的密钥已从 %1 移入密钥环</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring did not give the same key back</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环没有交回同一个密钥</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring %2</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring kept the key of remembered passwords only for this session; it is copied into %1</source>
+        <translation>密钥环只把记住的密码的密钥保存到本次会话结束；已把它复制到 %1</translation>
+    </message>
+    <message>
+        <source>made owner-only, since others could read them: %1</source>
+        <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
+    </message>
+    <message>
         <source>Exit codes:
   0  every account done
   1  some account failed (no network, the site did not answer)
@@ -1178,6 +1278,154 @@ The other accounts always run.</source>
     <message>
         <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
         <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
+    </message>
+    <message>
+        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran), reason and detail.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; run `%2`</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation type="unfinished">完成</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished">失败</translation>
+    </message>
+    <message>
+        <source>needs you</source>
+        <translation type="unfinished">需要你处理</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation type="unfinished">跳过</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation type="unfinished">中断</translation>
+    </message>
+    <message>
+        <source>the site refused the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site refused the password (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha answer was taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha, and there was no terminal to answer it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no remembered password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the remembered password cannot be opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login service did not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login was answered from another address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha picture came back that could be shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site stopped answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site answered as to someone not logged in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy; try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy (%1); try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run bound was reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not started: the run bound was reached before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the history lost a write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logged out during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the window was closed during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by a signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its process ended before the run did</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was given up before its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished">%1、%2 {1:?}</translation>
     </message>
 </context>
 </TS>
