@@ -19,6 +19,7 @@
 #include "app/window_runs.h"
 #include "app/window_waiter.h"
 #include "core/language.h"
+#include "core/session_bus.h"
 #include "net/curl_library.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
@@ -155,7 +156,9 @@ int RunProgram() {
 }
 
 int RunStartup(int argc, char** argv) {
+  MarkMissingSessionBus();  // before anything may reach for a bus
   if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
+  if (const std::optional<int> refused = RefuseUnknownArguments(argc, argv)) return *refused;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
   if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
   SetUpApplication();
