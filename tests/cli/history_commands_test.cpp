@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fstream>
 #include <optional>
@@ -49,7 +50,8 @@ class HistoryCommands : public ::testing::Test {
     process.start(QStringLiteral(QINGLAN_CLI), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
   }
 
   // A finished run of account that started at start, with a claimed step at each of step_times.
@@ -57,8 +59,10 @@ class HistoryCommands : public ::testing::Test {
                      const std::vector<QDateTime>& step_times) {
     const qint64 run = history.BeginRun(account, FrontEnd::kCli, start);
     ASSERT_NE(run, 0);
-    for (const QDateTime& time : step_times) ASSERT_TRUE(history.AddStep(run, QStringLiteral("查看话题"), {}, true, time));
-    ASSERT_TRUE(history.EndRun(run, {Outcome::kDone, {}, 100, 105, QStringLiteral(u"签到成功"), start.addSecs(60), true}));
+    for (const QDateTime& time : step_times)
+      ASSERT_TRUE(history.AddStep(run, QStringLiteral(u"查看话题"), {}, true, time));
+    ASSERT_TRUE(history.EndRun(
+        run, {Outcome::kDone, {}, 100, 105, QStringLiteral(u"签到成功"), start.addSecs(60), true}));
   }
 
   static qint64 StepCount(HistoryDb& history) {
@@ -105,7 +109,8 @@ TEST_F(HistoryCommands, PruneOnRequestRemovesTheStepsARunWould) {
     const Output pruned = Cli({QStringLiteral("history"), QStringLiteral("--prune")});
     EXPECT_EQ(pruned.code, 0) << pruned.err.toStdString();
     EXPECT_EQ(pruned.err, QString());
-    EXPECT_TRUE(pruned.out.startsWith(QStringLiteral("pruned %1 step").arg(c.pruned))) << pruned.out.toStdString();
+    EXPECT_TRUE(pruned.out.startsWith(QStringLiteral("pruned %1 step").arg(c.pruned)))
+        << pruned.out.toStdString();
     std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), nullptr);
     ASSERT_TRUE(history.has_value());
     EXPECT_EQ(StepCount(*history), static_cast<qint64>(c.step_ages_days.size()) - c.pruned);
@@ -129,7 +134,8 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
     std::optional<HistoryDb> history = HistoryDb::Open(file, nullptr);
     ASSERT_TRUE(history.has_value());
     const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
-    for (int i = 0; i < 300; ++i) AddRun(*history, i % 2 == 0 ? QStringLiteral("alice") : QStringLiteral("Bob"), start, {start});
+    for (int i = 0; i < 300; ++i)
+      AddRun(*history, i % 2 == 0 ? QStringLiteral("alice") : QStringLiteral("Bob"), start, {start});
   }
   QFile bytes(file);
   ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
@@ -144,7 +150,8 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "--json" : "plain");
     QFile::remove(file);
-    for (const QString& aside : QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.damaged-*")}))
+    for (const QString& aside :
+         QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.damaged-*")}))
       QFile::remove(QFileInfo(file).absolutePath() + u'/' + aside);
     QFile again(file);
     ASSERT_TRUE(again.open(QIODevice::WriteOnly));
@@ -167,10 +174,11 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
       EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Bob\t"))) << lines[1].toStdString();
     }
     // Set aside, kept whole, and the member told where.
-    const QStringList aside =
-        QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files);
+    const QStringList aside = QDir(QFileInfo(file).absolutePath())
+                                  .entryList({QStringLiteral("history.sqlite.damaged-*")}, QDir::Files);
     ASSERT_FALSE(aside.isEmpty());
-    const QString kept = QFileInfo(file).absolutePath() + u'/' + aside.filter(QRegularExpression(QStringLiteral("\\d$"))).value(0);
+    const QString kept = QFileInfo(file).absolutePath() + u'/' +
+                         aside.filter(QRegularExpression(QStringLiteral("\\d$"))).value(0);
     EXPECT_TRUE(status.err.contains(kept)) << status.err.toStdString();
     QFile kept_file(kept);
     ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
