@@ -1133,5 +1133,173 @@ Commands (each takes --help):</source>
         <source>the notification service refused the notice (%1)</source>
         <translation>通知服务拒绝了通知（%1）</translation>
     </message>
+    <message>
+        <source>qinglan-cli logout NAME: forgets the account&apos;s kept session, so that its next run logs in with the password again. The account and its password stay.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>forgot the kept session of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no session of %1 was kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be written; the session may still be kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not set</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <source>a text without %1</source>
+        <translation>没有 %1 的文本</translation>
+    </message>
+    <message>
+        <source>a page without the block from %1 to a row of 25 hyphens</source>
+        <translation>没有从 %1 到一行 25 个连字符那一段的网页</translation>
+    </message>
+    <message>
+        <source>no server-info text from %1</source>
+        <translation>没有取得服务器信息文本：%1</translation>
+    </message>
+    <message>
+        <source>no server-info source gave a usable text, so no account was run; check the network and the settings ServerInfoSource1 to 3, then run again</source>
+        <translation>没有一个服务器信息来源给出可用的文本，所以没有运行任何账号；请检查网络和设置 ServerInfoSource1 到 3，然后再运行</translation>
+    </message>
+    <message>
+        <source>the server information names another version of Qinglan, so no account was run; update Qinglan, then run again</source>
+        <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
+    </message>
+    <message>
+        <source>the key is in the keyring</source>
+        <translation>密钥在密钥环里</translation>
+    </message>
+    <message>
+        <source>the key is in %1</source>
+        <translation>密钥在 %1 里</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in the keyring</source>
+        <translation>还没有密钥：第一个记住的密码会在密钥环里生成一个</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in %1</source>
+        <translation>还没有密钥：第一个记住的密码会在 %1 里生成一个</translation>
+    </message>
+    <message>
+        <source>the keyring %1; the key stays where it is</source>
+        <translation>密钥环%1；密钥留在原处</translation>
+    </message>
+    <message>
+        <source>%1 is not a plain file that only you may write; nothing moved</source>
+        <translation>%1 不是只有你可以写的普通文件；什么也没有移动</translation>
+    </message>
+    <message>
+        <source>the key could not be put into the keyring and read back; it stays in %1</source>
+        <translation>无法把密钥放入密钥环并读回；它留在 %1 里</translation>
+    </message>
+    <message>
+        <source>the key could not be written to %1 and read back; it stays in the keyring</source>
+        <translation>无法把密钥写入 %1 并读回；它留在密钥环里</translation>
+    </message>
+    <message>
+        <source>the passwords of %1 could not all be sealed again under the keyring&apos;s key and checked; both keys are kept and both tried</source>
+        <translation>%1 的密码未能全部用密钥环的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the keyring&apos;s passwords could not all be sealed again under the key of %1 and checked; both keys are kept and both tried</source>
+        <translation>密钥环的密码未能全部用 %1 的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the choice could not be written to %1</source>
+        <translation>无法把选择写入 %1</translation>
+    </message>
+    <message>
+        <source>the key is in the keyring, but %1 could not be removed</source>
+        <translation>密钥已在密钥环里，但无法删除 %1</translation>
+    </message>
+    <message>
+        <source>the key is in %1, but the keyring&apos;s copy could not be removed: the keyring %2</source>
+        <translation>密钥已在 %1 里，但无法删除密钥环里的副本：密钥环%2</translation>
+    </message>
+    <message>
+        <source>; %1 password(s) the other key sealed were sealed again under it and the other key removed</source>
+        <translation>；另一个密钥加密的 %1 个密码已用它重新加密，另一个密钥已删除</translation>
+    </message>
+    <message>
+        <source>; %1 saved password(s) neither key opens stay as they are (log in to save them again)</source>
+        <translation>；两个密钥都打不开的 %1 个已保存密码保持原样（重新登陆即可再次保存）</translation>
+    </message>
+    <message>
+        <source>answers</source>
+        <translation>有应答</translation>
+    </message>
+    <message>
+        <source>was not asked</source>
+        <translation>未被询问</translation>
+    </message>
+    <message>
+        <source>cannot be reached (no session bus)</source>
+        <translation>无法连接（没有会话总线）</translation>
+    </message>
+    <message>
+        <source>is not there (no Secret Service or KWallet on the session bus)</source>
+        <translation>不存在（会话总线上没有 Secret Service 或 KWallet）</translation>
+    </message>
+    <message>
+        <source>has no default collection to keep the key in</source>
+        <translation>没有可以保存密钥的默认集合</translation>
+    </message>
+    <message>
+        <source>is locked</source>
+        <translation>已锁定</translation>
+    </message>
+    <message>
+        <source>keeps what it is given only until the session ends (its default collection is the session one)</source>
+        <translation>只把交给它的内容保存到会话结束（它的默认集合是会话集合）</translation>
+    </message>
+    <message>
+        <source>did not answer within 10 s</source>
+        <translation>10 秒内没有应答</translation>
+    </message>
+    <message>
+        <source>refused access</source>
+        <translation>拒绝了访问</translation>
+    </message>
+    <message>
+        <source>did not answer</source>
+        <translation>没有应答</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords is kept in %1: the keyring %2</source>
+        <translation>记住的密码的密钥保存在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring %1, and there is no key file (%2): passwords sealed with the keyring&apos;s key cannot be opened in this run</source>
+        <translation>密钥环%1，也没有密钥文件（%2）：用密钥环的密钥加密的密码本次无法打开</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords moved from %1 into the keyring</source>
+        <translation>记住的密码的密钥已从 %1 移入密钥环</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring did not give the same key back</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环没有交回同一个密钥</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring %2</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring kept the key of remembered passwords only for this session; it is copied into %1</source>
+        <translation>密钥环只把记住的密码的密钥保存到本次会话结束；已把它复制到 %1</translation>
+    </message>
+    <message>
+        <source>made owner-only, since others could read them: %1</source>
+        <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
+    </message>
 </context>
 </TS>

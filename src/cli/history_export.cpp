@@ -72,6 +72,8 @@ void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::st
   }
   key("outcome");
   JsonString(OutcomeName(run.outcome), out);
+  key("reason");
+  JsonString(ReasonName(run.reason), out);
   key("detail");
   JsonString(run.detail, out);
   key("points_before");

@@ -11,7 +11,7 @@ namespace qinglan {
 
 AccountRun::~AccountRun() {
   if (!ended_) {
-    tally_.Interrupt(QStringLiteral(u"the run was stopped before its end"));
+    tally_.Interrupt(RunReason::kDropped);
     End();
   }
   auto& open = service_.open_;
@@ -25,11 +25,63 @@ void AccountRun::Step(const StepReport& report) {
                 report.kind == StepKind::kClaimed);
 }
 
+LoginResult AccountRun::LogIn(Session& session, const Services& services, const LoginForm& form) {
+  LoginResult result = SendLogin(session, services, form);
+  tally_.Login(result);
+  return result;
+}
+
+Bytes AccountRun::CaptchaPicture(Session& session, const Services& services) {
+  Bytes picture = FetchCaptchaPicture(session, services);
+  tally_.Answered(!picture.empty());
+  return picture;
+}
+
+PointsReading AccountRun::Points(Session& session, const Services& services, bool before) {
+  PointsReading reading = RefreshPoints(session, services);
+  tally_.Points(reading, before);
+  return reading;
+}
+
+bool AccountRun::VisitAfterLogin(Session& session, const Services& services) {
+  const bool answered = qinglan::VisitAfterLogin(session, services);
+  tally_.Answered(answered);
+  return answered;
+}
+
+SignInResult AccountRun::SignIn(Session& session, const Services& services) {
+  SignInResult result = qinglan::SignIn(session, services);
+  tally_.SignIn(result);
+  return result;
+}
+
+bool AccountRun::RunTasks(TaskRunHooks& hooks, Session& session, const Services& services) {
+  // The front end's hooks, with each step recorded before they hear of it.
+  class Recorded final : public TaskRunHooks {
+   public:
+    Recorded(AccountRun& run, TaskRunHooks& hooks) : run_(run), hooks_(hooks) {}
+    [[nodiscard]] bool IsTicked(TaskBox box) const override { return hooks_.IsTicked(box); }
+    void RunStarted(int steps, int pause_seconds) override { hooks_.RunStarted(steps, pause_seconds); }
+    void StepDone(const StepReport& report, bool shown) override {
+      run_.Step(report);
+      hooks_.StepDone(report, shown);
+    }
+    void TaskEnded(const TaskEntry& entry) override { hooks_.TaskEnded(entry); }
+    void CatalogueEnded(const TaskCatalogue& catalogue) override { hooks_.CatalogueEnded(catalogue); }
+    [[nodiscard]] bool Stop() const override { return hooks_.Stop(); }
+
+   private:
+    AccountRun& run_;
+    TaskRunHooks& hooks_;
+  } recorded(*this, hooks);
+  return qinglan::RunTasks(recorded, session, services);
+}
+
 RunEnd AccountRun::End() {
-  if (ended_) return refused_ ? refusal_ : tally_.Decide();
+  if (ended_) return refused_ ? refusal_ : end_;
   ended_ = true;
   if (refused_) return refusal_;
-  const RunEnd end = tally_.Decide();
+  const RunEnd end = end_ = tally_.Decide();
   if (writer_) {
     // A write the file refused while the run went on is tried again here, with the end.
     const RunWritten written = writer_->End(end);
@@ -73,8 +125,10 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
     std::optional<AccountRunLock> taken = AccountRunLock::TryLockIn(lock_folder_, account, &held, &why);
     if (!taken) {
       run->refused_ = true;
-      run->refusal_.outcome = why == RunLockFailure::kHeld ? Outcome::kSkipped : Outcome::kFailed;
+      run->refusal_.reason = why == RunLockFailure::kHeld ? RunReason::kHeld : RunReason::kNoLock;
+      run->refusal_.outcome = OutcomeOf(run->refusal_.reason);
       run->refusal_.detail = held;
+      run->refusal_.account = account;
       if (HistoryDb* history = History()) {
         RunWriter writer(history, account, front_end_);
         const RunWritten written = writer.End(run->refusal_);
@@ -92,12 +146,18 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
   return run;
 }
 
+RunEnd RunService::NotStarted(const QString& account) {
+  const std::unique_ptr<AccountRun> run = Begin(account);
+  run->Interrupt(RunReason::kNotStarted);
+  return run->End();
+}
+
 void RunService::LoggedOut() {
   for (AccountRun* run : open_) run->tally_.LoggedOut();
 }
 
-void RunService::InterruptAll(const QString& why) {
-  for (AccountRun* run : open_) run->tally_.Interrupt(why);
+void RunService::InterruptAll(RunReason reason, const QString& detail) {
+  for (AccountRun* run : open_) run->tally_.Interrupt(reason, detail);
 }
 
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
@@ -114,54 +174,47 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   if (bound != nullptr) bound->Watch(&services.web);
   const auto finish = [&] {
     result.end = run->End();
-    result.tasks_claimed = run->Tally().TasksClaimed();
+    result.tasks_claimed = run->TasksClaimed();
     result.write_error = run->WriteError();
     return result;
   };
   if (run->Refused()) return finish();
-  RunTally& tally = run->Tally();
   const auto bound_reached = [&] {
     if (bound == nullptr || !bound->Reached()) return false;
-    tally.Interrupt(QString::fromUtf16(kRunBoundReached), Outcome::kFailed);
+    run->Interrupt(RunReason::kRunBound);
     return true;
   };
   if (account.password.empty()) {
-    tally.NeedsYou((account.password_unreadable
-                        ? QStringLiteral(u"the remembered password cannot be opened: run %1")
-                        : QStringLiteral(u"no remembered password: run %1"))
-                       .arg(LoginCommand(run->Account())));
+    run->NeedsYou(account.password_unreadable ? RunReason::kPasswordUnreadable : RunReason::kNoPassword);
     return finish();
   }
 
   // A session of its own: nothing of another account's.
   Session session;
   const LoginResult login =
-      SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
-  tally.Login(login);
+      run->LogIn(session, services, LoginForm{account.name, account.password, false, {}});
   // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
   const bool cut =
       (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
       bound_reached();
   if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
     if (report.login) report.login(login, nullptr);
-    ForgetSession(session);
+    AccountRun::LogOut(session);
     return finish();
   }
-  const PointsReading before = RefreshPoints(session, services);
-  tally.Points(before, true);
+  const PointsReading before = run->Points(session, services, true);
   if (report.login) report.login(login, &before);
-  tally.Answered(VisitAfterLogin(session, services));
+  run->VisitAfterLogin(session, services);
 
-  if (!tally.SiteIsSilent() && !bound_reached()) {
-    const SignInResult sign_in = SignIn(session, services);
-    tally.SignIn(sign_in);
+  if (!run->SiteIsSilent() && !bound_reached()) {
+    const SignInResult sign_in = run->SignIn(session, services);
     if (report.sign_in) report.sign_in(sign_in);
   }
 
-  if (!account.boxes.empty() && !tally.SiteIsSilent() && !bound_reached()) {
+  if (!account.boxes.empty() && !run->SiteIsSilent() && !bound_reached()) {
     class Hooks final : public TaskRunHooks {
      public:
-      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
+      Hooks(const AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
             std::function<bool()> bound_reached)
           : run_(r), account_(a), report_(rep), bound_reached_(std::move(bound_reached)) {}
       [[nodiscard]] bool IsTicked(TaskBox box) const override {
@@ -171,25 +224,24 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
         if (report_.tasks_started) report_.tasks_started(steps, pause_seconds);
       }
       void StepDone(const StepReport& report, bool) override {
-        run_.Step(report);
         if (report_.step) report_.step(report);
       }
       // An unattended run spends no pauses on a site that stopped answering, nor past its bound.
-      [[nodiscard]] bool Stop() const override { return run_.Tally().SiteIsSilent() || bound_reached_(); }
+      [[nodiscard]] bool Stop() const override { return run_.SiteIsSilent() || bound_reached_(); }
 
      private:
-      AccountRun& run_;
+      const AccountRun& run_;
       const UnattendedAccount& account_;
       const UnattendedReport& report_;
       std::function<bool()> bound_reached_;
     } hooks(*run, account, report, bound_reached);
-    RunTasks(hooks, session, services);
+    run->RunTasks(hooks, session, services);
     if (report.tasks_ended) report.tasks_ended();
   }
 
-  if (!tally.SiteIsSilent() && !bound_reached()) tally.Points(RefreshPoints(session, services), false);
-  ForgetSession(session);
-  const RunEnd end = tally.Decide();
+  if (!run->SiteIsSilent() && !bound_reached()) run->Points(session, services, false);
+  AccountRun::LogOut(session);
+  const RunEnd end = run->Decided();
   if (report.points) report.points(end.points_before, end.points_after);
   return finish();
 }

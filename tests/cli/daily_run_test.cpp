@@ -184,7 +184,7 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
   // alice: one login and nothing more (no picture: nobody is there to read it).
   ASSERT_EQ(parts[0].size(), 1u);
   EXPECT_TRUE(
-      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha: run `qinglan-cli login alice`"));
+      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha; run `qinglan-cli login alice`"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
 
@@ -195,14 +195,14 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
   EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password (" + Utf8("密码错误") +
-                             "): run `qinglan-cli login qinglan`"));
+                             "); run `qinglan-cli login qinglan`"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
   named.accounts = {"alice"};
   EXPECT_EQ(Run(named), kExitNeedsYou);
   EXPECT_TRUE(PerLogin().empty());
-  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password: run `qinglan-cli login alice`"));
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password; run `qinglan-cli login alice`"));
 
   named.accounts = {"nobody"};
   EXPECT_EQ(Run(named), kExitUsage);
@@ -214,11 +214,12 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   QString message;
   const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
   ASSERT_TRUE(held) << message.toStdString();
-  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitDone);
+  // Not every account asked for was done: the exit code says one was skipped.
+  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitSkipped);
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
-  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another Qinglan run"));
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another run holds the account: another Qinglan run"));
 }
 
 // The server-info check runs once when a source is set and not at all when none is; when every source
@@ -259,7 +260,10 @@ TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(PerLogin().size(), static_cast<std::size_t>(c.logins));
   }
-  EXPECT_TRUE(reporter_.Said(Utf8("qinglan-cli: 获取服务器信息失败,请检查网络或重新打开")));
+  // In the command line's words, not the window's message box text.
+  EXPECT_TRUE(
+      reporter_.Said("qinglan-cli: no server-info source gave a usable text, so no account was run; "
+                     "check the network and the settings ServerInfoSource1 to 3, then run again"));
   EXPECT_TRUE(reporter_.Said("qinglan-cli: no server-info text from ServerInfoSource1 " + source1 +
                              ": no reply; ServerInfoSource2 http://" + site_.Address("/serverinfo/2") +
                              ": no reply; ServerInfoSource3 http://" + site_.Address("/serverinfo/3") +
@@ -319,26 +323,27 @@ TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
 // a row the account's run spends no more requests or pauses on it.
 TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
   Save("qinglan", "practice", true);
-  const std::string silent = "the site did not answer 3 requests in a row";
+  const std::string silent = "the site stopped answering";
   const struct {
     const char* name;
     const char* switch_name;
     const char* value;
     TaskChoice::Kind tasks;
     std::string why;
+    RunReason reason;
     bool points_before_read;
     bool points_after_read;
     bool signed_in;
     std::size_t requests;  // after the login
     std::size_t pauses;
   } cases[] = {
-      {"silent after the login", "silent_after", "0", TaskChoice::Kind::kDefault, silent, false, false, false,
-       3, 0},
+      {"silent after the login", "silent_after", "0", TaskChoice::Kind::kDefault, silent,
+       RunReason::kSiteSilent, false, false, false, 3, 0},
       // The points, the visit, the sign-in and two steps answered; three steps not, and no pause after them.
-      {"silent in the middle of the tasks", "silent_after", "5", TaskChoice::Kind::kDefault, silent, true,
-       false, true, 8, 4},
+      {"silent in the middle of the tasks", "silent_after", "5", TaskChoice::Kind::kDefault, silent,
+       RunReason::kSiteSilent, true, false, true, 8, 4},
       {"the sign-in answered 请先登录", "signin", "logged_out", TaskChoice::Kind::kNone,
-       "the site answered as to someone not logged in", true, true, false, 4, 0},
+       "the site answered as to someone not logged in", RunReason::kNotLoggedIn, true, true, false, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,7 +367,7 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
-    EXPECT_EQ(runs[0].detail.toStdString(), c.why);
+    EXPECT_EQ(runs[0].reason, c.reason);
     EXPECT_EQ(runs[0].points_before, c.points_before_read ? std::optional<qint64>(points) : std::nullopt);
     EXPECT_EQ(runs[0].points_after,
               c.points_after_read ? std::optional<qint64>(site_.Points("qinglan")) : std::nullopt);
@@ -404,19 +409,23 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     site_.SetSwitch("trickle_after", "");
 
     // The notice tells both: the one the bound ended, the one it never started.
-    EXPECT_EQ(
-        notify::ComposeNotice(summary).text,
-        QStringLiteral("qinglan: failed: run bound reached\nalice: failed: not started: run bound reached"));
+    EXPECT_EQ(notify::ComposeNotice(summary).text,
+              QStringLiteral("qinglan: failed: the run bound was reached\n"
+                             "alice: failed: not started: the run bound was reached before its turn"));
     EXPECT_TRUE(bound.Reached());
-    EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: run bound reached"));
-    EXPECT_TRUE(reporter_.Said("[2/2 alice] not started: run bound reached"));
+    EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the run bound was reached"));
+    EXPECT_TRUE(reporter_.Said("[2/2 alice] failed: not started: the run bound was reached before its turn"));
     EXPECT_TRUE(reporter_.Said("was reached; 1 account not started")) << reporter_.lines.back();
     EXPECT_EQ(PerLogin().size(), 1u) << "alice was never logged in";
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].account, QStringLiteral("qinglan"));
+    // Every account of the run has its row, the one never reached too.
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].account, QStringLiteral("qinglan"));
+    EXPECT_EQ(runs[1].outcome, Outcome::kFailed);
+    EXPECT_EQ(runs[1].reason, RunReason::kRunBound);
+    EXPECT_EQ(runs[0].account, QStringLiteral("alice"));
     EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
-    EXPECT_EQ(runs[0].detail, QStringLiteral("run bound reached"));
+    EXPECT_EQ(runs[0].reason, RunReason::kNotStarted);
   }
 }
 
@@ -450,7 +459,7 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   ASSERT_EQ(steps.size(), expected.size());
   for (const StepRecord& step : steps) EXPECT_EQ(step.task, QString::fromStdString(Utf8("查看话题")));
   EXPECT_EQ(alice.outcome, Outcome::kNeedsYou);
-  EXPECT_TRUE(alice.detail.contains(QStringLiteral("captcha"))) << alice.detail.toStdString();
+  EXPECT_EQ(alice.reason, RunReason::kCaptchaAsked);
   EXPECT_TRUE(history->Steps(alice.id).empty());
   // Nothing secret in any text the history holds.
   for (const RunRecord& run : runs) {
@@ -476,10 +485,10 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   EXPECT_TRUE(summary.problem.isEmpty());
   ASSERT_EQ(summary.accounts.size(), 2u);
   EXPECT_EQ(summary.accounts[0].account, QStringLiteral("qinglan"));
-  EXPECT_EQ(summary.accounts[0].state, notify::AccountState::kDone);
+  EXPECT_EQ(summary.accounts[0].state, Outcome::kDone);
   EXPECT_EQ(summary.accounts[0].points_gained, std::optional<qint64>(site_.Points("qinglan") - before));
   EXPECT_EQ(summary.accounts[1].account, QStringLiteral("alice"));
-  EXPECT_EQ(summary.accounts[1].state, notify::AccountState::kNeedsYou);
+  EXPECT_EQ(summary.accounts[1].state, Outcome::kNeedsYou);
   EXPECT_EQ(summary.accounts[1].points_gained, std::nullopt);
   EXPECT_TRUE(summary.accounts[1].reason.startsWith(u"the site asks for a captcha"))
       << summary.accounts[1].reason.toStdString();
@@ -631,8 +640,8 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   const qsizetype zoe = out.indexOf(QStringLiteral("zoe\tnot signed in\ttasks 0\tpoints ?\tfailed: ") +
                                     QStringLiteral(u"网络错误"));
   const qsizetype alice = out.indexOf(QStringLiteral("\nalice\tsigned in\ttasks 1\tpoints 42 (+2 today)\n"));
-  const qsizetype bob =
-      out.indexOf(QStringLiteral("\nbob\tnot signed in\ttasks 0\tpoints ?\tfailed: the window was closed\n"));
+  const qsizetype bob = out.indexOf(
+      QStringLiteral("\nbob\tnot signed in\ttasks 0\tpoints ?\tinterrupted: the window was closed\n"));
   EXPECT_TRUE(zoe == 0 && zoe < alice && alice < bob) << f.out;
   EXPECT_FALSE(out.contains(QStringLiteral("carol"))) << f.out;
 

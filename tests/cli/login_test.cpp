@@ -279,13 +279,16 @@ TEST_F(LoginTest, TypedOnATerminal) {
        {"9999", "9999", "9999"},
        kExitNeedsYou,
        {"none of 3 captcha answers was taken; nothing was saved. Run `qinglan-cli login alice` again"}},
+      // Once in the captcha round, a refusal is answered with the site's reason and a new picture, as the
+      // window stays in its captcha state: three answers at most.
       {"the right answer and a refused password",
        "always",
        "",
        "wrong",
-       {kRight},
+       {kRight, kRight, kRight},
        kExitNeedsYou,
-       {"the site refused the password for alice: " + Utf8("密码错误")}},
+       {"the captcha was not accepted: " + Utf8("密码错误"), "the site asks for a captcha (3 of 3)",
+        "none of 3 captcha answers was taken; nothing was saved"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,7 +421,7 @@ TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
   ASSERT_TRUE(held) << message.toStdString();
   const Finished f = Piped(
       {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
-  EXPECT_EQ(f.code, kExitFailed) << f.err;
+  EXPECT_EQ(f.code, kExitSkipped) << f.err;
   EXPECT_NE(f.err.find("is working on this account; try again when it has ended"), std::string::npos)
       << f.err;
   EXPECT_TRUE(LoginRequests().empty());
@@ -515,7 +518,9 @@ TEST_F(LoginTest, TheLoginIsRecordedAsTheWindowsIs) {
                 .code,
             kExitNeedsYou);
   Finished status = Piped({QStringLiteral("status")}, {});
-  EXPECT_NE(status.out.find("needs you: the site asks for a captcha: run `qinglan-cli login alice`"),
+  EXPECT_NE(status.out.find(
+                "needs you: the site asks for a captcha, and there was no terminal to answer it on; run "
+                "`qinglan-cli login alice`"),
             std::string::npos)
       << status.out;
 

@@ -41,7 +41,7 @@ std::string U8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
 }
 
-AccountNotice Account(const char16_t* name, AccountState state, std::optional<qint64> gained = std::nullopt,
+AccountNotice Account(const char16_t* name, Outcome state, std::optional<qint64> gained = std::nullopt,
                       const char16_t* reason = u"", const char16_t* command = u"") {
   return {QString::fromUtf16(name), state, gained, QString::fromUtf16(reason), QString::fromUtf16(command)};
 }
@@ -71,31 +71,32 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
     const char16_t* text;
   } cases[] = {
       {"every account done",
-       {{Account(u"qinglan", AccountState::kDone, 2), Account(u"bob", AccountState::kDone, 1)}, {}, false, 0},
+       {{Account(u"qinglan", Outcome::kDone, 2), Account(u"bob", Outcome::kDone, 1)}, {}, false, 0},
        u"Qinglan: 2 done",
        u"qinglan: done, +2 points\nbob: done, +1 point"},
       {"one needs you, one failed, one skipped, one done with points unknown",
-       {{Account(u"qinglan", AccountState::kDone),
-         Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                 u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明"),
-         Account(u"carol", AccountState::kFailed, std::nullopt,
-                 u"the site did not answer 3 requests in a row"),
-         Account(u"dave", AccountState::kSkipped, std::nullopt, u"another Qinglan run holds it")},
+       {{Account(u"qinglan", Outcome::kDone),
+         Account(u"小明", Outcome::kNeedsYou, std::nullopt, u"the site asks for a captcha",
+                 u"qinglan-cli login 小明"),
+         Account(u"carol", Outcome::kFailed, std::nullopt, u"the site did not answer 3 requests in a row"),
+         Account(u"dave", Outcome::kSkipped, std::nullopt, u"another Qinglan run holds it"),
+         Account(u"erin", Outcome::kInterrupted, std::nullopt, u"stopped by SIGTERM")},
         {},
         false,
         3},
-       u"Qinglan: 1 done, 1 needs you, 1 failed, 1 skipped",
+       u"Qinglan: 1 done, 1 needs you, 1 failed, 1 interrupted, 1 skipped",
        u"qinglan: done, points unknown\n"
        u"小明: needs you: the site asks for a captcha; answer with: qinglan-cli login 小明\n"
        u"carol: failed: the site did not answer 3 requests in a row\n"
-       u"dave: skipped: another Qinglan run holds it"},
+       u"dave: skipped: another Qinglan run holds it\n"
+       u"erin: interrupted: stopped by SIGTERM"},
       {"no account ran",
        {{}, QStringLiteral(u"no saved account has a remembered password"), true, 3},
        u"Qinglan: needs you",
        u"no saved account has a remembered password"},
       {"the site's control characters and a name a shell must quote",
-       {{Account(u"eve x", AccountState::kNeedsYou, std::nullopt,
-                 u"refused (\x1b[2J\nfake): run `qinglan-cli login 'eve x'`", u"qinglan-cli login 'eve x'")},
+       {{Account(u"eve x", Outcome::kNeedsYou, std::nullopt, u"refused (\x1b[2J\nfake)",
+                 u"qinglan-cli login 'eve x'")},
         {},
         false,
         3},
@@ -122,13 +123,12 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
   }
 
   // The document byte for byte, its keys in their order.
-  const Notice mixed = ComposeNotice(
-      {{Account(u"qinglan", AccountState::kDone, 2),
-        Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明")},
-       {},
-       false,
-       3});
+  const Notice mixed = ComposeNotice({{Account(u"qinglan", Outcome::kDone, 2),
+                                       Account(u"小明", Outcome::kNeedsYou, std::nullopt,
+                                               u"the site asks for a captcha", u"qinglan-cli login 小明")},
+                                      {},
+                                      false,
+                                      3});
   EXPECT_EQ(
       mixed.json,
       U8(u8R"({"title":"Qinglan: 1 done, 1 needs you","text":"qinglan: done, +2 points\n小明: needs you: )"
@@ -139,10 +139,10 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
 }
 
 TEST(Compose, ProblemsAloneAreToldUnlessAlwaysOrNever) {
-  const RunSummary done{{Account(u"a", AccountState::kDone, 1)}, {}, false, 0};
-  const RunSummary skipped{{Account(u"a", AccountState::kSkipped)}, {}, false, 0};
-  const RunSummary needs_you{{Account(u"a", AccountState::kNeedsYou)}, {}, false, 3};
-  const RunSummary failed{{Account(u"a", AccountState::kFailed)}, {}, false, 1};
+  const RunSummary done{{Account(u"a", Outcome::kDone, 1)}, {}, false, 0};
+  const RunSummary skipped{{Account(u"a", Outcome::kSkipped)}, {}, false, 0};
+  const RunSummary needs_you{{Account(u"a", Outcome::kNeedsYou)}, {}, false, 3};
+  const RunSummary failed{{Account(u"a", Outcome::kFailed)}, {}, false, 1};
   const RunSummary none_ran{{}, QStringLiteral(u"the server-info check failed"), false, 1};
   using When = NotifySettings::When;
   for (const RunSummary* summary : {&done, &skipped}) {
@@ -604,11 +604,11 @@ TEST(DesktopOnABus, TheNotificationServiceGetsTheNotice) {
   ASSERT_TRUE(receiver.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
   ASSERT_TRUE(receiver.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-  const Notice notice = ComposeNotice({{Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                                                u"refused <b>&</b>", u"qinglan-cli login 小明")},
-                                       {},
-                                       false,
-                                       3});
+  const Notice notice = ComposeNotice(
+      {{Account(u"小明", Outcome::kNeedsYou, std::nullopt, u"refused <b>&</b>", u"qinglan-cli login 小明")},
+       {},
+       false,
+       3});
   const std::vector<ChannelResult> results = SendNotice(notice, NotifySettings{});
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);

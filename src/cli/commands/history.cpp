@@ -9,6 +9,7 @@
 #include "cli/daily_run.h"
 #include "cli/history_export.h"
 #include "cli/output.h"
+#include "cli/reasons.h"
 
 namespace qinglan::cli {
 namespace {
@@ -111,7 +112,7 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
       if (!run.sign_in_reply.isEmpty()) {
         line += u'\t' + QCoreApplication::translate("qinglan-cli", "sign-in: %1").arg(run.sign_in_reply);
       }
-      if (!run.detail.isEmpty()) line += QStringLiteral("\t") + run.detail;
+      if (const QString why = ReasonWords(run.reason, run.detail); !why.isEmpty()) line += u'\t' + why;
       QString text = Shown(line) + u'\n';
       for (const StepRecord& step : steps) {
         text += Shown(QStringLiteral("    ") + step.task +

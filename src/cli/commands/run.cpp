@@ -5,6 +5,7 @@
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/notices.h"
 #include "cli/output.h"
 #include "cli/progress.h"
@@ -96,7 +97,7 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   RecordInto(service, env);
   notify::RunSummary summary;
   const int code = RunDaily(options, env, &summary);
-  if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) Err(notice->cli);
+  SayPasswordKeyNotices();
   // Old steps go after each real run, so the file stays the size of the days kept.
   if (!options.dry_run) {
     if (HistoryDb* history = service.History())

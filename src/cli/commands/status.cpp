@@ -8,6 +8,8 @@
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
 #include "cli/output.h"
+#include "cli/reasons.h"
+#include "runs/run_tally.h"
 
 namespace qinglan::cli {
 namespace {
@@ -40,7 +42,7 @@ class StatusCommand final : public Command {
       QCoreApplication::translate(
           "qinglan-cli",
           "As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain "
-          "(null when unknown), last_outcome (null when it never ran) and detail.")};
+          "(null when unknown), last_outcome (null when it never ran), reason and detail.")};
 };
 
 int StatusCommand::Run(const QCommandLineParser& parser) {
@@ -60,6 +62,8 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
           {QStringLiteral("last_outcome"),
            day.last_outcome ? QJsonValue(OutcomeName(*day.last_outcome)) : QJsonValue()},
           {QStringLiteral("detail"), day.last_detail},
+          {QStringLiteral("reason"),
+           day.last_outcome ? QJsonValue(ReasonName(day.last_reason)) : QJsonValue()},
       });
     }
     OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
@@ -84,12 +88,11 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
                   .arg(*day.gain);
     }
     if (day.needs_attention) {
-      line += u'\t' + QCoreApplication::translate("qinglan-cli", "needs you: %1").arg(day.last_detail);
+      line += u'\t' + QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
+                          .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
+                               LoginCommand(day.account));
     }
-    if (Failed(day)) {
-      line += u'\t' + QCoreApplication::translate("qinglan-cli", "failed: %1")
-                          .arg(day.last_detail.isEmpty() ? OutcomeName(*day.last_outcome) : day.last_detail);
-    }
+    if (Failed(day)) line += u'\t' + EndWords(*day.last_outcome, day.last_reason, day.last_detail);
     Out(line);
   }
   return kExitDone;
