@@ -198,20 +198,6 @@ points %3</source>
         <translation>图片已损坏</translation>
     </message>
     <message>
-        <source>Exit codes:
-  0  every account done
-  1  some account failed (no network, the site did not answer)
-  2  a wrong argument or setting
-  3  some account needs you (a captcha, a refused password, no usable remembered password)
-The other accounts always run.</source>
-        <translation>退出码：
-  0  每个账号都已完成
-  1  有账号失败（没有网络，网站没有回复）
-  2  参数或设置有误
-  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
-其余账号总会照常运行。</translation>
-    </message>
-    <message>
         <source>cannot make a temporary folder to read the history in</source>
         <translation>无法建立读取历史记录用的临时文件夹</translation>
     </message>
@@ -336,10 +322,6 @@ The other accounts always run.</source>
         <translation>qinglan-cli status：根据历史记录，列出每个已保存账号（按账号文件中的顺序）以及今天运行过的其他账号今天的状态：是否已签到、领取的任务数、积分和今日增加，以及是否需要你处理、最近一次运行是否失败及原因。</translation>
     </message>
     <message>
-        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran) and detail.</source>
-        <translation>以 JSON 输出：对象数组，含 account、signed_in、tasks_claimed、points 和 gain（未知时为 null）、last_outcome（从未运行时为 null）以及 detail。</translation>
-    </message>
-    <message>
         <source>No saved account and no run today: run `qinglan-cli run`, or a one-click run in the window.</source>
         <translation>没有已保存的账号，今天也没有运行：运行 `qinglan-cli run`，或在窗口里一键完成。</translation>
     </message>
@@ -362,10 +344,6 @@ The other accounts always run.</source>
     <message>
         <source> (%1%2 today)</source>
         <translation> (今日 %1%2)</translation>
-    </message>
-    <message>
-        <source>needs you: %1</source>
-        <translation>需要你处理: %1</translation>
     </message>
     <message>
         <source>failed: %1</source>
@@ -562,18 +540,6 @@ The other accounts always run.</source>
     <message>
         <source>dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent</source>
         <translation>演练：%1，服务器信息检查之后共 %2 个请求，暂停共 %3；什么也没有发送</translation>
-    </message>
-    <message>
-        <source>not started: run bound reached</source>
-        <translation>未开始：已到运行时限</translation>
-    </message>
-    <message>
-        <source>interrupted: %1</source>
-        <translation>中断: %1</translation>
-    </message>
-    <message>
-        <source>skipped: %1</source>
-        <translation>跳过: %1</translation>
     </message>
     <message>
         <source>the history lost a write: %1</source>
@@ -780,14 +746,6 @@ Exit codes:
     <message>
         <source>the site refused the password for %1: %2; nothing was saved</source>
         <translation>网站拒绝了 %1 的密码：%2；什么也没有保存</translation>
-    </message>
-    <message>
-        <source>the login service did not answer; nothing was saved</source>
-        <translation>登陆服务没有回复；什么也没有保存</translation>
-    </message>
-    <message>
-        <source>the login was answered from another address; nothing was saved</source>
-        <translation>登陆的回复来自别的地址；什么也没有保存</translation>
     </message>
     <message>
         <source>did not end within %1 s</source>
@@ -1300,6 +1258,174 @@ Commands (each takes --help):</source>
     <message>
         <source>made owner-only, since others could read them: %1</source>
         <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+  0  every account done
+  1  some account failed (no network, the site did not answer)
+  2  a wrong argument or setting
+  3  some account needs you (a captcha, a refused password, no usable remembered password)
+  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP
+The other accounts always run.</source>
+        <translation>退出码：
+  0  每个账号都已完成
+  1  有账号失败（没有网络，网站没有回复）
+  2  参数或设置有误
+  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
+  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129
+其余账号总会照常运行。</translation>
+    </message>
+    <message>
+        <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
+        <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
+    </message>
+    <message>
+        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran), reason and detail.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; run `%2`</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation type="unfinished">完成</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished">失败</translation>
+    </message>
+    <message>
+        <source>needs you</source>
+        <translation type="unfinished">需要你处理</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation type="unfinished">跳过</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation type="unfinished">中断</translation>
+    </message>
+    <message>
+        <source>the site refused the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site refused the password (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha answer was taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha, and there was no terminal to answer it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no remembered password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the remembered password cannot be opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login service did not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login was answered from another address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha picture came back that could be shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site stopped answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site answered as to someone not logged in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy; try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy (%1); try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run bound was reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not started: the run bound was reached before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the history lost a write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logged out during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the window was closed during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by a signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its process ended before the run did</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was given up before its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished">%1、%2 {1:?}</translation>
     </message>
 </context>
 </TS>

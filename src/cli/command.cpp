@@ -15,18 +15,53 @@ QString ExitCodes() {
       "  1  some account failed (no network, the site did not answer)\n"
       "  2  a wrong argument or setting\n"
       "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
+      "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n"
       "The other accounts always run.");
+}
+
+namespace {
+
+// What the member wrote for an option the parser does not know: "-dash", "--pasword-stdin".
+QString WrittenOption(const QStringList& arguments, const QString& name) {
+  for (const QString& argument : arguments.mid(1)) {
+    if (argument == u"--") break;
+    const QString bare = argument.section(u'=', 0, 0);
+    if (bare == u'-' + name || bare == QStringLiteral("--") + name) return bare;
+  }
+  return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+}  // namespace
+
+QString HelpText(const QCommandLineParser& parser, const QString& called) {
+  QString help = parser.helpText();
+  const QString program = QCoreApplication::arguments().value(0);
+  const qsizetype line_end = help.indexOf(u'\n');
+  const qsizetype at = program.isEmpty() ? -1 : help.left(line_end).indexOf(program);
+  if (at != -1) help.replace(at, program.size(), called);
+  return help;
 }
 
 std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments, const QString& called,
                          int positionals) {
+  // "-dash" is one unknown option, not -d, -a, -s and -h; one-letter options still take one dash.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   if (!parser.parse(arguments)) {
-    Err(called + QStringLiteral(": ") + parser.errorText());
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty()) {
+      Err(called + QStringLiteral(": ") + parser.errorText());
+    } else {
+      Err(called + QStringLiteral(": ") +
+          QCoreApplication::translate("qinglan-cli",
+                                      "%1 is no option of this command; its options are listed by --help "
+                                      "(a long one starts with --)")
+              .arg(WrittenOption(arguments, unknown.first())));
+    }
     Err(QCoreApplication::translate("qinglan-cli", "Try --help."));
     return kExitUsage;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    OutDocument(parser.helpText());
+    OutDocument(HelpText(parser, called));
     return kExitDone;
   }
   if (parser.isSet(QStringLiteral("version"))) {

@@ -779,6 +779,32 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
        false,
        "qinglan-cli: unknown command fly\nTry --help.",
        QStringLiteral(u"qinglan-cli: 未知的命令 fly\n请试试 --help。").toStdString()},
+      // A word after one dash is one option, named as it was written, not its letters one by one.
+      {{QStringLiteral("login"), QStringLiteral("-dash")},
+       kExitUsage,
+       false,
+       "qinglan-cli login: -dash is no option of this command; its options are listed by --help (a long one "
+       "starts with --)\nTry --help.",
+       QStringLiteral(u"qinglan-cli login: -dash 不是这个命令的选项；它的选项见 --help（长选项以 -- "
+                      u"开头）\n请试试 --help。")
+           .toStdString()},
+      // The usage line names the command as typed, not the path the program was started by.
+      {{QStringLiteral("login"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli login [options] NAME\n",
+       QStringLiteral(u"用法：qinglan-cli login [选项] NAME\n").toStdString()},
+      {{QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli [options] command\n",
+       QStringLiteral(u"用法：qinglan-cli [选项] command\n").toStdString()},
+      {{QStringLiteral("run"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n",
+       QStringLiteral(u"  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129\n")
+           .toStdString()},
       {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
        kExitUsage,
        false,

@@ -374,6 +374,20 @@ TEST_F(LoginTest, TheCaptchaIsDrawnInColourOnATrueColourTerminal) {
   EXPECT_EQ(ReadPassword("alice"), "wonder");
 }
 
+// --password-stdin with standard input on a terminal: a person is typing, so the password is asked
+// for and never echoed, as without the option.
+TEST_F(LoginTest, PasswordStdinOnATerminalPromptsWithoutEcho) {
+  PtyProgram program({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
+                     Environment());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.WaitFor("Password for alice: ")) << program.Output();
+  program.Type("wonder");
+  EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
+  EXPECT_EQ(program.Output().find("wonder"), std::string::npos) << "the password was echoed:\n"
+                                                                << program.Output();
+  EXPECT_EQ(ReadPassword("alice"), "wonder");
+}
+
 // --password-stdin: the first line of standard input, its CR LF dropped, the rest left unread; a name
 // given in another ASCII case means the saved account, whose password is now remembered. Without a
 // terminal the program neither waits for one nor guesses: a captcha it cannot show is a
