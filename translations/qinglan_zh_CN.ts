@@ -944,6 +944,10 @@ Commands (each takes --help):</source>
 命令（每个都可加 --help）：</translation>
     </message>
     <message>
+        <source>today unknown: the history was not read</source>
+        <translation>今天的状态未知：没有读到历史记录</translation>
+    </message>
+    <message>
         <source>%1, %2</source>
         <translation>%1、%2</translation>
     </message>
