@@ -1,9 +1,9 @@
 // The profile-file reader and writer over any file content: read, write, read again. A written
 // value reads back (blanks around it and one pair of quotes dropped, as the reader does), the
 // value read and written back reads the same, a refused write leaves the file's bytes alone, no
-// other section's keys change (a name holding "]" included), and the section written is listed. Reading many sections at once gives what reading each one does. Also
-// the password protection on the values: any stored value opens or gives a value without failing,
-// and a protected password opens to itself.
+// other section's keys change (a name holding "]" included), and the section written is listed. Reading many
+// sections at once gives what reading each one does. Also the password protection on the values: any stored
+// value opens or gives a value without failing, and a protected password opens to itself.
 #include "account/profile_file.h"
 
 #include <QString>
