@@ -42,14 +42,16 @@ QString SettingsPrefix(const QProcessEnvironment& env, const QString& working_di
   const CarriedEnvironment carried = EnvironmentToCarry(env, {}, working_dir);
   QString prefix;
   for (const auto& [name, value] : carried.variables) {
-    if (!env.value(QStringLiteral(u"HOME")).isEmpty() && QDir::cleanPath(DefaultOf(name, env)) == value) continue;
+    if (!env.value(QStringLiteral(u"HOME")).isEmpty() && QDir::cleanPath(DefaultOf(name, env)) == value)
+      continue;
     prefix += name + u'=' + ShellWord(value) + u' ';
   }
   return prefix;
 }
 
 QString AnswerCommand(QStringView account) {
-  return SettingsPrefix(QProcessEnvironment::systemEnvironment(), QDir::currentPath()) + LoginCommand(account);
+  return SettingsPrefix(QProcessEnvironment::systemEnvironment(), QDir::currentPath()) +
+         LoginCommand(account);
 }
 
 }  // namespace qinglan::cli
