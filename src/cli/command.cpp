@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "account/key_store.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/output.h"
 
 namespace qinglan::cli {
@@ -89,6 +91,9 @@ int Command::Execute(const QStringList& arguments) {
   parser.addVersionOption();
   AddOptions(parser);
   if (const std::optional<int> end = Parse(parser, arguments, Called(), Positionals())) return *end;
+  // The key and the saved accounts are the member's alone, whichever command meets them.
+  if (const QStringList made = MakeKeyAndAccountFilesPrivate(); !made.isEmpty())
+    Err(QString::fromStdString(KeyNoticeLine({KeyNotice::Kind::kMadePrivate, {}, false, {}, made})));
   return Run(parser);
 }
 
