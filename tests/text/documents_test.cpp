@@ -18,7 +18,12 @@ TEST(JsonWriter, EachLayoutNestedAndEmpty) {
     const char* expected;
   };
   const Case cases[] = {
-      {"empty array", [](JsonWriter& j) { j.BeginArray(); j.End(); }, "[]"},
+      {"empty array",
+       [](JsonWriter& j) {
+         j.BeginArray();
+         j.End();
+       },
+       "[]"},
       {"lines, nested, with an empty array and an inline object",
        [](JsonWriter& j) {
          j.BeginArray();
@@ -41,7 +46,8 @@ TEST(JsonWriter, EachLayoutNestedAndEmpty) {
          j.String("z");
          j.End();
        },
-       "[\n    {\n        \"a\": -1,\n        \"b\": [],\n        \"c\": [\n            {\"x\": true, \"y\": null}\n"
+       "[\n    {\n        \"a\": -1,\n        \"b\": [],\n        \"c\": [\n            {\"x\": true, \"y\": "
+       "null}\n"
        "        ]\n    },\n    \"z\"\n]"},
       {"compact",
        [](JsonWriter& j) {
