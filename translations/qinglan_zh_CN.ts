@@ -912,10 +912,6 @@ Exit codes:
         <translation>超时停止：</translation>
     </message>
     <message>
-        <source>A cron schedule, if any, shows in `crontab -l`.</source>
-        <translation>若有 cron 定时，可在 `crontab -l` 中看到。</translation>
-    </message>
-    <message>
         <source>systemctl --user list-timers failed: </source>
         <translation>systemctl --user list-timers 失败：</translation>
     </message>
@@ -938,6 +934,10 @@ Commands (each takes --help):</source>
         <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
 
 命令（每个都可加 --help）：</translation>
+    </message>
+    <message>
+        <source>today unknown: the history was not read</source>
+        <translation>今天的状态未知：没有读到历史记录</translation>
     </message>
     <message>
         <source>%1, %2</source>
@@ -1256,30 +1256,8 @@ Commands (each takes --help):</source>
         <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
     </message>
     <message>
-        <source>Exit codes: one table for run and login, a run&apos;s the worst of its accounts&apos;:
-  0  every account asked for done
-  1  some account failed or was interrupted (no network, the site did not answer or was busy,
-     the run bound, the history lost a write)
-  2  a wrong argument or setting
-  3  some account needs you (a captcha, a refused password, no usable remembered password)
-  4  some account was skipped: another run holds it
-  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); the account in progress is
-     recorded interrupted
-The other accounts always run.</source>
-        <translation>退出码：run 和 login 共用一张表，一次运行取其中最坏的账号：
-  0  要求的每个账号都已完成
-  1  有账号失败或被中断（没有网络，网站没有回答或正忙，
-     到了运行时限，历史记录丢失了一次写入）
-  2  参数或设置有误
-  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
-  4  有账号被跳过：另一个运行占着它
-  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）；进行中的账号
-     记为中断
-其余账号总会运行。</translation>
-    </message>
-    <message>
-        <source>qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the window does, reading the password on the terminal without echo; when the site asks for a captcha, shows its picture in the terminal (and in a file) and reads the answer, up to three pictures. Then saves the account with its password remembered, as the window&apos;s &quot;remember password&quot; does, for the daily run, and logs out. For login: 0 saved, 1 no reply or not saved, 3 the password refused or the captcha not answered, 4 another run holds the account.</source>
-        <translation>qinglan-cli login NAME（也可写 qinglan-cli accounts add NAME）：像窗口那样登陆该账号，在终端读取密码且不回显；网站要验证码时，在终端（以及一个文件里）显示图片并读取答案，最多三张图片。然后像窗口的“记住密码”那样保存账号并记住密码，供每日运行使用，再退出。login 的退出码：0 已保存，1 没有回应或未保存，3 密码被拒或验证码未答对，4 另一个运行占着该账号。</translation>
+        <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
+        <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
     </message>
     <message>
         <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran), reason and detail.</source>
@@ -1288,18 +1266,6 @@ The other accounts always run.</source>
     <message>
         <source>%1; run `%2`</source>
         <translation>%1；请运行 `%2`</translation>
-    </message>
-    <message>
-        <source>stopped by %1</source>
-        <translation>被 %1 停止</translation>
-    </message>
-    <message>
-        <source>cut short: the run bound was reached</source>
-        <translation>被打断：到了运行时限</translation>
-    </message>
-    <message>
-        <source>stopped by %1; nothing was saved</source>
-        <translation>被 %1 停止；什么也没有保存</translation>
     </message>
     <message>
         <source>%1; nothing was saved</source>
@@ -1390,10 +1356,6 @@ The other accounts always run.</source>
         <translation>到了运行时限</translation>
     </message>
     <message>
-        <source>not started: the run ended before its turn (its bound, or a signal)</source>
-        <translation>未开始：还没轮到它运行就结束了（运行时限或信号）</translation>
-    </message>
-    <message>
         <source>the history lost a write</source>
         <translation>历史记录丢失了一次写入</translation>
     </message>
@@ -1426,6 +1388,10 @@ The other accounts always run.</source>
         <translation>被信号停止</translation>
     </message>
     <message>
+        <source>stopped by %1</source>
+        <translation>被 %1 停止</translation>
+    </message>
+    <message>
         <source>its process ended before the run did</source>
         <translation>运行还没结束，它的进程就已结束</translation>
     </message>
@@ -1436,6 +1402,76 @@ The other accounts always run.</source>
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Exit codes: one table for run and login, a run&apos;s the worst of its accounts&apos;:
+  0  every account asked for done
+  1  some account failed or was interrupted (no network, the site did not answer or was busy,
+     the run bound, the history lost a write)
+  2  a wrong argument or setting
+  3  some account needs you (a captcha, a refused password, no usable remembered password)
+  4  some account was skipped: another run holds it
+  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); the account in progress is
+     recorded interrupted
+The other accounts always run.</source>
+        <translation>退出码：run 和 login 共用一张表，一次运行取其中最坏的账号：
+  0  要求的每个账号都已完成
+  1  有账号失败或被中断（没有网络，网站没有回答或正忙，
+     到了运行时限，历史记录丢失了一次写入）
+  2  参数或设置有误
+  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
+  4  有账号被跳过：另一个运行占着它
+  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）；进行中的账号
+     记为中断
+其余账号总会运行。</translation>
+    </message>
+    <message>
+        <source>qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the window does, reading the password on the terminal without echo; when the site asks for a captcha, shows its picture in the terminal (and in a file) and reads the answer, up to three pictures. Then saves the account with its password remembered, as the window&apos;s &quot;remember password&quot; does, for the daily run, and logs out. For login: 0 saved, 1 no reply or not saved, 3 the password refused or the captcha not answered, 4 another run holds the account.</source>
+        <translation>qinglan-cli login NAME（也可写 qinglan-cli accounts add NAME）：像窗口那样登陆该账号，在终端读取密码且不回显；网站要验证码时，在终端（以及一个文件里）显示图片并读取答案，最多三张图片。然后像窗口的“记住密码”那样保存账号并记住密码，供每日运行使用，再退出。login 的退出码：0 已保存，1 没有回应或未保存，3 密码被拒或验证码未答对，4 另一个运行占着该账号。</translation>
+    </message>
+    <message>
+        <source>cut short: the run bound was reached</source>
+        <translation>被打断：到了运行时限</translation>
+    </message>
+    <message>
+        <source>stopped by %1; nothing was saved</source>
+        <translation>被 %1 停止；什么也没有保存</translation>
+    </message>
+    <message>
+        <source>not started: the run ended before its turn (its bound, or a signal)</source>
+        <translation>未开始：还没轮到它运行就结束了（运行时限或信号）</translation>
+    </message>
+    <message>
+        <source>Daily run: on, by the systemd user timer %1; next run: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not known yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off (the timer %1 is %2); `qinglan-cli schedule enable` switches it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not known to the user manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off: no systemd user manager, and cron is not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: on, by cron: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off: no systemd user manager, and no line of `crontab -l` runs qinglan-cli</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was written. To run daily with cron instead, install cron (`sudo apt-get install cron`, which is not installed here), then add this line with `crontab -e` (cron runs it only when the computer is on at that minute):</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

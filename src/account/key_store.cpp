@@ -13,6 +13,7 @@
 #include "account/key_file.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
+#include "account/session_store.h"
 #include "core/folders.h"
 
 namespace qinglan {
@@ -87,11 +88,8 @@ void KeyStore::Load() {
   if (loaded_) return;
   loaded_ = true;
   // The key and the passwords it opens are the member's alone, wherever this run meets them.
-  const QStringList opened = MakeOwnerOnly(
-      {options_.key_file, options_.choice_file, options_.account_file},
-      {QFileInfo(options_.key_file).absolutePath(),
-       options_.account_file.isEmpty() ? QString() : QFileInfo(options_.account_file).absolutePath()});
-  if (!opened.isEmpty()) Tell({KeyNotice::Kind::kMadePrivate, {}, false, {}, opened});
+  if (const QStringList opened = MakeKeyAndAccountFilesPrivate(options_); !opened.isEmpty())
+    Tell({KeyNotice::Kind::kMadePrivate, {}, false, {}, opened});
   if (!options_.choice_file.isEmpty()) choice_ = ReadChoice(options_.choice_file);
   if (!options_.use_keyring) return;
   // The member chose the file: the keyring is still read for a key it may hold, but never unlocked.
@@ -435,6 +433,16 @@ KeyStore& DefaultKeyStore() {
     store = std::make_unique<KeyStore>(DefaultKeyStoreOptions());
   }
   return *store;
+}
+
+QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options) {
+  QStringList files{options.key_file, options.choice_file};
+  QStringList folders{QFileInfo(options.key_file).absolutePath()};
+  if (!options.account_file.isEmpty()) {
+    files << options.account_file << SessionFilePath(options.account_file);
+    folders << QFileInfo(options.account_file).absolutePath();
+  }
+  return MakeOwnerOnly(files, folders);
 }
 
 std::vector<KeyNotice> TakePasswordKeyNotices() {

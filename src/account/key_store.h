@@ -154,6 +154,11 @@ class KeyStore {
 // window. Not thread-safe: the front ends use keys on one thread.
 KeyStore& DefaultKeyStore();
 
+// Makes the key's and the account file's folders owner-only (0700) and their files (the key, the
+// choice, the account file, the kept sessions) owner-only (0600) where others may read them. What
+// it changed; a notice of kind kMadePrivate tells it. Every use of a store does it too.
+QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options = DefaultKeyStoreOptions());
+
 // The default store's notices, each once: the window shows them on its status line, qinglan-cli
 // on stderr.
 std::vector<KeyNotice> TakePasswordKeyNotices();

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "account/login.h"
 #include "app/account_box.h"
 #include "app/command_line.h"
+#include "app/key_notice_text.h"
 #include "app/layout.h"
 #include "app/server_info_shown.h"
 #include "app/window_runs.h"
@@ -76,6 +78,9 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
     std::fprintf(stderr, "qinglan: %s\n", none_found.c_str());
     return StartupOutcome::kEndProgram;
   }
+  // The key and the saved accounts are the member's alone; said once, when they were not.
+  if (const QStringList made = MakeKeyAndAccountFilesPrivate(); !made.isEmpty())
+    controls.SetStatusPart(1, KeyNoticeStatusLine({KeyNotice::Kind::kMadePrivate, {}, false, {}, made}));
   LoadAccounts(controls);
   return StartupOutcome::kShowWindow;
 }

@@ -47,6 +47,10 @@ class Command {
 // The exit codes of every command but keys, for --help.
 QString ExitCodes();
 
+// The parser's help with called ("qinglan-cli run") in its usage line, not the path the program was
+// started by.
+QString HelpText(const QCommandLineParser& parser, const QString& called);
+
 // Parses arguments (the program first) with --help and --version added; on --help, --version, an
 // error or more than positionals positional arguments, prints and gives the exit code to end with.
 // called heads the error's line ("qinglan-cli run").

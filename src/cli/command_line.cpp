@@ -44,7 +44,7 @@ int RunTop(const std::vector<std::unique_ptr<Command>>& commands, const QStringL
   const QString called = QStringLiteral("qinglan-cli");
   if (const std::optional<int> end = Parse(parser, arguments, called, 1)) return *end;
   if (parser.positionalArguments().isEmpty()) {
-    OutDocument(parser.helpText());
+    OutDocument(HelpText(parser, called));
     return kExitUsage;
   }
   Err(called + QStringLiteral(": ") +

@@ -11,7 +11,7 @@
 
 namespace qinglan::cli {
 
-std::optional<HistoryToRead> HistoryToRead::Open() {
+std::optional<HistoryToRead> HistoryToRead::Open(bool say_damage) {
   const QString file = HistoryFilePath();
   HistoryToRead reading;
   reading.history_ = HistoryDb::OpenToRead(file, nullptr);
@@ -45,13 +45,22 @@ std::optional<HistoryToRead> HistoryToRead::Open() {
                  .arg(file)));
     return std::nullopt;
   }
-  if (!message.isEmpty()) {
+  reading.damaged_ = !message.isEmpty();
+  if (reading.damaged_ && say_damage) {
     Err("qinglan-cli: " + Said(QCoreApplication::translate("qinglan-cli",
                                                            "the history file %1 is damaged and was not read; "
                                                            "the next run sets it aside and starts a new one")
                                    .arg(file)));
   }
   return reading;
+}
+
+HistoryToWrite::HistoryToWrite() : service_(HistoryFilePath(), FrontEnd::kCli) {
+  service_.history_message = [](const QString& message) { Err(QStringLiteral("qinglan-cli: ") + message); };
+}
+
+HistoryDb* HistoryToWrite::History() {
+  return service_.History();
 }
 
 Settings LoadSettingsSaid() {

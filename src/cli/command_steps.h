@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "history/history.h"
 #include "notify/send.h"
+#include "runs/run_service.h"
 #include "text/text.h"
 
 namespace qinglan::cli {
@@ -24,16 +25,32 @@ class HistoryToRead {
   // Opens the history read-only: the file is never changed, and a read-only file reads. Only a file
   // that must be brought up to date first, or that cannot be read in place, is read through a copy.
   // No file yet reads as an empty history, without making one. Nothing, said on stderr, when the
-  // file cannot be read.
-  static std::optional<HistoryToRead> Open();
+  // file cannot be read. A damaged file reads as an empty history, Damaged() then true; say_damage:
+  // that is said on stderr too.
+  static std::optional<HistoryToRead> Open(bool say_damage = true);
 
   HistoryDb& operator*() { return *history_; }
   HistoryDb* operator->() { return &*history_; }
+  // The file was damaged and what reads here is an empty history in its place (said on stderr).
+  [[nodiscard]] bool Damaged() const { return damaged_; }
 
  private:
   HistoryToRead() = default;
   std::unique_ptr<QTemporaryDir> copy_folder_;  // declared first: removed after the history closes
   std::optional<HistoryDb> history_;
+  bool damaged_ = false;
+};
+
+// The history opened as a run opens it (RunService): brought up to date, a damaged file set aside
+// and a new one started, rows a gone run left running closed; what that did said on stderr.
+class HistoryToWrite {
+ public:
+  HistoryToWrite();
+  // Nothing, said on stderr, when the file cannot be opened.
+  HistoryDb* History();
+
+ private:
+  RunService service_;
 };
 
 // The settings, each warning about them said on stderr.

@@ -119,12 +119,14 @@ std::optional<SecureBuffer> ReadPasswordFrom(const LoginRequest& request, std::o
   *exit_code = kExitUsage;
   SecureBuffer typed;
   LineRead read = LineRead::kFailed;
+  const std::string prompt =
+      Tr(QCoreApplication::translate("qinglan-cli", "Password for %1: "), Shown(Utf8(request.account)));
   if (request.password_stdin) {
-    read = ReadFirstLine(STDIN_FILENO, &typed);
+    // Standard input that is a terminal is a person typing: a prompt, and no echo.
+    std::optional<Terminal> typing = Terminal::OfStandardInput();
+    read = typing ? typing->ReadSecret(prompt, &typed) : ReadFirstLine(STDIN_FILENO, &typed);
   } else if (terminal) {
-    read = terminal->ReadSecret(
-        Tr(QCoreApplication::translate("qinglan-cli", "Password for %1: "), Shown(Utf8(request.account))),
-        &typed);
+    read = terminal->ReadSecret(prompt, &typed);
   } else {
     Say(Tr(QCoreApplication::translate(
         "qinglan-cli",

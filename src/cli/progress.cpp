@@ -34,7 +34,8 @@ void StderrReporter::Progress(int step, int steps, int pause_left_seconds) {
 }
 
 void StderrReporter::Draw() {
-  const std::string bar = "\r" + ProgressBar(step_, steps_, pause_left_);
+  // Cleared to the line's end: a shorter bar ("3/3, done") leaves nothing of a longer one behind.
+  const std::string bar = "\r" + ProgressBar(step_, steps_, pause_left_) + "\033[K";
   std::fputs(bar.c_str(), stderr);
   std::fflush(stderr);
 }

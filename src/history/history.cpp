@@ -765,7 +765,7 @@ std::vector<NoticeRecord> HistoryDb::Notices(const QDateTime& since) const {
   return notices;
 }
 
-void HistoryDb::Failed(const QSqlError& error) {
+void HistoryDb::Failed(const QSqlError& error) const {
   if (error.isValid()) error_ = error.text();
   if (!IsDamage(error) || file_.isEmpty()) return;
   QFile mark(CheckMark(file_));
@@ -1018,16 +1018,17 @@ class EarlierPoints {
 
 }  // namespace
 
-std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& saved_accounts) const {
-  if (!day.isValid()) return {};
+std::optional<std::vector<AccountDay>> HistoryDb::Today(const QDate& day,
+                                                        const QStringList& saved_accounts) const {
+  if (!day.isValid()) return std::vector<AccountDay>();
   const QSqlDatabase db = Connection(connection_);
   const ReadTransaction snapshot(db);
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
   QSqlQuery query = Reading(db);
-  const auto failed = [&](const QSqlQuery& which) {
-    error_ = which.lastError().text();
-    return std::vector<AccountDay>();
+  const auto failed = [&](const QSqlQuery& which) -> std::optional<std::vector<AccountDay>> {
+    Failed(which.lastError());
+    return std::nullopt;
   };
 
   // The day's runs of every account at once, through the index on time: a few rows per account,
@@ -1062,6 +1063,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     if (account_runs.empty()) spelling = name;
     account_runs.push_back(std::move(run));
   }
+  if (query.lastError().isValid()) return failed(query);  // a damaged page ends the walk early
 
   // The saved accounts in their order, then, by name, each other one that ran (a name typed once at
   // a login that failed on another day is no account of today's).
@@ -1084,6 +1086,7 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   query.addBindValue(to);
   if (!query.exec()) return failed(query);
   while (query.next()) claimed[FoldedAccountName(query.value(0).toString())] += query.value(1).toInt();
+  if (query.lastError().isValid()) return failed(query);
 
   EarlierPoints earlier(db);
   // The latest run before the day, not skipped or any, for an account the day has no word of: each

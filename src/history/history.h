@@ -216,8 +216,10 @@ class HistoryDb {
   [[nodiscard]] std::optional<RunRecord> LastRun() const;
   // The local day (today: QDate::currentDate()) of each saved account, in the order given, run
   // or not; then of each other account that ran that day (a skipped run is no run), by name.
-  // Names match without ASCII case; a saved account keeps the spelling given.
-  [[nodiscard]] std::vector<AccountDay> Today(const QDate& day, const QStringList& saved_accounts = {}) const;
+  // Names match without ASCII case; a saved account keeps the spelling given. Nothing when the
+  // file could not be read (LastError says why; damage makes the next Open check the whole file).
+  [[nodiscard]] std::optional<std::vector<AccountDay>> Today(const QDate& day,
+                                                             const QStringList& saved_accounts = {}) const;
   // Each account whose runs saw points by the end of the local day last_day, by name: the accounts a
   // chart of points can draw.
   [[nodiscard]] std::vector<QString> AccountsWithPoints(const QDate& last_day) const;
@@ -237,8 +239,8 @@ class HistoryDb {
   void Close();
   void CloseAbandonedRuns(const std::function<bool(const QString&)>& run_lock_free);
   void Checkpoint();
-  // Keeps the error of a write that failed; damage makes the next Open check the whole file.
-  void Failed(const QSqlError& error);
+  // Keeps the error of a write or read that failed; damage makes the next Open check the whole file.
+  void Failed(const QSqlError& error) const;
 
   QString connection_;  // the Qt SQL connection's name, unique in the process; empty once moved from
   QString file_;

@@ -781,6 +781,31 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
        false,
        "qinglan-cli: unknown command fly\nTry --help.",
        QStringLiteral(u"qinglan-cli: 未知的命令 fly\n请试试 --help。").toStdString()},
+      // A word after one dash is one option, named as it was written, not its letters one by one.
+      {{QStringLiteral("login"), QStringLiteral("-dash")},
+       kExitUsage,
+       false,
+       "qinglan-cli login: -dash is no option of this command; its options are listed by --help (a long one "
+       "starts with --)\nTry --help.",
+       QStringLiteral(u"qinglan-cli login: -dash 不是这个命令的选项；它的选项见 --help（长选项以 -- "
+                      u"开头）\n请试试 --help。")
+           .toStdString()},
+      // The usage line names the command as typed, not the path the program was started by.
+      {{QStringLiteral("login"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli login [options] NAME\n",
+       QStringLiteral(u"用法：qinglan-cli login [选项] NAME\n").toStdString()},
+      {{QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli [options] command\n",
+       QStringLiteral(u"用法：qinglan-cli [选项] command\n").toStdString()},
+      {{QStringLiteral("run"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)",
+       QStringLiteral(u"  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）").toStdString()},
       {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
        kExitUsage,
        false,

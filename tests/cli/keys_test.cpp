@@ -253,6 +253,35 @@ TEST_F(KeysWithoutKeyring, AnUnattendedRunSaysOnceWhereTheKeyIs) {
   EXPECT_TRUE(QFileInfo::exists(key_file_));
 }
 
+// Left open to others (by hand, or by an older version): whichever command meets the key or the
+// account file makes them and their folders owner-only, and says so once.
+TEST_F(KeysWithoutKeyring, EveryCommandMakesTheFilesOwnerOnlyAndSaysSoOnce) {
+  const QFileDevice::Permissions open_file = kOwnerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const QFileDevice::Permissions open_folder =
+      open_file | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  for (const char* command : {"accounts", "status", "run"}) {
+    SCOPED_TRACE(command);
+    SaveSealed("practice");
+    ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), open_file));
+    ASSERT_TRUE(QFile::setPermissions(key_file_, open_file));
+    ASSERT_TRUE(QFile::setPermissions(DataFolder(), open_folder));
+    ASSERT_TRUE(QFile::setPermissions(ConfigFolder(), open_folder));
+    QStringList arguments{QString::fromLatin1(command)};
+    if (std::string(command) == "run") arguments << QStringLiteral("--dry-run");
+    Finished f = Cli(arguments);
+    EXPECT_EQ(Count(f.err, "made owner-only, since others could read them: "), 1U) << f.err;
+    for (const QString& path : {AccountFilePath(), key_file_, DataFolder(), ConfigFolder()}) {
+      EXPECT_TRUE(Has(f.err, QFile::encodeName(path).toStdString())) << f.err;
+    }
+    EXPECT_EQ(test_support::ModeOf(AccountFilePath()), 0600);
+    EXPECT_EQ(test_support::ModeOf(key_file_), 0600);
+    EXPECT_EQ(test_support::ModeOf(DataFolder()), 0700);
+    EXPECT_EQ(test_support::ModeOf(ConfigFolder()), 0700);
+    f = Cli(arguments);
+    EXPECT_FALSE(Has(f.err, "made owner-only")) << f.err;
+  }
+}
+
 TEST_F(KeysWithoutKeyring, ShowSaysWhyAndNothingMoves) {
   SaveSealed("practice");
   const std::optional<std::string> key = ReadFileBytes(key_file_);

@@ -76,10 +76,11 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
     return kExitUsage;
   }
   if (parser.isSet(prune_)) {
+    // Opened as a run opens it, and pruned as a run prunes it at its end.
     const Settings settings = LoadSettingsSaid();
-    std::optional<HistoryToRead> history = HistoryToRead::Open();
-    if (!history) return kExitFailed;
-    return PruneHistory(**history, settings.history_keep_days, /*say=*/true);
+    HistoryToWrite history;
+    if (history.History() == nullptr) return kExitFailed;
+    return PruneHistory(*history.History(), settings.history_keep_days, /*say=*/true);
   }
   std::optional<HistoryToRead> history = HistoryToRead::Open();
   if (!history) return kExitFailed;

@@ -37,6 +37,11 @@ class StatusCommand final : public Command {
   int Run(const QCommandLineParser& parser) override;
 
  private:
+  // The history could not be read: the saved accounts listed with today's state unknown. A file
+  // that may be damaged is opened as a run opens it first, so that a damaged one is set aside and
+  // where to is said.
+  static int Unread(const QStringList& saved, bool damaged, bool json);
+
   const QCommandLineOption json_{
       QStringLiteral("json"),
       QCoreApplication::translate(
@@ -47,12 +52,25 @@ class StatusCommand final : public Command {
 
 int StatusCommand::Run(const QCommandLineParser& parser) {
   const QStringList saved = SavedNames();
-  std::optional<HistoryToRead> history = HistoryToRead::Open();
-  if (!history) return kExitFailed;
-  const std::vector<AccountDay> today = (*history)->Today(QDate::currentDate(), saved);
+  std::optional<std::vector<AccountDay>> today;
+  bool damaged = false;
+  {
+    std::optional<HistoryToRead> history = HistoryToRead::Open(/*say_damage=*/false);
+    damaged = history && history->Damaged();
+    if (history && !damaged) {
+      today = (*history)->Today(QDate::currentDate(), saved);
+      if (!today) {
+        Err(Called() + QStringLiteral(": ") +
+            QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
+                .arg((*history)->LastError()));
+        damaged = true;  // or another failure; opening as a run does tells which, and sets it aside
+      }
+    }
+  }
+  if (!today) return Unread(saved, damaged, parser.isSet(json_));
   if (parser.isSet(json_)) {
     QJsonArray all;
-    for (const AccountDay& day : today) {
+    for (const AccountDay& day : *today) {
       all.append(QJsonObject{
           {QStringLiteral("account"), day.account},
           {QStringLiteral("signed_in"), day.signed_in},
@@ -69,14 +87,14 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
     return kExitDone;
   }
-  if (today.empty()) {
+  if (today->empty()) {
     Out(QCoreApplication::translate(
         "qinglan-cli",
         "No saved account and no run today: run `qinglan-cli run`, or a one-click run in "
         "the window."));
     return kExitDone;
   }
-  for (const AccountDay& day : today) {
+  for (const AccountDay& day : *today) {
     QString line = day.account + u'\t' +
                    (day.signed_in ? QCoreApplication::translate("qinglan-cli", "signed in")
                                   : QCoreApplication::translate("qinglan-cli", "not signed in")) +
@@ -96,6 +114,31 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     Out(line);
   }
   return kExitDone;
+}
+
+int StatusCommand::Unread(const QStringList& saved, bool damaged, bool json) {
+  if (damaged) HistoryToWrite().History();
+  if (json) {
+    QJsonArray all;
+    for (const QString& account : saved) {
+      all.append(QJsonObject{
+          {QStringLiteral("account"), account},
+          {QStringLiteral("signed_in"), QJsonValue()},
+          {QStringLiteral("tasks_claimed"), QJsonValue()},
+          {QStringLiteral("points"), QJsonValue()},
+          {QStringLiteral("gain"), QJsonValue()},
+          {QStringLiteral("last_outcome"), QJsonValue()},
+          {QStringLiteral("detail"), QString()},
+      });
+    }
+    OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+  } else {
+    for (const QString& account : saved) {
+      Out(account + u'\t' +
+          QCoreApplication::translate("qinglan-cli", "today unknown: the history was not read"));
+    }
+  }
+  return kExitFailed;
 }
 
 }  // namespace
