@@ -77,16 +77,6 @@ void WarnOfOpenSettings(const Settings& settings) {
   }
 }
 
-notify::SendOptions NoticeOptions() {
-  notify::SendOptions options;
-  QString ignored;
-  options.endpoints = notify::EndpointsFromEnvironment(&ignored);
-  if (!ignored.isEmpty()) {
-    Err(std::string("qinglan-cli: ") + notify::kTestBaseVariable + " is ignored: " + ignored.toStdString());
-  }
-  return options;
-}
-
 QStringList SavedNames() {
   QStringList names;
   for (const SavedAccount& account : SavedAccounts()) names << QString::fromStdString(Utf8(account.name));

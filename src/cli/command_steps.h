@@ -59,9 +59,6 @@ Settings LoadSettingsSaid();
 // A settings file holding notice tokens or passwords that others may read is said so, at each run.
 void WarnOfOpenSettings(const Settings& settings);
 
-// How notices go: the services' own addresses, unless the test variable names a loopback receiver.
-notify::SendOptions NoticeOptions();
-
 // The saved accounts' names as UTF-8, in the account file's order.
 QStringList SavedNames();
 

@@ -242,9 +242,9 @@ PushRequest Ntfy(const Notice& notice, const NotifySettings& s, const SendOption
 
 // Server酱 Turbo: a form of title (32 characters at most) and desp, its Markdown text, where a line
 // of its own needs an empty line before it.
-PushRequest ServerChan(const Notice& notice, const NotifySettings& s, const SendOptions& o) {
+PushRequest ServerChan(const Notice& notice, const NotifySettings& s, const SendOptions&) {
   PushRequest r{
-      Utf8(o.endpoints.server_chan + u'/' + s.server_chan + QStringLiteral(u".send")),
+      Utf8(s.servers.server_chan + u'/' + s.server_chan + QStringLiteral(u".send")),
       std::string(kAgent) + "\r\nContent-Type: application/x-www-form-urlencoded",
       "title=" +
           QUrl::toPercentEncoding(notice.title.size() > 32 ? notice.title.left(31) + u'…' : notice.title)
@@ -256,8 +256,8 @@ PushRequest ServerChan(const Notice& notice, const NotifySettings& s, const Send
   return r;
 }
 
-PushRequest PushPlus(const Notice& notice, const NotifySettings& s, const SendOptions& o) {
-  PushRequest r{Utf8(o.endpoints.push_plus + QStringLiteral(u"/send")),
+PushRequest PushPlus(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{Utf8(s.servers.push_plus + QStringLiteral(u"/send")),
                 JsonHeaders(),
                 "{\"token\":" + JsonString(s.push_plus) + ",\"title\":" + JsonString(notice.title) +
                     ",\"content\":" + JsonString(notice.text) + ",\"template\":\"txt\"}",
@@ -267,9 +267,9 @@ PushRequest PushPlus(const Notice& notice, const NotifySettings& s, const SendOp
 }
 
 // A WeCom text message is 2048 bytes at most.
-PushRequest WeCom(const Notice& notice, const NotifySettings& s, const SendOptions& o) {
+PushRequest WeCom(const Notice& notice, const NotifySettings& s, const SendOptions&) {
   PushRequest r{
-      Utf8(o.endpoints.wecom + QStringLiteral(u"/cgi-bin/webhook/send?key=") + s.wecom),
+      Utf8(s.servers.wecom + QStringLiteral(u"/cgi-bin/webhook/send?key=") + s.wecom),
       JsonHeaders(),
       "{\"msgtype\":\"text\",\"text\":{\"content\":" + JsonString(ClipUtf8(Whole(notice), 2048)) + "}}",
       {}};
@@ -281,7 +281,7 @@ PushRequest DingTalk(const Notice& notice, const NotifySettings& s, const SendOp
   PushRequest r;
   r.redactor.Hide(s.dingtalk);
   r.redactor.Hide(s.dingtalk_secret);
-  QString address = o.endpoints.dingtalk + QStringLiteral(u"/robot/send?access_token=") + s.dingtalk;
+  QString address = s.servers.dingtalk + QStringLiteral(u"/robot/send?access_token=") + s.dingtalk;
   if (!s.dingtalk_secret.isEmpty()) {
     const qint64 timestamp = Now(o);
     const QString sign = DingTalkSign(timestamp, s.dingtalk_secret);
@@ -295,9 +295,9 @@ PushRequest DingTalk(const Notice& notice, const NotifySettings& s, const SendOp
 }
 
 // A Telegram message is 4096 characters at most.
-PushRequest Telegram(const Notice& notice, const NotifySettings& s, const SendOptions& o) {
+PushRequest Telegram(const Notice& notice, const NotifySettings& s, const SendOptions&) {
   PushRequest r{
-      Utf8(o.endpoints.telegram + QStringLiteral(u"/bot") + s.telegram + QStringLiteral(u"/sendMessage")),
+      Utf8(s.servers.telegram + QStringLiteral(u"/bot") + s.telegram + QStringLiteral(u"/sendMessage")),
       JsonHeaders(),
       "{\"chat_id\":" + JsonString(s.telegram_chat) +
           ",\"text\":" + JsonString(ClipUtf8(Whole(notice), 4096)) + "}",
@@ -333,17 +333,6 @@ ChannelResult SendBy(Channel channel, const Notice& notice, const NotifySettings
     return Judge(channel, request, answer, push.verdict, options.limits);
   }
   return {channel, Delivery::kAbsent, Failure::kNone};  // the desktop goes its own way
-}
-
-// "127.0.0.1", "127.1.2.3": a loopback address of IPv4, written as four numbers.
-bool IsLoopbackV4(QStringView host) {
-  const QList<QStringView> parts = host.split(u'.');
-  if (parts.size() != 4 || parts[0] != u"127") return false;
-  return std::all_of(parts.begin(), parts.end(), [](QStringView part) {
-    bool number = !part.isEmpty() && part.size() <= 3 &&
-                  std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return number && part.toInt(&number) <= 255 && number;
-  });
 }
 
 }  // namespace
@@ -393,59 +382,6 @@ QString ChannelSetting(Channel channel) {
     case Channel::kMail:
       return QStringLiteral(u"NotifySmtp");
   }
-  return {};
-}
-
-std::optional<Endpoints> LoopbackEndpoints(const QString& base, QString* why) {
-  const auto refuse = [&](const char16_t* reason) -> std::optional<Endpoints> {
-    if (why != nullptr) *why = QString::fromUtf16(reason);
-    return std::nullopt;
-  };
-  QString rest;
-  QString scheme;
-  for (const char16_t* known : {u"http://", u"https://"}) {
-    if (base.startsWith(QStringView(known), Qt::CaseInsensitive)) {
-      scheme = QString::fromUtf16(known);
-      rest = base.mid(scheme.size());
-    }
-  }
-  if (scheme.isEmpty()) return refuse(u"not an http:// or https:// address");
-  if (rest.endsWith(u'/')) rest.chop(1);
-  QStringView host(rest);
-  QStringView port;
-  if (host.startsWith(u'[')) {
-    const qsizetype close = host.indexOf(u']');
-    if (close == -1) return refuse(u"an IPv6 address is written in [ ]");
-    if (close + 1 < host.size()) {
-      if (host[close + 1] != u':') return refuse(u"only :port may follow the address");
-      port = host.mid(close + 2);
-    }
-    host = host.left(close + 1);
-    if (host != u"[::1]") return refuse(u"not a loopback address");
-  } else {
-    if (const qsizetype colon = host.indexOf(u':'); colon != -1) {
-      port = host.mid(colon + 1);
-      host = host.left(colon);
-    }
-    if (!IsLoopbackV4(host)) return refuse(u"not a loopback address written as digits (127.x.y.z or [::1])");
-  }
-  if (!port.isNull()) {
-    bool number = port.size() <= 5 &&
-                  std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const int value = number ? port.toInt(&number) : 0;
-    if (!number || value < 1 || value > 65535) return refuse(u"a port is a number from 1 to 65535");
-  }
-  const QString root = scheme.toLower() + rest;
-  return Endpoints{root, root, root, root, root};
-}
-
-Endpoints EndpointsFromEnvironment(QString* ignored) {
-  if (ignored != nullptr) ignored->clear();
-  const QString base = qEnvironmentVariable(kTestBaseVariable);
-  if (base.isEmpty()) return {};
-  QString why;
-  if (std::optional<Endpoints> local = LoopbackEndpoints(base, &why)) return *local;
-  if (ignored != nullptr) *ignored = why;
   return {};
 }
 

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "core/settings.h"
@@ -80,32 +79,10 @@ struct ChannelResult {
 // The setting that names a channel ("NotifyWebhook", ...), for a message that says what to mend.
 QString ChannelSetting(Channel channel);
 
-// Where the push services are reached: scheme and host, no "/" at the end.
-struct Endpoints {
-  QString server_chan = QStringLiteral(u"https://sctapi.ftqq.com");
-  QString push_plus = QStringLiteral(u"https://www.pushplus.plus");
-  QString wecom = QStringLiteral(u"https://qyapi.weixin.qq.com");
-  QString dingtalk = QStringLiteral(u"https://oapi.dingtalk.com");
-  QString telegram = QStringLiteral(u"https://api.telegram.org");
-};
-
-// The variable that points every push service at one local receiver, for tests.
-inline constexpr char kTestBaseVariable[] = "QINGLAN_NOTIFY_TEST_BASE";
-
-// Every push service at base, when base is http(s)://ADDRESS:PORT with a loopback address written
-// as digits (127.x.y.z or [::1]); nothing otherwise, and *why says what was wrong. A receiver on this
-// machine is all it can name, so it can never send a token off the machine.
-std::optional<Endpoints> LoopbackEndpoints(const QString& base, QString* why);
-
-// The services' own addresses, or those of $QINGLAN_NOTIFY_TEST_BASE when it is set and names a
-// loopback address; *ignored says why a value that is set was not taken (empty otherwise).
-Endpoints EndpointsFromEnvironment(QString* ignored);
-
 // The request engine's limits for notices: a notice never keeps a run waiting long.
 EngineLimits NoticeLimits();
 
 struct SendOptions {
-  Endpoints endpoints;
   EngineLimits limits = NoticeLimits();
   // Milliseconds since the epoch, for DingTalk's signature; empty: the clock.
   std::function<qint64()> now_ms;

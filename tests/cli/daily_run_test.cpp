@@ -990,10 +990,15 @@ class NoticeTest : public ProgramTest {
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << site_.SettingsIni() << lines;
     std::filesystem::permissions(ini, std::filesystem::perms(0644));
   }
-  static QProcessEnvironment TestBase(const std::string& base) {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("QINGLAN_NOTIFY_TEST_BASE"), QString::fromStdString(base));
-    return env;
+  // Every push service's server at base, as a member's own server is set; nothing when base is empty.
+  static std::string Servers(const std::string& base) {
+    if (base.empty()) return {};
+    std::string lines;
+    for (const char* key : {"NotifyServerChanServer", "NotifyPushPlusServer", "NotifyWeComServer",
+                            "NotifyDingTalkServer", "NotifyTelegramServer"}) {
+      lines += std::string(key) + "=" + base + "\n";
+    }
+    return lines;
   }
   static int Lines(const std::string& text, const std::string& part) {
     int n = 0;
@@ -1108,7 +1113,7 @@ TEST_F(NoticeTest, OnlyProblemsAreToldByDefault) {
 }
 
 // notify --test: a line per channel set, "sent" or "failed: why"; 0 when all were sent, 1 when one
-// failed, 2 when none is set. The test variable is taken only for a loopback receiver.
+// failed, 2 when none is set.
 TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   receiver_.Answer("*", 200, R"({"errcode":0,"errmsg":"ok"})");
   receiver_.Answer("/down", 503, "{}");
@@ -1130,8 +1135,8 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     receiver_.Clear();
-    WriteSettings(c.settings);
-    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, TestBase(c.base));
+    WriteSettings(c.settings + Servers(c.base));
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")});
     EXPECT_EQ(f.code, c.code) << f.err;
     EXPECT_EQ(f.out, c.out) << f.err;
   }
@@ -1139,13 +1144,13 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].body.find("test notice"), std::string::npos) << requests[0].body;
 
-  // Anything but a loopback address is not taken, and said so; nothing is sent anywhere but here.
-  WriteSettings(hook);
-  const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")},
-                         TestBase("http://10.1.2.3:" + std::to_string(receiver_.port())));
+  // A server of one's own over plain http is taken only on this machine, for the token goes in the
+  // request: another host's is said and the service's own address stays.
+  WriteSettings(hook + "NotifyTelegramServer=http://10.1.2.3:" + std::to_string(receiver_.port()) + "\n");
+  const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")});
   EXPECT_EQ(f.code, kExitDone) << f.err;
-  EXPECT_NE(f.err.find("QINGLAN_NOTIFY_TEST_BASE is ignored: not a loopback address"), std::string::npos)
-      << f.err;
+  EXPECT_NE(f.err.find("NotifyTelegramServer"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("https://, or http:// to this machine only"), std::string::npos) << f.err;
   EXPECT_EQ(Cli({QStringLiteral("notify")}).code, kExitUsage);
   EXPECT_EQ(Cli({QStringLiteral("notify"), QStringLiteral("--test"), QStringLiteral("extra")}).code,
             kExitUsage);
@@ -1158,7 +1163,8 @@ TEST_F(NoticeTest, NotifyTestSaysWhyAChannelFailedAndWhatToMend) {
   test_support::HttpReceiver elsewhere("127.0.0.2");
   receiver_.Answer("/hook", 302, "", elsewhere.Base() + "/caught");
   receiver_.Answer("/SCTkey.send", 200, R"({"ok":true})");
-  WriteSettings("NotifyWebhook=" + receiver_.Base() + "/hook\nNotifyServerChan=SCTkey\n");
+  WriteSettings("NotifyWebhook=" + receiver_.Base() + "/hook\nNotifyServerChan=SCTkey\n" +
+                Servers(receiver_.Base()));
   const struct {
     const char* lang;
     std::string out;
@@ -1178,8 +1184,7 @@ TEST_F(NoticeTest, NotifyTestSaysWhyAChannelFailedAndWhatToMend) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
-    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, TestBase(receiver_.Base()),
-                           QString::fromLatin1(c.lang));
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, QString::fromLatin1(c.lang));
     EXPECT_EQ(f.code, kExitFailed) << f.err;
     EXPECT_EQ(f.out, c.out) << f.err;
   }

@@ -182,34 +182,6 @@ TEST(Compose, DingTalkSignsAsItsDocumentsDo) {
             QStringLiteral(u"o55Lu1ShXjn%2BII9huNIQOuvhCfLmbmjIwXnaO%2Bx7G4M%3D"));
 }
 
-// Only a loopback address written as digits may stand in for the services.
-TEST(Compose, OnlyALoopbackReceiverStandsInForTheServices) {
-  const struct {
-    const char16_t* base;
-    bool taken;
-  } cases[] = {
-      {u"http://127.0.0.1:8080", true},     {u"http://127.1.2.3:1/", true},
-      {u"https://[::1]:443", true},         {u"http://127.0.0.1", true},
-      {u"http://localhost:80", false},      {u"http://10.0.0.1:80", false},
-      {u"http://128.0.0.1:80", false},      {u"http://127.0.0.1.evil:80", false},
-      {u"http://127.0.0.1@evil:80", false}, {u"http://127.0.0.1:80/path", false},
-      {u"ftp://127.0.0.1:21", false},       {u"http://127.0.0.1:0", false},
-      {u"http://[::2]:80", false},
-  };
-  for (const auto& c : cases) {
-    const QString base = QString::fromUtf16(c.base);
-    QString why;
-    const std::optional<Endpoints> endpoints = LoopbackEndpoints(base, &why);
-    EXPECT_EQ(endpoints.has_value(), c.taken) << base.toStdString() << " " << why.toStdString();
-    if (endpoints) {
-      EXPECT_FALSE(endpoints->telegram.endsWith(u'/')) << base.toStdString();
-      EXPECT_TRUE(endpoints->dingtalk.startsWith(u"http")) << base.toStdString();
-    } else {
-      EXPECT_FALSE(why.isEmpty());
-    }
-  }
-}
-
 // --- Each channel's request ----------------------------------------------------------------------------
 
 const Notice& TableNotice() {
@@ -223,11 +195,17 @@ const Notice& TableNotice() {
 
 constexpr qint64 kFixedNow = 1700000000000;
 
-SendOptions LocalOptions(const HttpReceiver& receiver) {
+SendOptions FixedClock() {
   SendOptions options;
-  options.endpoints = *LoopbackEndpoints(QString::fromStdString(receiver.Base()), nullptr);
   options.now_ms = [] { return kFixedNow; };
   return options;
+}
+
+// The settings with every push service's server at the receiver, as a member's own server is set.
+NotifySettings AtReceiver(NotifySettings s, const HttpReceiver& receiver) {
+  const QString base = QString::fromStdString(receiver.Base());
+  s.servers = {base, base, base, base, base};
+  return s;
 }
 
 TEST(Channels, EachServiceGetsTheRequestItsDocumentsDefine) {
@@ -302,7 +280,8 @@ TEST(Channels, EachServiceGetsTheRequestItsDocumentsDefine) {
     settings.desktop = false;
     c.set(settings, base);
     ASSERT_EQ(ChannelsSet(settings), std::vector<Channel>{c.channel});
-    const std::vector<ChannelResult> results = SendNotice(TableNotice(), settings, LocalOptions(receiver));
+    const std::vector<ChannelResult> results =
+        SendNotice(TableNotice(), AtReceiver(settings, receiver), FixedClock());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
     const std::vector<ReceivedRequest> requests = receiver.Requests();
@@ -332,7 +311,7 @@ TEST(Channels, LongNoticesAreCutToWhatTheServiceTakes) {
   settings.wecom = QStringLiteral(u"wc-key");
   settings.telegram = QStringLiteral(u"1:tg");
   settings.telegram_chat = QStringLiteral(u"42");
-  for (const ChannelResult& result : SendNotice(notice, settings, LocalOptions(receiver))) {
+  for (const ChannelResult& result : SendNotice(notice, AtReceiver(settings, receiver), FixedClock())) {
     EXPECT_EQ(result.delivery, Delivery::kSent) << Said(result);
   }
   for (const ReceivedRequest& r : receiver.Requests()) {
@@ -370,7 +349,7 @@ TEST(Channels, AFailingChannelBlocksNoOtherAndItsWhyHoldsNoSecret) {
   s.dingtalk = QStringLiteral(u"dt-token");
   s.telegram = QStringLiteral(u"99:tg-secret");
   s.telegram_chat = QStringLiteral(u"7");
-  const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, LocalOptions(receiver));
+  const std::vector<ChannelResult> results = SendNotice(TableNotice(), AtReceiver(s, receiver), FixedClock());
   const std::vector<Channel> order = ChannelsSet(s);
   ASSERT_EQ(results.size(), order.size());
   std::map<Channel, ChannelResult> by_channel;
@@ -410,7 +389,8 @@ TEST(Channels, ARedirectIsAFailedChannelAndItsTargetGetsNothing) {
     s.telegram = QStringLiteral(u"99:tg-secret");
     s.telegram_chat = QStringLiteral(u"7");
     s.server_chan = QStringLiteral(u"SCTkey123");
-    const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, LocalOptions(service));
+    const std::vector<ChannelResult> results =
+        SendNotice(TableNotice(), AtReceiver(s, service), FixedClock());
     ASSERT_EQ(results.size(), 4u);
     for (const ChannelResult& r : results) {
       SCOPED_TRACE(ChannelName(r.channel).toStdString());
@@ -444,9 +424,9 @@ TEST(Channels, AnAnswerThatIsNotSuccessSaysWhatItWas) {
     NotifySettings s;
     s.desktop = false;
     s.server_chan = QStringLiteral(u"SCTkey123");
-    SendOptions options = LocalOptions(receiver);
+    SendOptions options = FixedClock();
     options.limits.max_reply_bytes = 4096;
-    const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, options);
+    const std::vector<ChannelResult> results = SendNotice(TableNotice(), AtReceiver(s, receiver), options);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].delivery, Delivery::kFailed);
     EXPECT_EQ(Said(results[0]), c.said);

@@ -36,7 +36,8 @@ class NotifyCommand final : public Command {
     const Settings settings = LoadSettingsSaid();
     WarnOfOpenSettings(settings);
     return TestNotices(
-        settings.notify, NoticeOptions(), [](const std::string& line) { Out(QString::fromStdString(line)); },
+        settings.notify, notify::SendOptions{},
+        [](const std::string& line) { Out(QString::fromStdString(line)); },
         [](const std::string& line) { Err(line); });
   }
 

@@ -110,7 +110,7 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   // The member is told how the run ended; the exit code stays what the run made it.
   if (!options.dry_run && code != kExitUsage) {
     summary.exit_code = code;
-    NoticeRunEnd(settings.notify, summary, service.History(), NoticeOptions(),
+    NoticeRunEnd(settings.notify, summary, service.History(), notify::SendOptions{},
                  [](const std::string& line) { Err(line); });
   }
   return code;
