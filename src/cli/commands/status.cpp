@@ -1,6 +1,7 @@
 // qinglan-cli status: today's state of each saved account, from the history.
 #include <QCoreApplication>
 
+#include "cli/answer_command.h"
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
@@ -138,7 +139,7 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     if (day.needs_attention) {
       columns << QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
                      .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
-                          LoginCommand(day.account));
+                          AnswerCommand(day.account));
     }
     if (Failed(day)) columns << EndWords(*day.last_outcome, day.last_reason, day.last_detail);
     OutRow(columns);
