@@ -8,6 +8,7 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "cli/answer_command.h"
 #include "cli/reasons.h"
 #include "core/qt_text.h"
 #include "core/server_info.h"
@@ -387,7 +388,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
   // How an account ended, in the run's lines and in the notice; a done account says nothing more.
   const auto told_end = [&](const std::string& label, const RunEnd& end, const QString& write_error) {
     notify::AccountNotice notice{end.account, end.outcome, std::nullopt, {}, {}};
-    if (end.outcome == Outcome::kNeedsYou) notice.command = LoginCommand(end.account);
+    if (end.outcome == Outcome::kNeedsYou) notice.command = AnswerCommand(end.account);
     if (end.outcome != Outcome::kDone && end.outcome != Outcome::kRunning) {
       notice.reason = ReasonWords(end.reason, end.detail);
       QString line = EndWords(end.outcome, end.reason, end.detail);

@@ -16,6 +16,7 @@
 #include "account/key_store.h"
 #include "account/login.h"
 #include "account/profile_file.h"
+#include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
@@ -258,7 +259,7 @@ int LogIn(const LoginRequest& request) {
   Session session;
   const std::string_view account = request.account;
   LoginResult result = run->LogIn(session, services, LoginForm{account, password->view(), false, {}});
-  const std::string again = "`" + LoginCommand(FromCodePage(request.account)).toStdString() + "`";
+  const std::string again = "`" + AnswerCommand(FromCodePage(request.account)).toStdString() + "`";
   PictureFile picture_file;
   // Once the site asked for a captcha, a refusal is of the answer (验证码错误 and the like), as the
   // window stays in its captcha state after an error reply: a new picture and another answer.

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/answer_command.h"
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
@@ -108,7 +109,7 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     if (day.needs_attention) {
       line += u'\t' + QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
                           .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
-                               LoginCommand(day.account));
+                               AnswerCommand(day.account));
     }
     if (Failed(day)) line += u'\t' + EndWords(*day.last_outcome, day.last_reason, day.last_detail);
     Out(line);
