@@ -46,7 +46,9 @@ class StartGate {
 
   [[nodiscard]] bool ready() const { return open_; }
   // A child waiting at the gate; -1 when it could not start.
-  pid_t Spawn(std::vector<std::string> argv) { return SpawnOnPipe(std::move(argv), STDIN_FILENO, fds_[0], fds_[1]); }
+  pid_t Spawn(std::vector<std::string> argv) {
+    return SpawnOnPipe(std::move(argv), STDIN_FILENO, fds_[0], fds_[1]);
+  }
   // Lets every child go.
   void Open() {
     if (!open_) return;
