@@ -278,7 +278,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     told.problem_needs_you = needs_you;
     told.exit_code = needs_you ? kExitNeedsYou : kExitFailed;
   };
-  const std::vector<SavedAccount> saved = SavedAccounts(env.account_file);
+  const std::vector<SavedAccount> saved = SavedAccounts(env.keys, env.account_file);
   std::vector<const SavedAccount*> chosen;
   if (options.accounts.empty()) {
     for (const SavedAccount& a : saved) {
@@ -443,7 +443,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     UnattendedAccount account;
     account.name = a.name;
     if (a.password != SavedAccount::Password::kNone) {
-      account.password = ReadPassword(a.name, env.account_file);
+      account.password = ReadPassword(a.name, env.keys, env.account_file);
       account.password_unreadable = account.password.empty();
     }
     account.boxes = ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);

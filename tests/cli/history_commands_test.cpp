@@ -127,7 +127,9 @@ TEST_F(HistoryCommands, PruneOnRequestRemovesTheStepsARunWould) {
 }
 
 TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) {
-  for (const char* name : {"alice", "Bob"}) ASSERT_EQ(StoreAccount(name, {}, false), SaveResult::kSaved);
+  KeyStore keys(DefaultKeyStoreOptions());
+  for (const char* name : {"alice", "Bob"})
+    ASSERT_EQ(StoreAccount(name, {}, false, keys), SaveResult::kSaved);
   const QString file = HistoryFilePath();
   {
     // Enough runs today for pages of their own beyond the file's first pages, which then go bad.

@@ -4,6 +4,7 @@
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/output.h"
 
 namespace qinglan::cli {
@@ -25,7 +26,9 @@ class AccountsCommand final : public Command {
 
  protected:
   int Run(const QCommandLineParser& /*parser*/) override {
-    const std::vector<SavedAccount> accounts = SavedAccounts();
+    KeyStore keys(DefaultKeyStoreOptions());
+    const std::vector<SavedAccount> accounts = SavedAccounts(keys);
+    SayKeyNotices(keys);
     if (accounts.empty())
       Out(QCoreApplication::translate("qinglan-cli",
                                       "No saved account; add one with `qinglan-cli login NAME`."));
