@@ -25,6 +25,7 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "core/settings.h"
+#include "core/stop_signals.h"
 #include "history/history.h"
 #include "runs/run_service.h"
 #include "text/codepage.h"
@@ -255,6 +256,9 @@ int LogIn(const LoginRequest& request) {
   // A session of its own, as an unattended run's: nothing of the window's or another account's.
   RealPauses pauses;
   const WebClient web(EngineLimits{});
+  // Ctrl-C, SIGTERM or SIGHUP: the request under way is cancelled and the prompt given up; the run is
+  // recorded interrupted, the picture removed and the lock let go on the way out, exit status 128+N.
+  const StopSignals stop_signals([&web](int) { web.Cancel(); });
   const Services services{settings, web, pauses};
   Session session;
   const std::string_view account = request.account;
@@ -266,7 +270,7 @@ int LogIn(const LoginRequest& request) {
   const bool captcha_round = result.kind == LoginResult::Kind::kCaptcha;
   int answers = 0;    // answers the site has judged
   bool said = false;  // the round's end is said
-  while (captcha_round &&
+  while (captcha_round && StopSignals::Caught() == 0 &&
          (result.kind == LoginResult::Kind::kCaptcha || result.kind == LoginResult::Kind::kRefused)) {
     if (answers > 0) {
       const QString why = SiteText(result.reason).trimmed();
@@ -297,6 +301,7 @@ int LogIn(const LoginRequest& request) {
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha (%1 of %2)"),
            std::to_string(answers + 1), std::to_string(kCaptchaRounds)));
     const Bytes picture = run->CaptchaPicture(session, services);
+    if (StopSignals::Caught() != 0) break;
     if (picture.empty()) {
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no captcha picture came back; nothing was saved")));
       run->Fail(RunReason::kNoCaptchaPicture);
@@ -312,6 +317,7 @@ int LogIn(const LoginRequest& request) {
     std::string typed;
     if (terminal->ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
         LineRead::kRead) {
+      if (StopSignals::Caught() != 0) break;
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed; nothing was saved")));
       run->NeedsYou(RunReason::kCaptchaNotAnswered);
       said = true;
@@ -330,9 +336,16 @@ int LogIn(const LoginRequest& request) {
     ++answers;
   }
 
+  const int signal_number = StopSignals::Caught();
+  if (signal_number != 0) {
+    run->Interrupt(RunReason::kSignal, SignalName(signal_number));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "stopped by %1; nothing was saved"),
+           SignalName(signal_number).toStdString()));
+    said = true;
+  }
   const RunEnd decided = run->Decided();
-  int exit_code = RowOf(decided.outcome).exit_code;
-  if (result.kind == LoginResult::Kind::kLoggedIn) {
+  int exit_code = signal_number != 0 ? kExitSignalBase + signal_number : RowOf(decided.outcome).exit_code;
+  if (signal_number == 0 && result.kind == LoginResult::Kind::kLoggedIn) {
     // Saved as the window saves a login with 记住密码 ticked.
     const int saved =
         Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/login.h"
+#include "core/stop_signals.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
 
@@ -179,15 +180,22 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     return result;
   };
   if (run->Refused()) return finish();
-  const auto bound_reached = [&] {
+  const auto bound_reached = [&](RunReason reason = RunReason::kRunBound) {
     if (bound == nullptr || !bound->Reached()) return false;
-    run->Interrupt(RunReason::kRunBound);
+    if (const int signal_number = bound->Signal(); signal_number != 0) {
+      run->Interrupt(RunReason::kSignal, SignalName(signal_number));
+    } else {
+      run->Interrupt(reason);
+    }
     return true;
   };
   if (account.password.empty()) {
     run->NeedsYou(account.password_unreadable ? RunReason::kPasswordUnreadable : RunReason::kNoPassword);
     return finish();
   }
+
+  // The bound may be spent before anything is sent (waiting on a history another program writes).
+  if (bound_reached(RunReason::kNotStarted)) return finish();
 
   // A session of its own: nothing of another account's.
   Session session;

@@ -415,12 +415,14 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     site_.SetSwitch("trickle_after", "");
 
     // The notice tells both: the one the bound ended, the one it never started.
-    EXPECT_EQ(notify::ComposeNotice(summary).text,
-              QStringLiteral("qinglan: failed: the run bound was reached\n"
-                             "alice: failed: not started: the run bound was reached before its turn"));
+    EXPECT_EQ(
+        notify::ComposeNotice(summary).text,
+        QStringLiteral("qinglan: failed: the run bound was reached\n"
+                       "alice: failed: not started: the run ended before its turn (its bound, or a signal)"));
     EXPECT_TRUE(bound.Reached());
     EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the run bound was reached"));
-    EXPECT_TRUE(reporter_.Said("[2/2 alice] failed: not started: the run bound was reached before its turn"));
+    EXPECT_TRUE(reporter_.Said(
+        "[2/2 alice] failed: not started: the run ended before its turn (its bound, or a signal)"));
     EXPECT_TRUE(reporter_.Said("was reached; 1 account not started")) << reporter_.lines.back();
     EXPECT_EQ(PerLogin().size(), 1u) << "alice was never logged in";
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
@@ -839,9 +841,8 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
       {{QStringLiteral("run"), QStringLiteral("--help")},
        kExitDone,
        true,
-       "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n",
-       QStringLiteral(u"  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129\n")
-           .toStdString()},
+       "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)",
+       QStringLiteral(u"  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）").toStdString()},
       {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
        kExitUsage,
        false,
@@ -850,8 +851,8 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
       {{QStringLiteral("run"), QStringLiteral("--help")},
        kExitDone,
        true,
-       "Exit codes:\n  0  every account done",
-       QStringLiteral(u"退出码：\n  0  每个账号都已完成").toStdString()},
+       "accounts':\n  0  every account asked for done",
+       QStringLiteral(u"最坏的账号：\n  0  要求的每个账号都已完成").toStdString()},
   };
   for (const Case& c : cases) {
     for (const bool chinese : {false, true}) {
