@@ -20,6 +20,7 @@
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
+#include "cli/output.h"
 #include "cli/reasons.h"
 #include "cli/terminal.h"
 #include "core/services.h"
@@ -41,10 +42,9 @@ std::string Tr(const QString& text, const std::string& a = {}, const std::string
   return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
 }
 
-// One line on stderr through Shown: a line break in it is shown, never taken.
+// One line on stderr, the command's name first.
 void Say(const std::string& utf8) {
-  std::fputs(("qinglan-cli login: " + Shown(utf8) + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  Err("qinglan-cli login: " + utf8);
 }
 
 // The captcha picture as a file of its own, for a viewer when the terminal cannot show it well:
@@ -171,7 +171,7 @@ int Saved(SaveResult result, const Text& account, const Session& session) {
       const std::string line =
           Tr(QCoreApplication::translate("qinglan-cli", "logged in as %1 (%2); the password is remembered"),
              name, Utf8(LoggedInMember(session).nickname));
-      std::fputs((Shown(line) + "\n").c_str(), stdout);
+      Out(line);
       std::fflush(stdout);
       return kExitDone;
     }
@@ -350,7 +350,7 @@ int LogIn(const LoginRequest& request) {
     const int saved =
         Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
     for (const KeyNotice& notice : TakePasswordKeyNotices()) {
-      std::fputs((Shown(KeyNoticeLine(notice)) + "\n").c_str(), stderr);
+      Err(KeyNoticeLine(notice));
     }
     if (saved != kExitDone) exit_code = saved;
   } else if (!said) {

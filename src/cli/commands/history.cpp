@@ -93,15 +93,14 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
   bool written = true;
   bool first = true;
   std::function<void(const RunRecord&, const std::vector<StepRecord>&)> write;
+  JsonWriter json(&out);
+  CsvWriter csv(&out);
   if (parser.isSet(json_)) {
-    out = "[";
-    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
-      out.append(first ? "\n" : ",\n");
-      JsonRun(run, steps, &out);
-    };
+    json.BeginArray();
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { JsonRun(run, steps, json); };
   } else if (parser.isSet(csv_)) {
-    out = kCsvHeader;
-    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, &out); };
+    CsvHeader(csv);
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, csv); };
   } else {
     write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
       // Each line through Shown: what the site wrote is shown, never acted on by the terminal.
@@ -130,7 +129,10 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
         written = Flush(&out);
         return written;
       });
-  if (parser.isSet(json_)) out.append(first ? "]\n" : "\n]\n");
+  if (parser.isSet(json_)) {
+    json.End();
+    out.push_back('\n');
+  }
   if (!parser.isSet(json_) && !parser.isSet(csv_) && first && read) {
     out.append(Said(QCoreApplication::translate("qinglan-cli", "no runs in the last %1")
                         .arg(QString::fromStdString(Amount(n, Noun::kDay)))) +
