@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "qinglan_version.h"
+
 namespace qinglan {
 namespace {
 
