@@ -32,6 +32,13 @@ namespace qinglan {
 
 namespace {
 
+// The text of the notes box behind 说明, and its title.
+constexpr std::string_view kTaskNotes =
+    "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"
+    "2.日常任务,回复动态,动态点赞,关注用户如果需要验证码,请手动输入,然后再用助手操作\r\n"
+    "3.特殊任务,每天可以完成一次,默认可以领取全部奖励！";
+constexpr std::string_view kTaskNotesTitle = "任务说明";
+
 // QINGLAN_SCREENSHOT=<file>: once shown, save a picture of the window there and quit; with
 // QINGLAN_SCREENSHOT_PAGE=<n> on page n.
 void ScheduleScreenshot(MainWindow& window) {
