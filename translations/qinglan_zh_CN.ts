@@ -1036,6 +1036,10 @@ Commands (each takes --help):</source>
         <translation>今天的状态未知：没有读到历史记录</translation>
     </message>
     <message>
+        <source>As JSON: an array of objects with account and password (remembered, none, or unreadable when it cannot be opened).</source>
+        <translation>以 JSON 输出：一个对象数组，含 account 和 password（remembered 记住了，none 没有，unreadable 无法打开）。</translation>
+    </message>
+    <message>
         <source>%1, %2</source>
         <translation>%1、%2</translation>
     </message>
