@@ -66,8 +66,9 @@ void BM_DailyRun(benchmark::State& state) {
   for (auto _ : state) {
     qinglan::testing::ScaledPauses pauses(0);
     QuietReporter reporter;
-    qinglan::cli::DailyRunEnvironment env{*g_settings, {},     pauses, reporter, qinglan::AccountFilePath(),
-                                          {},          nullptr};
+    qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
+    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(),
+                                          keys,        {}, nullptr};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
     if (qinglan::cli::RunDaily(options, env) != qinglan::kExitDone) {
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   qinglan::Settings settings = qinglan::LoadSettings();
   g_settings = &settings;
   {
-    if (qinglan::StoreAccount("qinglan", "practice", true) != qinglan::SaveResult::kSaved) {
+    qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
+    if (qinglan::StoreAccount("qinglan", "practice", true, keys) != qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "cannot save the practice account\n");
       return 1;
     }

@@ -70,7 +70,7 @@ class CleanUpGuard {
 }  // namespace
 
 StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
-                                   const Services& services) {
+                                   const Services& services, WindowRuns* runs) {
   SwitchThemedLookOn();
   std::string none_found;
   if (StartupServerInfoCheck(controls, services.web, services.settings, &none_found) ==
@@ -81,7 +81,10 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
   // The key and the saved accounts are the member's alone; said once, when they were not.
   if (const QStringList made = MakeKeyAndAccountFilesPrivate(); !made.isEmpty())
     controls.SetStatusPart(1, KeyNoticeStatusLine({KeyNotice::Kind::kMadePrivate, {}, false, {}, made}));
-  LoadAccounts(controls);
+  std::optional<KeyStore> own_keys;
+  if (runs == nullptr) own_keys.emplace(DefaultKeyStoreOptions(/*may_ask_unlock=*/true));
+  KeyStore& keys = runs != nullptr ? runs->Keys() : *own_keys;
+  LoadAccounts(controls, keys, runs != nullptr ? runs->AccountFile() : AccountFilePath());
   return StartupOutcome::kShowWindow;
 }
 
@@ -101,7 +104,7 @@ WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services
   h.login_clicked = [&, runs, shared] { runs->Login(controls, session, services); };
   h.logout_clicked = [&, runs, shared] { runs->Logout(controls, session); };
   h.picture_pressed = [&, runs, shared] { runs->FetchCaptcha(controls, session, services); };
-  h.account_picked = [&] { OnAccountPicked(controls); };
+  h.account_picked = [&, runs, shared] { OnAccountPicked(controls, runs->Keys(), runs->AccountFile()); };
   h.sign_in_clicked = [&, runs, shared] { runs->SignIn(controls, session, services); };
   h.refresh_points_pressed = [&, runs, shared] { runs->RefreshPoints(controls, session, services); };
   h.run_tasks_clicked = [&, runs, shared] { runs->RunAllTasks(controls, session, services); };
@@ -166,7 +169,7 @@ int RunProgram() {
 
   // A message box closed while no window is shown yet must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  if (OnMainWindowCreated(window, session, services) == StartupOutcome::kEndProgram) return 0;
+  if (OnMainWindowCreated(window, session, services, &runs) == StartupOutcome::kEndProgram) return 0;
   QApplication::setQuitOnLastWindowClosed(true);
 
   window.CentreOnScreen();

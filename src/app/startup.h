@@ -11,11 +11,13 @@ namespace qinglan {
 
 enum class StartupOutcome { kShowWindow, kEndProgram };
 
-// The main window's created event: all controls exist, the window is not shown yet. kEndProgram ends
-// the program (exit code 0) without ever showing the window.
-StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Services& services);
-
 class WindowRuns;
+
+// The main window's created event: all controls exist, the window is not shown yet. kEndProgram ends
+// the program (exit code 0) without ever showing the window. The saved accounts are read with the
+// key store of runs; without runs, with one made for the start-up alone.
+StartupOutcome OnMainWindowCreated(Controls& controls, Session& session, const Services& services,
+                                   WindowRuns* runs = nullptr);
 
 // What the window's user events run, through runs (the history, the run lock); without runs, through
 // window runs of their own that keep no history and tell progress of one-click runs. While a handler

@@ -57,10 +57,12 @@ void ShowReply(Controls& controls, const ShownReply& shown) {
   controls.SetStatusPart(1, shown.result);
 }
 
-WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString account_file)
+WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString account_file,
+                       KeyStoreOptions keys)
     : service_(std::move(history_path), FrontEnd::kWindow),
       progress_(progress),
-      account_file_(std::move(account_file)) {
+      account_file_(std::move(account_file)),
+      keys_(std::move(keys)) {
   service_.history_changed = [this] {
     if (history_changed) history_changed();
   };
@@ -136,8 +138,8 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   controls.SetStatusPart(0, "辅助状态：登陆成功");
   // Where the password key lives, once, when it is not in the keyring; a save that had something to
   // say about itself says that first, and the notice waits.
-  if (SaveAccount(controls, account_file_)) {
-    for (const KeyNotice& notice : TakePasswordKeyNotices())
+  if (SaveAccount(controls, keys_, account_file_)) {
+    for (const KeyNotice& notice : keys_.TakeNotices())
       controls.SetStatusPart(1, KeyNoticeStatusLine(notice));
   }
   controls.SetEnabled(Ctl::退出, true);

@@ -99,7 +99,8 @@ TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
       file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
   MainWindow next(settings_);
-  LoadAccounts(next);
+  KeyStore keys(DefaultKeyStoreOptions());
+  LoadAccounts(next, keys);
   EXPECT_EQ(next.ReadText(Ctl::登陆_账号), "qinglan");
   EXPECT_EQ(next.ReadText(Ctl::登陆_密码), "practice");
   EXPECT_TRUE(next.IsTicked(Ctl::记住密码));

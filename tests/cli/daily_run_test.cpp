@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "app/task_requests.h"
 #include "cli/answer_command.h"
 #include "cli/progress.h"
@@ -37,6 +38,8 @@
 
 namespace qinglan::cli {
 namespace {
+
+using test_support::FreshKeys;
 
 using practice::RecordedRequest;
 
@@ -87,12 +90,13 @@ class DailyRunTest : public ::testing::Test {
 
   // The account saved as a login in the window saves it.
   static void Save(const Text& account, const Text& password, bool remember) {
-    ASSERT_EQ(StoreAccount(account, password, remember), SaveResult::kSaved);
+    ASSERT_EQ(StoreAccount(account, password, remember, FreshKeys()), SaveResult::kSaved);
   }
 
   int Run(const DailyRunOptions& options) {
-    DailyRunEnvironment env{settings_,         limits_,      pauses_, reporter_,
-                            AccountFilePath(), saved_boxes_, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits_,      pauses_, reporter_, AccountFilePath(),
+                            keys,      saved_boxes_, nullptr, nullptr};
     return RunDaily(options, env);
   }
 
@@ -291,7 +295,9 @@ TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
          {&settings.community_host, &settings.login_host, &settings.mall_host, &settings.portal_host}) {
       *host = scheme + *host;
     }
-    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(),
+                            keys,     {},      nullptr, nullptr};
     site_.ClearRequests();
     const int points = site_.Points("qinglan");
     const UnattendedResult run = RunAccount({"qinglan", "practice", false, boxes}, "[qinglan]", env);
@@ -361,7 +367,9 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     SCOPED_TRACE(c.name);
     QTemporaryDir data;
     RunService service(data.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
-    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                            keys,      {},      nullptr, nullptr};
     RecordInto(service, env);
     site_.ClearRequests();
     pauses_.TakeRequestedMs();
@@ -411,7 +419,9 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     limits.stall_time = std::chrono::minutes(5);
     RunBound bound(std::chrono::seconds(1));
     BoundPauses pauses(bound);  // real pauses, as the command line's
-    DailyRunEnvironment env{settings_, limits, pauses, reporter_, AccountFilePath(), {}, nullptr, &bound};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits, pauses,  reporter_, AccountFilePath(),
+                            keys,      {},     nullptr, &bound};
     RecordInto(service, env);
     site_.ClearRequests();
     reporter_.lines.clear();
@@ -453,7 +463,9 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   HistoryDb* history = service.History();
   ASSERT_TRUE(history);
   ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral("qinglan"), {QStringLiteral("b1")}));
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   RecordInto(service, env);
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kSaved), env), kExitNeedsYou);
 
@@ -492,7 +504,8 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   Save("alice", "wonder", true);
   site_.SetSwitch("captcha", "alice");
   const int before = site_.Points("qinglan");
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), keys, {}, nullptr};
   notify::RunSummary summary;
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env, &summary), kExitNeedsYou);
   EXPECT_EQ(summary.exit_code, kExitNeedsYou);
