@@ -40,9 +40,9 @@ void BM_Launch(benchmark::State& state, bool window) {
   double maxrss = 0;
   for (auto _ : state) {
     std::vector<std::string> env = g_environment;
-    env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
-    const Launch launch = window ? RunProcess(QINGLAN_PROGRAM, {}, env, Until::kFirstLine)
-                                 : RunProcess(QINGLAN_CLI, {"--version"}, env, Until::kExit);
+    const Launch launch =
+        window ? RunProcess(QINGLAN_PROGRAM, {"--screenshot", g_folder + "/shot.png"}, env, Until::kFirstLine)
+               : RunProcess(QINGLAN_CLI, {"--version"}, env, Until::kExit);
     if (launch.seconds < 0) {
       state.SkipWithError("the launch failed");
       return;

@@ -32,25 +32,25 @@ namespace qinglan {
 
 namespace {
 
-// QINGLAN_SCREENSHOT=<file>: once shown, save a picture of the window there and quit; with
-// QINGLAN_SCREENSHOT_PAGE=<n> on page n.
-void ScheduleScreenshot(MainWindow& window) {
-  const char* file = std::getenv("QINGLAN_SCREENSHOT");
-  if (file == nullptr || *file == '\0') return;
-  if (const char* page = std::getenv("QINGLAN_SCREENSHOT_PAGE"); page != nullptr && *page != '\0') {
-    char* end = nullptr;
-    const long index = std::strtol(page, &end, 10);
-    if (*end == '\0' && index >= 0 && index < 4) {
-      window.SelectPage(Ctl::高级选择夹1, static_cast<int>(index));
-    }
-  }
-  QTimer::singleShot(100, &window, [&window, path = std::string(file)] {
-    if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) {
-      std::printf("%s\n", path.c_str());
+// The text of the notes box behind 说明, and its title.
+constexpr std::string_view kTaskNotes =
+    "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"
+    "2.日常任务,回复动态,动态点赞,关注用户如果需要验证码,请手动输入,然后再用助手操作\r\n"
+    "3.特殊任务,每天可以完成一次,默认可以领取全部奖励！";
+constexpr std::string_view kTaskNotesTitle = "任务说明";
+
+// --screenshot FILE: once shown, save a picture of the window there and quit; with
+// --screenshot-page N on page n.
+void ScheduleScreenshot(MainWindow& window, const WindowOptions& options) {
+  if (options.screenshot.isEmpty()) return;
+  window.SelectPage(Ctl::高级选择夹1, options.screenshot_page);
+  QTimer::singleShot(100, &window, [&window, path = options.screenshot] {
+    if (window.grab().save(path, "PNG")) {
+      std::printf("%s\n", path.toLocal8Bit().constData());
       std::fflush(stdout);
       QApplication::exit(0);
     } else {
-      std::fprintf(stderr, "qinglan: cannot save the screenshot to %s\n", path.c_str());
+      std::fprintf(stderr, "qinglan: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
       QApplication::exit(1);
     }
   });
@@ -124,7 +124,7 @@ void CleanUpAtExit(Session& session) {
   session = Session{};
 }
 
-int RunProgram() {
+int RunProgram(const WindowOptions& options) {
   Session session;
   const CleanUpGuard clean_up(session);  // runs once, on every way out
   std::vector<SettingWarning> warnings;
@@ -160,7 +160,7 @@ int RunProgram() {
             Qt::QueuedConnection);
       },
       /*hangup=*/false);
-  if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+  if (!options.screenshot.isEmpty()) {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {
       std::fprintf(stderr, "%s %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
@@ -175,7 +175,7 @@ int RunProgram() {
   window.CentreOnScreen();
   window.show();
   window.CentreOnScreen();  // again, now that the frame around the window is known
-  ScheduleScreenshot(window);
+  ScheduleScreenshot(window, options);
   return QApplication::exec();
 }
 
@@ -184,10 +184,13 @@ int RunStartup(int argc, char** argv) {
   if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
   if (const std::optional<int> refused = RefuseUnknownArguments(argc, argv)) return *refused;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
-  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
+  WindowOptions options;
+  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments(), &options)) {
+    return *done;
+  }
   SetUpApplication();
   UseLanguage();  // the history dialog's texts; the window's own stay as they are
-  return RunProgram();
+  return RunProgram(options);
 }
 
 }  // namespace qinglan

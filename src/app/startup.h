@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/appearance.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -30,7 +31,7 @@ void CleanUpAtExit(Session& session);
 
 // Settings and services, window, created event, shown window, message loop, clean-up. Needs the
 // QApplication.
-int RunProgram();
+int RunProgram(const WindowOptions& options = {});
 
 // The program's entry: --help, --version and Qt's own options; anything else is an error (exit code 2).
 int RunStartup(int argc, char** argv);
