@@ -77,6 +77,34 @@ TEST_F(WindowRunsTest, LoginSignInAndOneClickRunAreWritten) {
   EXPECT_EQ(db.TaskBoxes(QStringLiteral("qinglan")), std::optional<QStringList>(expected));
 }
 
+// Every points reading counts: after the login, after a one-click run, 刷新积分 reads the points, and
+// today's points and gain are the latest reading's, as the site holds them.
+TEST_F(WindowRunsTest, TodaysPointsAreTheLatestReading) {
+  LogIn("qinglan", "practice");
+  ASSERT_TRUE(Enabled(Ctl::退出));
+  const int at_login = site_.Points("qinglan");
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  ASSERT_GT(site_.Points("qinglan"), at_login) << "the run claimed something";
+  site_.ClearRequests();
+  QTest::mouseClick(Window().findChild<QWidget*>(testing::Unicode(Ctl::超级链接框3)), Qt::LeftButton);
+  ASSERT_EQ(RequestLines().size(), 1u) << "刷新积分 sends its one request, as before";
+  const int refreshed = site_.Points("qinglan");
+  EXPECT_EQ(Label(Ctl::信息_积分), Text(std::to_string(refreshed)));
+
+  HistoryDb db = Db();
+  const std::optional<std::vector<AccountDay>> today = db.Today(QDate::currentDate(), {});
+  ASSERT_TRUE(today.has_value());
+  ASSERT_EQ(today->size(), 1u);
+  EXPECT_EQ((*today)[0].points, std::optional<qint64>(refreshed));
+  EXPECT_EQ((*today)[0].gain, std::optional<qint64>(refreshed - at_login));
+  // The one-click run read no points of its own: unknown after it, never 0.
+  const std::vector<RunRecord> runs = db.Runs(std::nullopt, {});
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].points_after, std::nullopt);
+  EXPECT_EQ(runs[0].points_after, std::optional<qint64>(refreshed));
+}
+
 TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
   LogIn("qinglan", "wrong");
   site_.SetSwitch("captcha", "always");
