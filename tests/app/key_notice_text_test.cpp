@@ -30,14 +30,16 @@ TEST(KeyNoticeText, TheWindowsOwnTexts) {
       {{KeyNotice::Kind::kMovedIntoKeyring, KeyringState::kAnswers, false, file, {}},
        "记住的密码的密钥已从文件移入密钥环"},
       {{KeyNotice::Kind::kFileKeyStays, KeyringState::kNotLasting, false, file, {}},
-       "记住的密码的密钥保存在文件里（密钥环的默认集合只保存到会话结束）：/home/m/.config/qinglan/password.key"},
+       "记住的密码的密钥保存在文件里（密钥环的默认集合只保存到会话结束）：/home/m/.config/qinglan/"
+       "password.key"},
       {{KeyNotice::Kind::kFileKeyStays, KeyringState::kAnswers, true, file, {}},
        "记住的密码的密钥保存在文件里（密钥环没有交回同一个密钥）：/home/m/.config/qinglan/password.key"},
       {{KeyNotice::Kind::kNoKeyHere, KeyringState::kLocked, false, file, {}},
        "记住的密码的密钥无法读取（密钥环已锁定），也没有密钥文件"},
       {{KeyNotice::Kind::kCopiedToFile, KeyringState::kNotLasting, false, file, {}},
        "记住的密码的密钥原本只保存到会话结束，已复制到文件：/home/m/.config/qinglan/password.key"},
-      {{KeyNotice::Kind::kMadePrivate, KeyringState::kAnswers, false, file, QStringList{QStringLiteral(u"/a"), QStringLiteral(u"/b")}},
+      {{KeyNotice::Kind::kMadePrivate, KeyringState::kAnswers, false, file,
+        QStringList{QStringLiteral(u"/a"), QStringLiteral(u"/b")}},
        "已将这些文件改为只有自己可以读写：/a，/b"},
   };
   for (const auto& c : cases) {
