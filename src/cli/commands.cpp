@@ -292,6 +292,13 @@ int RunRun(const QStringList& arguments) {
   BoundPauses pauses(bound);
   StderrReporter reporter;
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr, &bound};
+  env.account_gap = AccountGaps(settings.account_gap_seconds);
+  // At a terminal (never under the timer, whose standard input is none) a captcha is answered here.
+  std::optional<TerminalCaptcha> at_terminal;
+  if (::isatty(STDIN_FILENO) == 1) {
+    if (std::optional<Terminal> terminal = Terminal::Open()) at_terminal.emplace(std::move(*terminal));
+  }
+  if (at_terminal) env.captcha = &*at_terminal;
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);

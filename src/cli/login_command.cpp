@@ -16,6 +16,7 @@
 #include "account/key_store.h"
 #include "account/login.h"
 #include "account/profile_file.h"
+#include "account/session_store.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/terminal.h"
@@ -27,27 +28,6 @@
 #include "text/codepage.h"
 
 namespace qinglan::cli {
-
-namespace {
-
-// A translated text with its arguments (UTF-8) filled in at once.
-std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
-  if (!text.contains(u'%')) return text.toStdString();
-  if (!text.contains(QStringLiteral("%2"))) return text.arg(QString::fromStdString(a)).toStdString();
-  return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
-}
-
-// One line on stderr through Shown: a line break in it is shown, never taken.
-void Say(const std::string& utf8) {
-  std::fputs(("qinglan-cli login: " + Shown(utf8) + "\n").c_str(), stderr);
-  std::fflush(stderr);
-}
-
-// A site's refusal that is about the captcha's code, not the password: the answer was wrong.
-bool RefusesTheCode(const LoginResult& result) {
-  return result.kind == LoginResult::Kind::kRefused &&
-         SiteText(result.reason).contains(QStringLiteral(u"验证码"));
-}
 
 // The captcha picture as a file of its own, for a viewer when the terminal cannot show it well:
 // owner-only, in a private folder, replaced whole for each new picture, removed when the login ends.
@@ -95,12 +75,34 @@ class PictureFile {
   QString path_;
 };
 
+namespace {
+
+// A translated text with its arguments (UTF-8) filled in at once.
+std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
+  if (!text.contains(u'%')) return text.toStdString();
+  if (!text.contains(QStringLiteral("%2"))) return text.arg(QString::fromStdString(a)).toStdString();
+  return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
+}
+
+// One line on stderr through Shown: a line break in it is shown, never taken.
+void Say(const std::string& utf8, std::string_view command = "qinglan-cli login") {
+  std::fputs((std::string(command) + ": " + Shown(utf8) + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// A site's refusal that is about the captcha's code, not the password: the answer was wrong.
+bool RefusesTheCode(const LoginResult& result) {
+  return result.kind == LoginResult::Kind::kRefused &&
+         SiteText(result.reason).contains(QStringLiteral(u"验证码"));
+}
+
 // Shows the picture on standard output and in its file; false, said why, when it cannot be shown.
-bool ShowPicture(const Bytes& bytes, PictureFile& file) {
+bool ShowPicture(const Bytes& bytes, PictureFile& file, std::string_view command = "qinglan-cli login") {
   std::string why;
   const std::optional<Picture> picture = DecodeCaptcha(bytes.view(), &why);
   if (!picture) {
-    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture cannot be shown: %1"), why));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture cannot be shown: %1"), why),
+        command);
     return false;
   }
   const std::string lines = HalfBlocks(FitToWidth(*picture, TerminalColumns()), TerminalColours());
@@ -109,7 +111,8 @@ bool ShowPicture(const Bytes& bytes, PictureFile& file) {
   const QString path = file.Write(bytes.view());
   if (path.isEmpty()) {
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture could not be written to %1"),
-           CaptchaFolder().toStdString()));
+           CaptchaFolder().toStdString()),
+        command);
   } else {
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()));
   }
@@ -202,6 +205,36 @@ int Saved(SaveResult result, const Text& account, const Session& session) {
 }
 
 }  // namespace
+
+TerminalCaptcha::TerminalCaptcha(Terminal terminal)
+    : terminal_(std::move(terminal)), file_(std::make_unique<PictureFile>()) {}
+
+TerminalCaptcha::~TerminalCaptcha() = default;
+
+std::optional<SecureBuffer> TerminalCaptcha::Answer(const Text& account, const Bytes& picture, int round,
+                                                    int rounds) {
+  constexpr std::string_view kCommand = "qinglan-cli run";
+  Say(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha for %1 (%2 of %3)")
+          .arg(QString::fromStdString(Utf8(account)))
+          .arg(round)
+          .arg(rounds)
+          .toStdString(),
+      kCommand);
+  if (!ShowPicture(picture, *file_, kCommand)) return std::nullopt;
+  std::string typed;
+  if (terminal_.ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
+      LineRead::kRead) {
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed")), kCommand);
+    return std::nullopt;
+  }
+  std::optional<SecureBuffer> answer = TypedAsCodePage(typed);
+  if (!answer) {
+    Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                       "the answer holds a character the site's form cannot carry")),
+        kCommand);
+  }
+  return answer;
+}
 
 std::optional<SecureBuffer> TypedAsCodePage(std::string_view utf8) {
   if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
@@ -332,11 +365,14 @@ int LogIn(const LoginRequest& request) {
     case LoginResult::Kind::kLoggedIn:
       // Saved as the window saves a login with 记住密码 ticked.
       exit_code = Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
+      // The session is kept for the next run, which then needs no login while the site knows it.
+      if (exit_code == kExitDone) KeepSession(account, session.cookies);
       if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) {
         std::fputs((Shown(notice->cli) + "\n").c_str(), stderr);
       }
       break;
     case LoginResult::Kind::kRefused:
+      ForgetKeptSession(account);
       Say(Tr(QCoreApplication::translate("qinglan-cli",
                                          "the site refused the password for %1: %2; nothing was saved"),
              name, SiteText(result.reason).toStdString()));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/login.h"
+#include "account/session_store.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
 
@@ -100,6 +101,63 @@ void RunService::InterruptAll(const QString& why) {
   for (AccountRun* run : open_) run->tally_.Interrupt(why);
 }
 
+namespace {
+
+// The account's kept session, when the site still answers it as the member's: the points page is
+// the cheap question. Nothing, with the session left empty, when none is kept or the site answers
+// as to a visitor; a session the site no longer knows is forgotten.
+std::optional<PointsReading> ResumeKeptSession(Session& session, const Services& services,
+                                               const UnattendedAccount& account) {
+  if (account.sessions_of.isEmpty()) return std::nullopt;
+  session.cookies = KeptSession(account.name, account.sessions_of);
+  if (session.cookies.empty()) return std::nullopt;
+  PointsReading reading = RefreshPoints(session, services);
+  if (reading.points) return reading;
+  ForgetSession(session);
+  ForgetKeptSession(account.name, account.sessions_of);
+  return std::nullopt;
+}
+
+// The login with the remembered password; a captcha the site asks for is answered by the account's
+// answerer when it has one, a picture a round. A refused password forgets the kept session.
+LoginResult PasswordLogin(Session& session, const Services& services, const UnattendedAccount& account,
+                          RunTally& tally) {
+  LoginResult login = SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
+  tally.Login(login);
+  bool captcha_sent = false;
+  for (int round = 1; account.captcha != nullptr && round <= kCaptchaRounds; ++round) {
+    // After a captcha login, a refusal about the code (验证码错误) asks for another picture.
+    const bool wrong_code = captcha_sent && login.kind == LoginResult::Kind::kRefused &&
+                            SiteText(login.reason).contains(QStringLiteral(u"验证码"));
+    if (login.kind != LoginResult::Kind::kCaptcha && !wrong_code) break;
+    const Bytes picture = FetchCaptchaPicture(session, services);
+    tally.Answered(!picture.empty());
+    if (picture.empty()) break;
+    const std::optional<SecureBuffer> answer =
+        account.captcha->Answer(account.name, picture, round, kCaptchaRounds);
+    if (!answer) break;
+    login = SendLogin(session, services, LoginForm{account.name, account.password, true, answer->view()});
+    tally.Login(login);
+    captcha_sent = true;
+  }
+  if (login.kind == LoginResult::Kind::kRefused && !account.sessions_of.isEmpty())
+    ForgetKeptSession(account.name, account.sessions_of);
+  return login;
+}
+
+// At the run's end: the session as the run left it is kept for the next run, unless the site
+// stopped knowing it on the way.
+void KeepUnattendedSession(const Session& session, const UnattendedAccount& account, const RunTally& tally) {
+  if (account.sessions_of.isEmpty()) return;
+  if (tally.LoggedIn() && !tally.SawAVisitor()) {
+    KeepSession(account.name, session.cookies, account.sessions_of);
+  } else {
+    ForgetKeptSession(account.name, account.sessions_of);
+  }
+}
+
+}  // namespace
+
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
                                const Services& services, const UnattendedReport& report, RunBound* bound) {
   UnattendedResult result;
@@ -125,32 +183,37 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     tally.Interrupt(QString::fromUtf16(kRunBoundReached), Outcome::kFailed);
     return true;
   };
-  if (account.password.empty()) {
-    tally.NeedsYou((account.password_unreadable
-                        ? QStringLiteral(u"the remembered password cannot be opened: run %1")
-                        : QStringLiteral(u"no remembered password: run %1"))
-                       .arg(LoginCommand(run->Account())));
-    return finish();
-  }
-
-  // A session of its own: nothing of another account's.
+  // A session of its own: nothing of another account's, and only this account's kept session.
   Session session;
-  const LoginResult login =
-      SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
-  tally.Login(login);
-  // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
-  const bool cut =
-      (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
-      bound_reached();
-  if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
-    if (report.login) report.login(login, nullptr);
-    ForgetSession(session);
-    return finish();
+  const std::optional<PointsReading> resumed = ResumeKeptSession(session, services, account);
+  if (resumed) {
+    tally.Login(LoginResult{LoginResult::Kind::kLoggedIn, {}});
+    tally.Points(*resumed, true);
+    if (report.resumed) report.resumed(*resumed);
+  } else {
+    if (account.password.empty()) {
+      tally.NeedsYou((account.password_unreadable
+                          ? QStringLiteral(u"the remembered password cannot be opened: run %1")
+                          : QStringLiteral(u"no remembered password: run %1"))
+                         .arg(LoginCommand(run->Account())));
+      return finish();
+    }
+    const LoginResult login = PasswordLogin(session, services, account, tally);
+    // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
+    const bool cut =
+        (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
+        bound_reached();
+    if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
+      if (report.login) report.login(login, nullptr);
+      KeepUnattendedSession(session, account, tally);
+      ForgetSession(session);
+      return finish();
+    }
+    const PointsReading before = RefreshPoints(session, services);
+    tally.Points(before, true);
+    if (report.login) report.login(login, &before);
+    tally.Answered(VisitAfterLogin(session, services));
   }
-  const PointsReading before = RefreshPoints(session, services);
-  tally.Points(before, true);
-  if (report.login) report.login(login, &before);
-  tally.Answered(VisitAfterLogin(session, services));
 
   if (!tally.SiteIsSilent() && !bound_reached()) {
     const SignInResult sign_in = SignIn(session, services);
@@ -188,6 +251,7 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   }
 
   if (!tally.SiteIsSilent() && !bound_reached()) tally.Points(RefreshPoints(session, services), false);
+  KeepUnattendedSession(session, account, tally);
   ForgetSession(session);
   const RunEnd end = tally.Decide();
   if (report.points) report.points(end.points_before, end.points_after);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/secure_buffer.h"
 #include "core/run_lock.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -96,17 +97,38 @@ class RunService {
   std::vector<AccountRun*> open_;
 };
 
-// One account's unattended run: the login with the remembered password, the points, the daily
-// sign-in, the chosen tasks, the points again, the logout, in a session of its own.
+// The member at hand to answer a captcha an unattended run meets: qinglan-cli run at a terminal.
+class CaptchaAnswerer {
+ public:
+  virtual ~CaptchaAnswerer() = default;
+  // Shows the picture (the round-th of rounds for this login) and gives the answer typed, as code
+  // page 936; nothing when none came.
+  virtual std::optional<SecureBuffer> Answer(const Text& account, const Bytes& picture, int round,
+                                             int rounds) = 0;
+};
+
+// Captcha pictures an answerer is shown for one login before the run gives up.
+inline constexpr int kCaptchaRounds = 3;
+
+// One account's unattended run: the kept session, or else the login with the remembered password,
+// the points, the daily sign-in, the chosen tasks, the points again, the logout, in a session of
+// its own.
 struct UnattendedAccount {
   Text name;
   Text password;  // empty: none remembered, or none that can be opened
   bool password_unreadable = false;
   std::vector<TaskBox> boxes;
+  // The account file whose kept sessions the run asks the site with first and leaves its session
+  // in at its end; empty: none is used or kept (a password login every run).
+  QString sessions_of = {};
+  // Who answers a captcha; null: a captcha needs the member later.
+  CaptchaAnswerer* captcha = nullptr;
 };
 
 // What an unattended run tells as it goes, for the command line's lines; every part may stay empty.
 struct UnattendedReport {
+  // The kept session held: the site answered the points page as the member's.
+  std::function<void(const PointsReading& points)> resumed;
   std::function<void(const LoginResult& login, const PointsReading* points)> login;
   std::function<void(const SignInResult& sign_in)> sign_in;
   std::function<void(int steps, int pause_seconds)> tasks_started;
