@@ -70,7 +70,7 @@ void BM_DailyRun(benchmark::State& state) {
                                           {},          nullptr};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
-    if (qinglan::cli::RunDaily(options, env) != qinglan::cli::kExitDone) {
+    if (qinglan::cli::RunDaily(options, env) != qinglan::kExitDone) {
       state.SkipWithError("the run did not end well");
       return;
     }

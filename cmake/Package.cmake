@@ -49,8 +49,9 @@ The window is in the package qinglan.")
 # history, a plugin.
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libcurl4, libqt6sql6-sqlite")
 # QtKeychain opens libsecret at run time to reach the desktop's keyring (the Secret Service) for the
-# password key; without it the key stays in its file, so it is recommended, not required.
-set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "libsecret-1-0")
+# password key; without it the key stays in its file, so it is recommended, not required. Likewise
+# Qt's own translations, so that the help under a Chinese locale reads in Chinese throughout.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "libsecret-1-0, qt6-translations-l10n")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME qinglan)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION "daily sign-in and task rewards for 4399 community members
@@ -68,5 +69,5 @@ package qinglan-cli, which it depends on.")
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk | fonts-droid-fallback")
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "libsecret-1-0")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "libsecret-1-0, qt6-translations-l10n")
 include(CPack)

@@ -198,20 +198,6 @@ points %3</source>
         <translation>图片已损坏</translation>
     </message>
     <message>
-        <source>Exit codes:
-  0  every account done
-  1  some account failed (no network, the site did not answer)
-  2  a wrong argument or setting
-  3  some account needs you (a captcha, a refused password, no usable remembered password)
-The other accounts always run.</source>
-        <translation>退出码：
-  0  每个账号都已完成
-  1  有账号失败（没有网络，网站没有回复）
-  2  参数或设置有误
-  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
-其余账号总会照常运行。</translation>
-    </message>
-    <message>
         <source>cannot make a temporary folder to read the history in</source>
         <translation>无法建立读取历史记录用的临时文件夹</translation>
     </message>
@@ -336,10 +322,6 @@ The other accounts always run.</source>
         <translation>qinglan-cli status：根据历史记录，列出每个已保存账号（按账号文件中的顺序）以及今天运行过的其他账号今天的状态：是否已签到、领取的任务数、积分和今日增加，以及是否需要你处理、最近一次运行是否失败及原因。</translation>
     </message>
     <message>
-        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran) and detail.</source>
-        <translation>以 JSON 输出：对象数组，含 account、signed_in、tasks_claimed、points 和 gain（未知时为 null）、last_outcome（从未运行时为 null）以及 detail。</translation>
-    </message>
-    <message>
         <source>No saved account and no run today: run `qinglan-cli run`, or a one-click run in the window.</source>
         <translation>没有已保存的账号，今天也没有运行：运行 `qinglan-cli run`，或在窗口里一键完成。</translation>
     </message>
@@ -362,10 +344,6 @@ The other accounts always run.</source>
     <message>
         <source> (%1%2 today)</source>
         <translation> (今日 %1%2)</translation>
-    </message>
-    <message>
-        <source>needs you: %1</source>
-        <translation>需要你处理: %1</translation>
     </message>
     <message>
         <source>failed: %1</source>
@@ -562,18 +540,6 @@ The other accounts always run.</source>
     <message>
         <source>dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent</source>
         <translation>演练：%1，服务器信息检查之后共 %2 个请求，暂停共 %3；什么也没有发送</translation>
-    </message>
-    <message>
-        <source>not started: run bound reached</source>
-        <translation>未开始：已到运行时限</translation>
-    </message>
-    <message>
-        <source>interrupted: %1</source>
-        <translation>中断: %1</translation>
-    </message>
-    <message>
-        <source>skipped: %1</source>
-        <translation>跳过: %1</translation>
     </message>
     <message>
         <source>the history lost a write: %1</source>
@@ -782,14 +748,6 @@ Exit codes:
         <translation>网站拒绝了 %1 的密码：%2；什么也没有保存</translation>
     </message>
     <message>
-        <source>the login service did not answer; nothing was saved</source>
-        <translation>登陆服务没有回复；什么也没有保存</translation>
-    </message>
-    <message>
-        <source>the login was answered from another address; nothing was saved</source>
-        <translation>登陆的回复来自别的地址；什么也没有保存</translation>
-    </message>
-    <message>
         <source>did not end within %1 s</source>
         <translation>%1 秒内没有结束</translation>
     </message>
@@ -980,30 +938,22 @@ Exit codes:
     <message>
         <source>qinglan-cli: the daily sign-in and task rewards for every saved account, without a window.
 
-Commands (each takes --help):
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</source>
+Commands (each takes --help):</source>
         <translation>qinglan-cli：不开窗口，为每个已保存账号完成每日签到并领取任务奖励。
 
-命令（每个都可加 --help）：
-  run [--account NAME]... [--tasks default|all|none|saved|a1,b2,...] [--max-minutes N] [--dry-run]
-  login [--password-stdin] NAME
-  accounts [add [--password-stdin] NAME | remove NAME]
-  status [--json]
-  history [--account NAME] [--days N] [--json | --csv] | --prune
-  schedule enable [--at HH:MM] | disable | show
-  keys show | to-keyring | to-file
-  notify --test</translation>
+命令（每个都可加 --help）：</translation>
     </message>
     <message>
-        <source>run, login, accounts, status, history, schedule, keys or notify</source>
-        <translation>run、login、accounts、status、history、schedule、keys 或 notify</translation>
+        <source>today unknown: the history was not read</source>
+        <translation>今天的状态未知：没有读到历史记录</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
     </message>
     <message>
         <source>%1 holds notice tokens or passwords and other users may read it; make it yours alone: chmod 600 %2</source>
@@ -1032,6 +982,454 @@ Commands (each takes --help):
     <message>
         <source>no channel is set but the desktop&apos;s, and no desktop answers here</source>
         <translation>除桌面通知外没有设置任何渠道，而这里没有桌面响应</translation>
+    </message>
+    <message>
+        <source>no answer from %1 (refused, timed out, or its certificate not trusted); check %2 and the network</source>
+        <translation>%1 没有回答（连接被拒、超时，或其证书不受信任）；请检查 %2 和网络</translation>
+    </message>
+    <message>
+        <source>the answer from %1 was longer than %2 KiB, which no notice service sends; check that %3 names the service</source>
+        <translation>%1 的回答超过 %2 KiB，通知服务不会这样回答；请检查 %3 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2, a redirect: a notice follows no redirect, so nothing was delivered; check %3</source>
+        <translation>%2 回答 HTTP %1，是一个转向：通知不跟随转向，所以没有送达；请检查 %3</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2, a redirect to %3: a notice follows no redirect, so nothing was delivered; if %3 is the service, write its address in %4</source>
+        <translation>%2 回答 HTTP %1，转向 %3：通知不跟随转向，所以没有送达；如果 %3 就是该服务，请把它的地址写进 %4</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2%3; the service is failing: try again later</source>
+        <translation>%2 回答 HTTP %1%3；该服务出了故障，请稍后再试</translation>
+    </message>
+    <message>
+        <source>HTTP %1 from %2%3; check %4</source>
+        <translation>%2 回答 HTTP %1%3；请检查 %4</translation>
+    </message>
+    <message>
+        <source>%1 answered with something other than the service&apos;s answer; check that %2 names the service</source>
+        <translation>%1 的回答不是该服务的回答；请检查 %2 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>%1 answered without &quot;%2&quot;, so the answer is not the service&apos;s; check that %3 names the service</source>
+        <translation>%1 的回答里没有 &quot;%2&quot;，不是该服务的回答；请检查 %3 是否指向该服务</translation>
+    </message>
+    <message>
+        <source>%1 answered %2 %3%4; check %5</source>
+        <translation>%1 回答 %2 %3%4；请检查 %5</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s host was not found; check NotifySmtp</source>
+        <translation>找不到邮件服务器的主机；请检查 NotifySmtp</translation>
+    </message>
+    <message>
+        <source>the mail server refused the connection; check the host and port of NotifySmtp</source>
+        <translation>邮件服务器拒绝了连接；请检查 NotifySmtp 的主机和端口</translation>
+    </message>
+    <message>
+        <source>the mail server did not answer in time; check NotifySmtp and the network</source>
+        <translation>邮件服务器没有及时回答；请检查 NotifySmtp 和网络</translation>
+    </message>
+    <message>
+        <source>the mail server offers no STARTTLS, so nothing was sent; write its smtps:// address in NotifySmtp</source>
+        <translation>邮件服务器不提供 STARTTLS，所以什么也没有发送；请在 NotifySmtp 写它的 smtps:// 地址</translation>
+    </message>
+    <message>
+        <source>the TLS handshake with the mail server failed; check smtps:// (port 465) or smtp:// (port 587) in NotifySmtp</source>
+        <translation>与邮件服务器的 TLS 握手失败；请检查 NotifySmtp 里的 smtps://（端口 465）或 smtp://（端口 587）</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s certificate is not trusted; for a server of your own, name its CA certificate in NotifySmtpCaFile</source>
+        <translation>邮件服务器的证书不受信任；如果是你自己的服务器，请在 NotifySmtpCaFile 指明它的 CA 证书</translation>
+    </message>
+    <message>
+        <source>the certificate file of NotifySmtpCaFile cannot be read; check its path</source>
+        <translation>无法读取 NotifySmtpCaFile 的证书文件；请检查它的路径</translation>
+    </message>
+    <message>
+        <source>the mail server refused the user and password; check NotifySmtpUser and NotifySmtpPassword</source>
+        <translation>邮件服务器拒绝了用户名和密码；请检查 NotifySmtpUser 和 NotifySmtpPassword</translation>
+    </message>
+    <message>
+        <source>the mail server&apos;s answer is not SMTP; check the port of NotifySmtp</source>
+        <translation>邮件服务器的回答不是 SMTP；请检查 NotifySmtp 的端口</translation>
+    </message>
+    <message>
+        <source>the mail server refused the mail or the connection broke; check NotifyMailFrom and NotifyMailTo</source>
+        <translation>邮件服务器拒收了邮件，或连接中断；请检查 NotifyMailFrom 和 NotifyMailTo</translation>
+    </message>
+    <message>
+        <source>libcurl error %1</source>
+        <translation>libcurl 错误 %1</translation>
+    </message>
+    <message>
+        <source> (it answered %1)</source>
+        <translation>（它回答 %1）</translation>
+    </message>
+    <message>
+        <source>libcurl cannot be loaded; install libcurl (libcurl4)</source>
+        <translation>无法载入 libcurl；请安装 libcurl（libcurl4）</translation>
+    </message>
+    <message>
+        <source>libcurl cannot start a transfer (out of memory?); try again</source>
+        <translation>libcurl 无法开始传输（内存不足？）；请再试一次</translation>
+    </message>
+    <message>
+        <source>libcurl refuses an option the mail needs; a newer libcurl may have it</source>
+        <translation>libcurl 拒绝了发送邮件所需的选项；较新的 libcurl 可能支持</translation>
+    </message>
+    <message>
+        <source>no session bus</source>
+        <translation>没有会话总线</translation>
+    </message>
+    <message>
+        <source>no notification service on the session bus</source>
+        <translation>会话总线上没有通知服务</translation>
+    </message>
+    <message>
+        <source>the notification service did not answer (%1)</source>
+        <translation>通知服务没有回答（%1）</translation>
+    </message>
+    <message>
+        <source>the notification service refused the notice (%1)</source>
+        <translation>通知服务拒绝了通知（%1）</translation>
+    </message>
+    <message>
+        <source>qinglan-cli logout NAME: forgets the account&apos;s kept session, so that its next run logs in with the password again. The account and its password stay.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>forgot the kept session of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no session of %1 was kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be written; the session may still be kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not set</source>
+        <translation>未设置</translation>
+    </message>
+    <message>
+        <source>a text without %1</source>
+        <translation>没有 %1 的文本</translation>
+    </message>
+    <message>
+        <source>a page without the block from %1 to a row of 25 hyphens</source>
+        <translation>没有从 %1 到一行 25 个连字符那一段的网页</translation>
+    </message>
+    <message>
+        <source>no server-info text from %1</source>
+        <translation>没有取得服务器信息文本：%1</translation>
+    </message>
+    <message>
+        <source>no server-info source gave a usable text, so no account was run; check the network and the settings ServerInfoSource1 to 3, then run again</source>
+        <translation>没有一个服务器信息来源给出可用的文本，所以没有运行任何账号；请检查网络和设置 ServerInfoSource1 到 3，然后再运行</translation>
+    </message>
+    <message>
+        <source>the server information names another version of Qinglan, so no account was run; update Qinglan, then run again</source>
+        <translation>服务器信息指明的是另一个版本的青岚助手，所以没有运行任何账号；请更新青岚助手，然后再运行</translation>
+    </message>
+    <message>
+        <source>the key is in the keyring</source>
+        <translation>密钥在密钥环里</translation>
+    </message>
+    <message>
+        <source>the key is in %1</source>
+        <translation>密钥在 %1 里</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in the keyring</source>
+        <translation>还没有密钥：第一个记住的密码会在密钥环里生成一个</translation>
+    </message>
+    <message>
+        <source>no key yet: the first remembered password makes one in %1</source>
+        <translation>还没有密钥：第一个记住的密码会在 %1 里生成一个</translation>
+    </message>
+    <message>
+        <source>the keyring %1; the key stays where it is</source>
+        <translation>密钥环%1；密钥留在原处</translation>
+    </message>
+    <message>
+        <source>%1 is not a plain file that only you may write; nothing moved</source>
+        <translation>%1 不是只有你可以写的普通文件；什么也没有移动</translation>
+    </message>
+    <message>
+        <source>the key could not be put into the keyring and read back; it stays in %1</source>
+        <translation>无法把密钥放入密钥环并读回；它留在 %1 里</translation>
+    </message>
+    <message>
+        <source>the key could not be written to %1 and read back; it stays in the keyring</source>
+        <translation>无法把密钥写入 %1 并读回；它留在密钥环里</translation>
+    </message>
+    <message>
+        <source>the passwords of %1 could not all be sealed again under the keyring&apos;s key and checked; both keys are kept and both tried</source>
+        <translation>%1 的密码未能全部用密钥环的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the keyring&apos;s passwords could not all be sealed again under the key of %1 and checked; both keys are kept and both tried</source>
+        <translation>密钥环的密码未能全部用 %1 的密钥重新加密并核对；两个密钥都保留，都会尝试</translation>
+    </message>
+    <message>
+        <source>the choice could not be written to %1</source>
+        <translation>无法把选择写入 %1</translation>
+    </message>
+    <message>
+        <source>the key is in the keyring, but %1 could not be removed</source>
+        <translation>密钥已在密钥环里，但无法删除 %1</translation>
+    </message>
+    <message>
+        <source>the key is in %1, but the keyring&apos;s copy could not be removed: the keyring %2</source>
+        <translation>密钥已在 %1 里，但无法删除密钥环里的副本：密钥环%2</translation>
+    </message>
+    <message>
+        <source>; %1 password(s) the other key sealed were sealed again under it and the other key removed</source>
+        <translation>；另一个密钥加密的 %1 个密码已用它重新加密，另一个密钥已删除</translation>
+    </message>
+    <message>
+        <source>; %1 saved password(s) neither key opens stay as they are (log in to save them again)</source>
+        <translation>；两个密钥都打不开的 %1 个已保存密码保持原样（重新登陆即可再次保存）</translation>
+    </message>
+    <message>
+        <source>answers</source>
+        <translation>有应答</translation>
+    </message>
+    <message>
+        <source>was not asked</source>
+        <translation>未被询问</translation>
+    </message>
+    <message>
+        <source>cannot be reached (no session bus)</source>
+        <translation>无法连接（没有会话总线）</translation>
+    </message>
+    <message>
+        <source>is not there (no Secret Service or KWallet on the session bus)</source>
+        <translation>不存在（会话总线上没有 Secret Service 或 KWallet）</translation>
+    </message>
+    <message>
+        <source>has no default collection to keep the key in</source>
+        <translation>没有可以保存密钥的默认集合</translation>
+    </message>
+    <message>
+        <source>is locked</source>
+        <translation>已锁定</translation>
+    </message>
+    <message>
+        <source>keeps what it is given only until the session ends (its default collection is the session one)</source>
+        <translation>只把交给它的内容保存到会话结束（它的默认集合是会话集合）</translation>
+    </message>
+    <message>
+        <source>did not answer within 10 s</source>
+        <translation>10 秒内没有应答</translation>
+    </message>
+    <message>
+        <source>refused access</source>
+        <translation>拒绝了访问</translation>
+    </message>
+    <message>
+        <source>did not answer</source>
+        <translation>没有应答</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords is kept in %1: the keyring %2</source>
+        <translation>记住的密码的密钥保存在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring %1, and there is no key file (%2): passwords sealed with the keyring&apos;s key cannot be opened in this run</source>
+        <translation>密钥环%1，也没有密钥文件（%2）：用密钥环的密钥加密的密码本次无法打开</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords moved from %1 into the keyring</source>
+        <translation>记住的密码的密钥已从 %1 移入密钥环</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring did not give the same key back</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环没有交回同一个密钥</translation>
+    </message>
+    <message>
+        <source>the key of remembered passwords stays in %1: the keyring %2</source>
+        <translation>记住的密码的密钥留在 %1 里：密钥环%2</translation>
+    </message>
+    <message>
+        <source>the keyring kept the key of remembered passwords only for this session; it is copied into %1</source>
+        <translation>密钥环只把记住的密码的密钥保存到本次会话结束；已把它复制到 %1</translation>
+    </message>
+    <message>
+        <source>made owner-only, since others could read them: %1</source>
+        <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+  0  every account done
+  1  some account failed (no network, the site did not answer)
+  2  a wrong argument or setting
+  3  some account needs you (a captcha, a refused password, no usable remembered password)
+  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP
+The other accounts always run.</source>
+        <translation>退出码：
+  0  每个账号都已完成
+  1  有账号失败（没有网络，网站没有回复）
+  2  参数或设置有误
+  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
+  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129
+其余账号总会照常运行。</translation>
+    </message>
+    <message>
+        <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
+        <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
+    </message>
+    <message>
+        <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran), reason and detail.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; run `%2`</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation type="unfinished">完成</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished">失败</translation>
+    </message>
+    <message>
+        <source>needs you</source>
+        <translation type="unfinished">需要你处理</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation type="unfinished">跳过</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation type="unfinished">中断</translation>
+    </message>
+    <message>
+        <source>the site refused the password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site refused the password (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha answer was taken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha, and there was no terminal to answer it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no remembered password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the remembered password cannot be opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login service did not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the login was answered from another address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no captcha picture came back that could be shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site stopped answering</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site answered as to someone not logged in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy; try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site is busy (%1); try again later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run bound was reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not started: the run bound was reached before its turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the history lost a write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no run lock could be made: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another run holds the account: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>logged out during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the window was closed during the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by a signal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its process ended before the run did</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the run was given up before its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished">%1、%2 {1:?}</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,8 @@ namespace qinglan {
 namespace {
 
 constexpr std::string_view kPasswordKey = "密码";
+// Every key whose values are sealed under the password key: what a move of the key reseals.
+constexpr std::string_view kSealedKeys[] = {kPasswordKey};
 constexpr std::size_t kValueBuffer = 10240;
 
 }  // namespace
@@ -87,6 +89,34 @@ SaveResult StoreAccount(std::string_view account, std::string_view password, boo
   if (!written) return SaveResult::kFailed;
   if (!password_kept) return SaveResult::kPasswordNotKept;
   return hidden ? SaveResult::kSaved : SaveResult::kFailed;
+}
+
+std::vector<SealedValue> SealedValues(const QString& account_file) {
+  std::vector<SealedValue> sealed;
+  const TextList sections = ReadProfileSectionNames(account_file);
+  for (const std::string_view key : kSealedKeys) {
+    const std::vector<Text> values = ReadProfileStrings(account_file, sections, key, {}, kValueBuffer);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      if (values[i].starts_with(kProtectedMark)) sealed.push_back({sections[i], Text(key), values[i]});
+    }
+  }
+  return sealed;
+}
+
+ResealResult ResealValues(const std::function<std::optional<Text>(const SealedValue&)>& reseal,
+                          const QString& account_file) {
+  if (!QFileInfo::exists(account_file) && !QFileInfo(account_file).isSymLink()) return ResealResult::kDone;
+  AccountFileLock lock(account_file);
+  if (!lock.Take()) return lock.Busy() ? ResealResult::kLockBusy : ResealResult::kFailed;
+  if (QFileInfo(account_file).isSymLink()) return ResealResult::kSymlink;
+  for (const SealedValue& value : SealedValues(account_file)) {
+    const std::optional<Text> resealed = reseal(value);
+    if (!resealed) continue;
+    if (resealed->size() >= kValueBuffer ||
+        !WriteProfileString(account_file, value.section, value.key, *resealed))
+      return ResealResult::kFailed;
+  }
+  return ResealResult::kDone;
 }
 
 RemoveResult RemoveAccount(std::string_view account, const QString& account_file) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +55,25 @@ enum class SaveResult {
 // the account), under the file's lock; the file made owner-only.
 SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
                         const QString& account_file = AccountFilePath());
+
+// A value of the file sealed under the password key (a remembered password; every kind of sealed
+// value the file holds is one of these), and where it stands.
+struct SealedValue {
+  Text section;
+  Text key;
+  Text value;  // as stored: the mark, then the sealed box
+};
+
+// Every sealed value of the file, in file order; nothing when it cannot be read.
+std::vector<SealedValue> SealedValues(const QString& account_file = AccountFilePath());
+
+enum class ResealResult { kDone, kLockBusy, kSymlink, kFailed };
+
+// Under the file's lock, reading the file afresh under it: each sealed value for which reseal gives
+// a new value is replaced by it in place. Values reseal leaves (nothing) stay as they are. kFailed
+// when a write failed: what was written before it stays written.
+ResealResult ResealValues(const std::function<std::optional<Text>(const SealedValue&)>& reseal,
+                          const QString& account_file = AccountFilePath());
 
 // How removing an account went.
 enum class RemoveResult {

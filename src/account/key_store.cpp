@@ -1,134 +1,30 @@
 #include "account/key_store.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QTemporaryFile>
-#include <cerrno>
+#include <algorithm>
 #include <memory>
 
 #include "account/account_store.h"
+#include "account/key_file.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
+#include "account/session_store.h"
 #include "core/folders.h"
-#include "core/qt_text.h"
-#include "text/codepage.h"
 
 namespace qinglan {
 namespace {
 
-constexpr std::size_t kKeySize = crypto_secretbox_KEYBYTES;
-// Enough sealed passwords from the account file to check a moved key by, read from its start.
-constexpr qint64 kSampleBytes = qint64{1} << 20;
-constexpr int kMaxSamples = 8;
-
-// --- The key file ------------------------------------------------------------------------------
-
-enum class KeyFile { kUsable, kMissing, kWrongSize, kUnreadable };
-
-// Unbuffered, so the key passes through no buffer of Qt's that is freed unwiped.
-KeyFile ReadKey(const QString& path, SecureBuffer& key) {
-  if (!QFileInfo::exists(path)) return KeyFile::kMissing;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return KeyFile::kUnreadable;
-  SecureBuffer buffer(kKeySize + 1);
-  if (!buffer.ok()) return KeyFile::kUnreadable;
-  const qint64 got = file.read(reinterpret_cast<char*>(buffer.data()), static_cast<qint64>(buffer.size()));
-  if (got < 0) return KeyFile::kUnreadable;
-  // Zeros are what another copy leaves for a moment when it wipes a key it moved into the keyring;
-  // they are no key of ours, and sealing under them would seal under a key everyone knows.
-  if (static_cast<std::size_t>(got) != kKeySize || sodium_is_zero(buffer.data(), kKeySize) == 1) {
-    return KeyFile::kWrongSize;
-  }
-  buffer.ShrinkTo(kKeySize);
-  key = std::move(buffer);
-  return key.size() == kKeySize ? KeyFile::kUsable : KeyFile::kUnreadable;
-}
-
-// Writes key beside path and moves it into place only if nothing is there, so a key another run
-// has just made is kept (passwords may already be sealed with it) and a crash never leaves half a
-// key. A file of the wrong size holds no usable key and opens nothing; it is replaced. False when
-// another key got there first (then read into key when adopt_theirs) or the write failed.
-bool PlaceKey(const QString& path, KeyFile found, SecureBuffer& key, bool adopt_theirs) {
-  QTemporaryFile temp(path + QStringLiteral(u".XXXXXX"));
-  if (!temp.open()) return false;
-  temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (::write(temp.handle(), key.data(), key.size()) != static_cast<ssize_t>(key.size()) ||
-      ::fsync(temp.handle()) != 0) {
-    return false;
-  }
-  if (found == KeyFile::kWrongSize) QFile::remove(path);
-  if (temp.rename(path)) {
-    temp.setAutoRemove(false);  // it is ours for good now, not a temporary
-    return true;
-  }
-  return adopt_theirs && ReadKey(path, key) == KeyFile::kUsable;
-}
-
-// Whether the key file may seal passwords. It may not when it is a link (it could lead to a key
-// someone else knows), when it is not a plain file, or when another user owns it or may write it.
-// One that others may only read is made owner-only first (it should have been all along).
-enum class KeyTrust { kMissing, kTrusted, kRefused };
-
-KeyTrust CheckKeyFile(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat st {};
-  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? KeyTrust::kMissing : KeyTrust::kRefused;
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return KeyTrust::kRefused;
-  }
-  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0) {
-    return KeyTrust::kRefused;
-  }
-  return KeyTrust::kTrusted;
-}
-
-// A trusted key file's key.
-bool TrustedFileKey(const QString& path, SecureBuffer& key) {
-  return CheckKeyFile(path) == KeyTrust::kTrusted && ReadKey(path, key) == KeyFile::kUsable;
-}
-
-// The key once it lives elsewhere: its bytes overwritten on disk first, so the removed file's
-// blocks do not keep it. Never through a link (CheckKeyFile refused those already).
-bool WipeAndRemoveKeyFile(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const unsigned char zeros[kKeySize] = {};
-  const bool wiped =
-      ::write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros) && ::fsync(fd) == 0;
-  ::close(fd);
-  return wiped && ::unlink(name.constData()) == 0;
-}
-
-// The file key for sealing, made when missing or unusable; as before the keyring was used.
-SecureBuffer FileSealingKey(const QString& path) {
-  if (sodium_init() < 0) return {};
-  if (!EnsurePrivateFolder(QFileInfo(path).absolutePath())) return {};
-  if (CheckKeyFile(path) == KeyTrust::kRefused) return {};
-  SecureBuffer key;
-  const KeyFile found = ReadKey(path, key);
-  if (found == KeyFile::kUsable) return key;
-  if (found == KeyFile::kUnreadable) return {};
-  SecureBuffer fresh(kKeySize);
-  if (fresh.size() != kKeySize) return {};
-  randombytes_buf(fresh.data(), fresh.size());
-  if (!PlaceKey(path, found, fresh, true)) return {};
-  return fresh;
-}
+// Enough sealed passwords of the account file to check a moved key by.
+constexpr std::size_t kMaxSamples = 8;
 
 SecureBuffer CopyOf(const SecureBuffer& key) {
   return SecureBuffer::Copy(key.view());
 }
-
-// --- The member's choice -------------------------------------------------------------------------
 
 KeyChoice ReadChoice(const QString& path) {
   QFile file(path);
@@ -139,60 +35,17 @@ KeyChoice ReadChoice(const QString& path) {
   return KeyChoice::kAutomatic;
 }
 
-// --- Sealed passwords to check a moved key with ----------------------------------------------------
-
-// The values after "=QLPW1:" in the first MiB of the account file: a key that opens one of them is
-// the key those passwords were sealed with.
-std::vector<std::string> SealedSamples(const QString& account_file) {
-  std::vector<std::string> samples;
-  if (account_file.isEmpty()) return samples;
-  QFile file(account_file);
-  if (!file.open(QIODevice::ReadOnly)) return samples;
-  const QByteArray head = file.read(kSampleBytes);
-  const std::string_view text(head.constData(), static_cast<std::size_t>(head.size()));
-  const std::string marked = "=" + std::string(kProtectedMark);
-  for (std::size_t at = text.find(marked); at != std::string_view::npos && samples.size() < kMaxSamples;
-       at = text.find(marked, at + 1)) {
-    const std::size_t begin = at + 1;
-    std::size_t end = text.find_first_of("\r\n", begin);
-    if (end == std::string_view::npos) end = text.size();
-    samples.emplace_back(text.substr(begin, end - begin));
-  }
-  return samples;
-}
-
 // Whether candidate (read back from where a key was put) can stand for key: it opens a password key
 // opens, or, with none key opens, it is the same key.
 bool StandsFor(const SecureBuffer& candidate, const SecureBuffer& key, const QString& account_file) {
-  for (const std::string& sample : SealedSamples(account_file)) {
-    if (OpenSealedValue(sample, key)) return OpenSealedValue(sample, candidate).has_value();
+  if (!account_file.isEmpty()) {
+    std::size_t tried = 0;
+    for (const SealedValue& sample : SealedValues(account_file)) {
+      if (++tried > kMaxSamples) break;
+      if (OpenSealedValue(sample.value, key)) return OpenSealedValue(sample.value, candidate).has_value();
+    }
   }
   return candidate.SameAs(key);
-}
-
-std::string Local(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-Text DescribeKeyringForStatusLine(KeyringState state) {
-  switch (state) {
-    case KeyringState::kNoBus:
-      return "没有会话总线";
-    case KeyringState::kNoService:
-      return "没有密钥环服务";
-    case KeyringState::kNoCollection:
-      return "密钥环没有默认集合";
-    case KeyringState::kLocked:
-      return "密钥环已锁定";
-    case KeyringState::kTimedOut:
-      return "密钥环10秒内没有应答";
-    case KeyringState::kRefused:
-      return "密钥环拒绝了访问";
-    case KeyringState::kAnswers:
-    case KeyringState::kNoProgram:
-      break;
-  }
-  return "没有使用密钥环";
 }
 
 }  // namespace
@@ -222,58 +75,68 @@ KeyStoreOptions FileKeyOptions(const QString& key_file) {
   return options;
 }
 
-std::string DescribeKeyring(KeyringState state) {
-  switch (state) {
-    case KeyringState::kAnswers:
-      return "answers";
-    case KeyringState::kNoProgram:
-      return "was not asked";
-    case KeyringState::kNoBus:
-      return "cannot be reached (no session bus)";
-    case KeyringState::kNoService:
-      return "is not there (no Secret Service or KWallet on the session bus)";
-    case KeyringState::kNoCollection:
-      return "has no default collection to keep the key in";
-    case KeyringState::kLocked:
-      return "is locked";
-    case KeyringState::kTimedOut:
-      return "did not answer within 10 s";
-    case KeyringState::kRefused:
-      return "refused access";
-  }
-  return "did not answer";
-}
-
 KeyStore::KeyStore(KeyStoreOptions options) : options_(std::move(options)) {}
+
+void KeyStore::Tell(KeyNotice notice) {
+  if (std::find(told_.begin(), told_.end(), notice.kind) != told_.end()) return;
+  told_.push_back(notice.kind);
+  notice.key_file = options_.key_file;
+  notices_.push_back(std::move(notice));
+}
 
 void KeyStore::Load() {
   if (loaded_) return;
   loaded_ = true;
+  // The key and the passwords it opens are the member's alone, wherever this run meets them.
+  if (const QStringList opened = MakeKeyAndAccountFilesPrivate(options_); !opened.isEmpty())
+    Tell({KeyNotice::Kind::kMadePrivate, {}, false, {}, opened});
   if (!options_.choice_file.isEmpty()) choice_ = ReadChoice(options_.choice_file);
   if (!options_.use_keyring) return;
   // The member chose the file: the keyring is still read for a key it may hold, but never unlocked.
   const bool may_ask = options_.may_ask_unlock && choice_ != KeyChoice::kFile;
-  if (!KeyringWorks(ProbeKeyring(options_.entry, may_ask, options_.timeout_ms))) return;
+  const KeyringState probed = ProbeKeyring(options_.entry, may_ask, options_.timeout_ms);
+  if (probed == KeyringState::kNotLasting) {
+    // Nothing is put there; a key an older version put there still opens what it sealed.
+    KeyringRead read = ReadKeyringSecret(options_.entry, options_.timeout_ms);
+    if (read.state == KeyringState::kAnswers && read.found && read.secret.size() == kPasswordKeySize)
+      keyring_key_ = std::move(read.secret);
+    keyring_ = probed;
+    unserved_ = probed;
+    return;
+  }
+  if (!KeyringWorks(probed)) return;
   KeyringRead read = ReadKeyringSecret(options_.entry, options_.timeout_ms);
   if (!KeyringWorks(read.state)) return;
   keyring_ = KeyringState::kAnswers;
-  if (read.found && read.secret.size() == kKeySize) keyring_key_ = std::move(read.secret);
-  if (choice_ != KeyChoice::kFile) MoveFileKeyIn();
+  if (read.found && read.secret.size() == kPasswordKeySize) keyring_key_ = std::move(read.secret);
+}
+
+// What a use of the key (not a look at it) does once: moves a file key into the keyring, copies a
+// key kept only for the session out of it.
+void KeyStore::Settle() {
+  Load();
+  if (settled_) return;
+  settled_ = true;
+  if (keyring_ == KeyringState::kAnswers && choice_ != KeyChoice::kFile) MoveFileKeyIn();
+  if (keyring_ == KeyringState::kNotLasting) CopyOutOfSession();
 }
 
 bool KeyStore::KeyringWorks(KeyringState state) {
   if (state == KeyringState::kAnswers) return true;
   keyring_ = state;
-  SayKeptInFile(state);
+  unserved_ = state;
   return false;
 }
 
-void KeyStore::SayKeptInFile(KeyringState why) {
-  if (why == KeyringState::kNoProgram || choice_ == KeyChoice::kFile || notice_ || notice_given_) return;
-  notice_ = KeyNotice{"记住的密码的密钥保存在文件里（" + DescribeKeyringForStatusLine(why) + "）：" +
-                          ToCodePage(options_.key_file),
-                      "qinglan-cli: the key of remembered passwords is kept in " + Local(options_.key_file) +
-                          ": the keyring " + DescribeKeyring(why)};
+void KeyStore::CopyOutOfSession() {
+  if (keyring_key_.empty() || CheckKeyFile(options_.key_file) != KeyTrust::kMissing) return;
+  if (!EnsurePrivateFolder(QFileInfo(options_.key_file).absolutePath())) return;
+  SecureBuffer copy = CopyOf(keyring_key_);
+  SecureBuffer back;
+  if (PlaceKeyFile(options_.key_file, KeyFile::kMissing, copy, false) &&
+      ReadKeyFile(options_.key_file, back) == KeyFile::kUsable && back.SameAs(keyring_key_)) {
+    Tell({KeyNotice::Kind::kCopiedToFile, keyring_, false, {}, {}});
+  }
 }
 
 void KeyStore::MoveFileKeyIn() {
@@ -284,28 +147,49 @@ void KeyStore::MoveFileKeyIn() {
     if (keyring_key_.SameAs(file_key)) WipeAndRemoveKeyFile(options_.key_file);
     return;
   }
-  if (!CheckedIntoKeyring(file_key) || !WipeAndRemoveKeyFile(options_.key_file)) return;
-  if (!notice_ && !notice_given_) {
-    notice_ = KeyNotice{"记住的密码的密钥已从文件移入密钥环",
-                        "qinglan-cli: the key of remembered passwords moved from " +
-                            Local(options_.key_file) + " into the keyring"};
+  const KeyringState before = keyring_;
+  if (!CheckedIntoKeyring(file_key)) {
+    // The file key stays, and so does its place: new passwords are sealed with it.
+    Tell({KeyNotice::Kind::kFileKeyStays,
+          keyring_ == KeyringState::kAnswers ? before : keyring_,
+          keyring_ == KeyringState::kAnswers,
+          {},
+          {}});
+    return;
   }
+  if (WipeAndRemoveKeyFile(options_.key_file))
+    Tell({KeyNotice::Kind::kMovedIntoKeyring, keyring_, false, {}, {}});
 }
 
+// Puts key into the keyring and takes it as the keyring's key only when a read of its own, over a
+// new connection, finds it kept where it lasts and standing for key.
 bool KeyStore::CheckedIntoKeyring(const SecureBuffer& key) {
-  if (!KeyringWorks(WriteKeyringSecret(options_.entry, key, options_.timeout_ms))) return false;
-  KeyringRead back = ReadKeyringSecret(options_.entry, options_.timeout_ms);
-  if (!KeyringWorks(back.state) || !back.found || !StandsFor(back.secret, key, options_.account_file)) {
+  const KeyringState written = WriteKeyringSecret(options_.entry, key, options_.timeout_ms);
+  if (written != KeyringState::kAnswers) {
+    keyring_ = written;
     return false;
   }
-  keyring_key_ = std::move(back.secret);
-  return true;
+  KeyringRead back = ReadKeyringSecretAfresh(options_.entry, options_.timeout_ms);
+  if (back.state == KeyringState::kAnswers && back.found && back.lasting &&
+      StandsFor(back.secret, key, options_.account_file)) {
+    keyring_key_ = std::move(back.secret);
+    return true;
+  }
+  if (back.state != KeyringState::kAnswers) {
+    keyring_ = back.state;
+  } else if (back.found && !back.lasting) {
+    keyring_ = KeyringState::kNotLasting;
+  }
+  // What it kept, if anything, is no key to rely on: none is better than a wrong one.
+  RemoveKeyringSecret(options_.entry, options_.timeout_ms);
+  return false;
 }
 
 SecureBuffer KeyStore::SealingKey() {
-  Load();
-  const bool keyring_first = choice_ != KeyChoice::kFile;
-  if (!keyring_key_.empty() && (keyring_first || CheckKeyFile(options_.key_file) == KeyTrust::kMissing)) {
+  Settle();
+  const bool keyring_first = choice_ != KeyChoice::kFile && keyring_ != KeyringState::kNotLasting;
+  if (!keyring_key_.empty() && (keyring_first || CheckKeyFile(options_.key_file) == KeyTrust::kMissing) &&
+      keyring_ != KeyringState::kNotLasting) {
     return CopyOf(keyring_key_);
   }
   if (keyring_first && keyring_ == KeyringState::kAnswers) {
@@ -318,12 +202,12 @@ SecureBuffer KeyStore::SealingKey() {
       QLockFile lock(options_.key_file + QStringLiteral(u".lock"));
       if (lock.tryLock(5000)) {
         KeyringRead again = ReadKeyringSecret(options_.entry, options_.timeout_ms);
-        if (KeyringWorks(again.state) && again.found && again.secret.size() == kKeySize) {
+        if (KeyringWorks(again.state) && again.found && again.secret.size() == kPasswordKeySize) {
           keyring_key_ = std::move(again.secret);
           return CopyOf(keyring_key_);
         }
-        SecureBuffer fresh(kKeySize);
-        if (fresh.size() == kKeySize && keyring_ == KeyringState::kAnswers) {
+        SecureBuffer fresh(kPasswordKeySize);
+        if (fresh.size() == kPasswordKeySize && keyring_ == KeyringState::kAnswers) {
           randombytes_buf(fresh.data(), fresh.size());
           if (CheckedIntoKeyring(fresh)) return CopyOf(keyring_key_);
         }
@@ -335,21 +219,33 @@ SecureBuffer KeyStore::SealingKey() {
 }
 
 std::vector<SecureBuffer> KeyStore::OpeningKeys() {
-  Load();
+  Settle();
   std::vector<SecureBuffer> keys;
   if (!keyring_key_.empty()) keys.push_back(CopyOf(keyring_key_));
   SecureBuffer file_key;
-  if (ReadKey(options_.key_file, file_key) == KeyFile::kUsable &&
+  if (ReadKeyFile(options_.key_file, file_key) == KeyFile::kUsable &&
       (keyring_key_.empty() || !keyring_key_.SameAs(file_key))) {
     keys.push_back(std::move(file_key));
   }
   return keys;
 }
 
-std::optional<KeyNotice> KeyStore::TakeNotice() {
-  if (!notice_) return std::nullopt;
-  notice_given_ = true;
-  return std::exchange(notice_, std::nullopt);
+std::vector<KeyNotice> KeyStore::TakeNotices() {
+  // Where the key is when the keyring did not serve, as it is now: a first password may just have
+  // made the key file.
+  const auto told = [this](KeyNotice::Kind kind) {
+    return std::find(told_.begin(), told_.end(), kind) != told_.end();
+  };
+  if (settled_ && unserved_ != KeyringState::kAnswers && unserved_ != KeyringState::kNoProgram &&
+      choice_ != KeyChoice::kFile && !told(KeyNotice::Kind::kFileKeyStays)) {
+    SecureBuffer file_key;
+    if (ReadKeyFile(options_.key_file, file_key) == KeyFile::kUsable) {
+      Tell({KeyNotice::Kind::kKeptInFile, unserved_, false, {}, {}});
+    } else if (!told(KeyNotice::Kind::kKeptInFile)) {
+      Tell({KeyNotice::Kind::kNoKeyHere, unserved_, false, {}, {}});
+    }
+  }
+  return std::exchange(notices_, {});
 }
 
 KeyPlaces KeyStore::Places() {
@@ -360,7 +256,7 @@ KeyPlaces KeyStore::Places() {
   places.key_file = options_.key_file;
   places.in_keyring = !keyring_key_.empty();
   SecureBuffer file_key;
-  places.in_file = ReadKey(options_.key_file, file_key) == KeyFile::kUsable;
+  places.in_file = ReadKeyFile(options_.key_file, file_key) == KeyFile::kUsable;
   places.differ = places.in_keyring && places.in_file && !keyring_key_.SameAs(file_key);
   return places;
 }
@@ -376,88 +272,159 @@ bool KeyStore::WriteChoice(KeyChoice choice) {
   return true;
 }
 
+// Every sealed value other opens and kept does not, sealed again under kept and checked to open
+// to the same password, then the whole file read again to see that kept opens all of them; nothing
+// when that holds (move then says how many), else why not.
+std::optional<KeyMove> KeyStore::ResealUnder(const SecureBuffer& kept, const SecureBuffer& other,
+                                             KeyMove move) {
+  bool checked = true;
+  const ResealResult written = ResealValues(
+      [&](const SealedValue& value) -> std::optional<Text> {
+        if (OpenSealedValue(value.value, kept)) return std::nullopt;
+        const std::optional<SecureBuffer> password = OpenSealedValue(value.value, other);
+        if (!password) return std::nullopt;
+        std::optional<Text> resealed = SealValue(password->view(), kept);
+        const std::optional<SecureBuffer> back = resealed ? OpenSealedValue(*resealed, kept) : std::nullopt;
+        if (!back || !back->SameAs(*password)) {
+          checked = false;
+          return std::nullopt;
+        }
+        return resealed;
+      },
+      options_.account_file);
+  for (const SealedValue& value : SealedValues(options_.account_file)) {
+    if (!OpenSealedValue(value.value, kept) && OpenSealedValue(value.value, other)) checked = false;
+  }
+  if (written != ResealResult::kDone || !checked) {
+    move.outcome = KeyMove::Outcome::kResealFailed;
+    return move;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // Why no move of the key can start: the keyring does not answer, or the key file cannot be trusted;
 // nothing when one can, with *trust saying what the key file is.
-std::optional<KeyMove> CannotMove(KeyringState keyring, const QString& key_file, KeyTrust* trust) {
+std::optional<KeyMove> CannotMove(KeyMove move, KeyringState keyring, const QString& key_file,
+                                  KeyTrust* trust) {
   if (keyring != KeyringState::kAnswers) {
-    return KeyMove{false, "the keyring " + DescribeKeyring(keyring) + "; the key stays where it is"};
+    move.outcome = KeyMove::Outcome::kKeyringUnusable;
+    move.keyring = keyring;
+    return move;
   }
   *trust = CheckKeyFile(key_file);
   if (*trust == KeyTrust::kRefused) {
-    return KeyMove{false, Local(key_file) + " is not a plain file that only you may write; nothing moved"};
+    move.outcome = KeyMove::Outcome::kFileNotTrusted;
+    return move;
   }
   return std::nullopt;
+}
+
+// How many sealed values each key alone opens: what a reseal changed.
+int OpenedOnlyBy(const SecureBuffer& key, const SecureBuffer& other, const QString& account_file) {
+  int count = 0;
+  for (const SealedValue& value : SealedValues(account_file)) {
+    if (OpenSealedValue(value.value, key) && !OpenSealedValue(value.value, other)) ++count;
+  }
+  return count;
+}
+
+int OpenedByNeither(const std::vector<const SecureBuffer*>& keys, const QString& account_file) {
+  int count = 0;
+  for (const SealedValue& value : SealedValues(account_file)) {
+    bool opened = false;
+    for (const SecureBuffer* key : keys) opened = opened || OpenSealedValue(value.value, *key).has_value();
+    if (!opened) ++count;
+  }
+  return count;
 }
 
 }  // namespace
 
 KeyMove KeyStore::MoveToKeyring() {
   Load();
-  const std::string file = Local(options_.key_file);
+  KeyMove move;
+  move.to_keyring = true;
+  move.key_file = options_.key_file;
+  move.choice_file = options_.choice_file;
   KeyTrust trust{};
-  if (std::optional<KeyMove> refused = CannotMove(keyring_, options_.key_file, &trust)) return *refused;
+  if (std::optional<KeyMove> refused = CannotMove(move, keyring_, options_.key_file, &trust)) return *refused;
   SecureBuffer file_key;
   const bool in_file =
-      trust == KeyTrust::kTrusted && ReadKey(options_.key_file, file_key) == KeyFile::kUsable;
+      trust == KeyTrust::kTrusted && ReadKeyFile(options_.key_file, file_key) == KeyFile::kUsable;
   if (in_file && !keyring_key_.empty() && !keyring_key_.SameAs(file_key)) {
-    return {false, "the keyring and " + file + " hold different keys; both are kept and both tried"};
+    // Two keys: the file's passwords go under the keyring's key, each checked, before the file goes.
+    move.resealed = OpenedOnlyBy(file_key, keyring_key_, options_.account_file);
+    if (std::optional<KeyMove> failed = ResealUnder(keyring_key_, file_key, move)) return *failed;
+  } else if (in_file && keyring_key_.empty() && !CheckedIntoKeyring(file_key)) {
+    move.outcome = KeyMove::Outcome::kNotReadBack;
+    move.keyring = keyring_;
+    return move;
   }
-  if (in_file && keyring_key_.empty() && !CheckedIntoKeyring(file_key)) {
-    return {false, "the key could not be put into the keyring and read back; it stays in " + file};
-  }
+  move.unopened = OpenedByNeither({&keyring_key_}, options_.account_file);
   if (!WriteChoice(KeyChoice::kKeyring)) {
-    return {false, "the choice could not be written to " + Local(options_.choice_file)};
+    move.outcome = KeyMove::Outcome::kChoiceNotWritten;
+    return move;
   }
   if (in_file && !WipeAndRemoveKeyFile(options_.key_file)) {
-    return {false, "the key is in the keyring, but " + file + " could not be removed"};
+    move.outcome = KeyMove::Outcome::kFileNotRemoved;
+    return move;
   }
-  if (keyring_key_.empty())
-    return {true, "no key yet: the first remembered password makes one in the keyring"};
-  return {true, "the key is in the keyring"};
+  move.outcome = keyring_key_.empty() ? KeyMove::Outcome::kNoKeyYet : KeyMove::Outcome::kMoved;
+  return move;
 }
 
 KeyMove KeyStore::MoveToFile() {
   Load();
-  const std::string file = Local(options_.key_file);
+  KeyMove move;
+  move.to_keyring = false;
+  move.key_file = options_.key_file;
+  move.choice_file = options_.choice_file;
   KeyTrust trust{};
-  if (std::optional<KeyMove> refused = CannotMove(keyring_, options_.key_file, &trust)) return *refused;
+  if (std::optional<KeyMove> refused = CannotMove(move, keyring_, options_.key_file, &trust)) return *refused;
+  SecureBuffer file_key;
+  const KeyFile found =
+      trust == KeyTrust::kTrusted ? ReadKeyFile(options_.key_file, file_key) : KeyFile::kMissing;
   if (!keyring_key_.empty()) {
-    SecureBuffer file_key;
-    const KeyFile found =
-        trust == KeyTrust::kTrusted ? ReadKey(options_.key_file, file_key) : KeyFile::kMissing;
     if (found == KeyFile::kUsable) {
       if (!keyring_key_.SameAs(file_key)) {
-        return {false, "the keyring and " + file + " hold different keys; both are kept and both tried"};
+        // Two keys: the keyring's passwords go under the file's key, each checked, before the
+        // keyring's copy goes.
+        move.resealed = OpenedOnlyBy(keyring_key_, file_key, options_.account_file);
+        if (std::optional<KeyMove> failed = ResealUnder(file_key, keyring_key_, move)) return *failed;
       }
     } else {
       SecureBuffer copy = CopyOf(keyring_key_);
       SecureBuffer back;
       if (found == KeyFile::kUnreadable ||
           !EnsurePrivateFolder(QFileInfo(options_.key_file).absolutePath()) ||
-          !PlaceKey(options_.key_file, found, copy, false) ||
-          ReadKey(options_.key_file, back) != KeyFile::kUsable ||
+          !PlaceKeyFile(options_.key_file, found, copy, false) ||
+          ReadKeyFile(options_.key_file, back) != KeyFile::kUsable ||
           !StandsFor(back, keyring_key_, options_.account_file)) {
-        return {false, "the key could not be written to " + file + " and read back; it stays in the keyring"};
+        move.outcome = KeyMove::Outcome::kNotReadBack;
+        return move;
       }
     }
   }
+  SecureBuffer kept;
+  const bool have_file_key = ReadKeyFile(options_.key_file, kept) == KeyFile::kUsable;
+  move.unopened = OpenedByNeither({&kept}, options_.account_file);
   if (!WriteChoice(KeyChoice::kFile)) {
-    return {false, "the choice could not be written to " + Local(options_.choice_file)};
+    move.outcome = KeyMove::Outcome::kChoiceNotWritten;
+    return move;
   }
   if (!keyring_key_.empty()) {
     const KeyringState removed = RemoveKeyringSecret(options_.entry, options_.timeout_ms);
     if (removed != KeyringState::kAnswers) {
-      return {false, "the key is in " + file + ", but the keyring's copy could not be removed: the keyring " +
-                         DescribeKeyring(removed)};
+      move.outcome = KeyMove::Outcome::kKeyringCopyNotRemoved;
+      move.keyring = removed;
+      return move;
     }
     keyring_key_ = SecureBuffer();
-    return {true, "the key is in " + file};
   }
-  SecureBuffer file_key;
-  if (ReadKey(options_.key_file, file_key) == KeyFile::kUsable) return {true, "the key is in " + file};
-  return {true, "no key yet: the first remembered password makes one in " + file};
+  move.outcome = have_file_key ? KeyMove::Outcome::kMoved : KeyMove::Outcome::kNoKeyYet;
+  return move;
 }
 
 KeyStore& DefaultKeyStore() {
@@ -468,8 +435,18 @@ KeyStore& DefaultKeyStore() {
   return *store;
 }
 
-std::optional<KeyNotice> TakePasswordKeyNotice() {
-  return DefaultKeyStore().TakeNotice();
+QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options) {
+  QStringList files{options.key_file, options.choice_file};
+  QStringList folders{QFileInfo(options.key_file).absolutePath()};
+  if (!options.account_file.isEmpty()) {
+    files << options.account_file << SessionFilePath(options.account_file);
+    folders << QFileInfo(options.account_file).absolutePath();
+  }
+  return MakeOwnerOnly(files, folders);
+}
+
+std::vector<KeyNotice> TakePasswordKeyNotices() {
+  return DefaultKeyStore().TakeNotices();
 }
 
 }  // namespace qinglan

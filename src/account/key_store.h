@@ -3,15 +3,19 @@
 //
 // The keyring is asked once, at the first use of a key, and what it said holds for the rest of the
 // run: a run never waits on an unlock prompt unless it may ask (the window), and a locked keyring,
-// no session bus or no answer within 10 s count as no keyring, said once (TakeNotice). A file key
-// found while the keyring answers is moved into it, and the file is wiped and removed only once the
-// key read back from the keyring opens a sealed password of the account file (or, with none to try,
-// reads back equal). A keyring key and a file key that differ are both kept and both tried.
+// no session bus, no answer within 10 s or a default collection that lasts only for the session
+// count as no keyring, said once (TakeNotices). A file key found while the keyring answers is moved
+// into it, and the file is wiped and removed only once the key, read back over a connection of its
+// own from a collection that lasts, opens a sealed password of the account file (or, with none to
+// try, reads back equal); otherwise the file stays and the run says why. A key the keyring keeps
+// only for the session is copied into the file. A keyring key and a file key that differ are both
+// kept and both tried, until `keys` reseals the passwords under one of them.
 // `qinglan-cli keys to-keyring|to-file` moves the key on request; that choice is kept in a small
 // file beside the key (no secret in it), and a later run never moves the key back on its own.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +51,21 @@ KeyStoreOptions DefaultKeyStoreOptions();
 // The key file alone, never the keyring: as before the keyring was used.
 KeyStoreOptions FileKeyOptions(const QString& key_file);
 
-// Told once, when the key is kept in the file because the keyring did not answer, or when a file
-// key moved into the keyring. One text for the window's status line (code page 936), one for
-// qinglan-cli's stderr.
+// What a run has to tell about the key, once (the front ends word it).
 struct KeyNotice {
-  Text status_line;
-  std::string cli;
+  enum class Kind {
+    kKeptInFile,        // the keyring did not serve (keyring says why); the key is in key_file
+    kNoKeyHere,         // the keyring did not serve and there is no key file: what it holds is out of reach
+    kMovedIntoKeyring,  // the file key is in the keyring now, and key_file is gone
+    kFileKeyStays,      // the file key was not moved in (keyring says why, or read_back_failed)
+    kCopiedToFile,      // the keyring kept the key only for the session: a copy is in key_file now
+    kMadePrivate,       // paths were open to others and are owner-only now
+  };
+  Kind kind = Kind::kKeptInFile;
+  KeyringState keyring = KeyringState::kNoProgram;
+  bool read_back_failed = false;  // kFileKeyStays: the keyring took it but gave back another
+  QString key_file;
+  QStringList paths;  // kMadePrivate
 };
 
 // What `keys show` tells.
@@ -65,9 +78,27 @@ struct KeyPlaces {
   QString key_file;
 };
 
+// How a move of the key on request went.
 struct KeyMove {
-  bool moved = false;   // done, or nothing left to move
-  std::string message;  // one line for the member, either way
+  enum class Outcome {
+    kMoved,                  // the key is where it was asked to be
+    kNoKeyYet,               // no key anywhere: the first remembered password makes one there
+    kKeyringUnusable,        // keyring says why; nothing moved
+    kFileNotTrusted,         // key_file is no plain file that only the member may write; nothing moved
+    kNotReadBack,            // the key could not be put there and read back; it stays where it was
+    kResealFailed,           // a password could not be resealed and checked; both keys stay
+    kChoiceNotWritten,       // choice_file could not be written
+    kFileNotRemoved,         // the key is in the keyring, but key_file could not be removed
+    kKeyringCopyNotRemoved,  // the key is in key_file, but the keyring's copy could not be removed (keyring)
+  };
+  Outcome outcome = Outcome::kMoved;
+  bool to_keyring = true;  // the place asked for
+  KeyringState keyring = KeyringState::kAnswers;
+  QString key_file;
+  QString choice_file;
+  int resealed = 0;  // passwords the other key opened, sealed again under the kept one
+  int unopened = 0;  // sealed passwords neither key opens, left as they are
+  [[nodiscard]] bool moved() const { return outcome == Outcome::kMoved || outcome == Outcome::kNoKeyYet; }
 };
 
 class KeyStore {
@@ -85,28 +116,37 @@ class KeyStore {
   // Every key a sealed password may open with, the sealing one first.
   std::vector<SecureBuffer> OpeningKeys();
 
-  // The notice of this run, once; nothing after that or when there is nothing to tell.
-  std::optional<KeyNotice> TakeNotice();
+  // What this run has to tell and has not told yet, each once.
+  std::vector<KeyNotice> TakeNotices();
 
+  // Where the key is; only looks (and makes the key's and the account file's folders and files
+  // owner-only, as every use does).
   KeyPlaces Places();
+  // Moves the key on request. With two different keys, every password the other key opens is
+  // sealed again under the one kept, each checked, before the other key is removed.
   KeyMove MoveToKeyring();
   KeyMove MoveToFile();
 
  private:
   void Load();
+  void Settle();
   void MoveFileKeyIn();
+  void CopyOutOfSession();
   bool KeyringWorks(KeyringState state);
   bool CheckedIntoKeyring(const SecureBuffer& key);
-  void SayKeptInFile(KeyringState why);
+  void Tell(KeyNotice notice);
   bool WriteChoice(KeyChoice choice);
+  std::optional<KeyMove> ResealUnder(const SecureBuffer& kept, const SecureBuffer& other, KeyMove move);
 
   KeyStoreOptions options_;
   bool loaded_ = false;
+  bool settled_ = false;
   KeyChoice choice_ = KeyChoice::kAutomatic;
   KeyringState keyring_ = KeyringState::kNoProgram;
+  KeyringState unserved_ = KeyringState::kAnswers;  // why the keyring does not serve, to tell
   SecureBuffer keyring_key_;
-  std::optional<KeyNotice> notice_;
-  bool notice_given_ = false;
+  std::vector<KeyNotice> notices_;
+  std::vector<KeyNotice::Kind> told_;
 };
 
 // The store every default protection call uses: for this user's folders as they are now (made again
@@ -114,10 +154,13 @@ class KeyStore {
 // window. Not thread-safe: the front ends use keys on one thread.
 KeyStore& DefaultKeyStore();
 
-// The default store's notice, once: the window shows it on its status line, qinglan-cli on stderr.
-std::optional<KeyNotice> TakePasswordKeyNotice();
+// Makes the key's and the account file's folders owner-only (0700) and their files (the key, the
+// choice, the account file, the kept sessions) owner-only (0600) where others may read them. What
+// it changed; a notice of kind kMadePrivate tells it. Every use of a store does it too.
+QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options = DefaultKeyStoreOptions());
 
-// What the keyring's state means, for a message: "is locked", "did not answer within 10 s", ...
-std::string DescribeKeyring(KeyringState state);
+// The default store's notices, each once: the window shows them on its status line, qinglan-cli
+// on stderr.
+std::vector<KeyNotice> TakePasswordKeyNotices();
 
 }  // namespace qinglan

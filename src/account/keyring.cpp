@@ -14,6 +14,9 @@
 #include <QList>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <optional>
 
 namespace qinglan {
 namespace {
@@ -63,6 +66,25 @@ QVariant ItemAttributes(const KeyringEntry& entry) {
   return QVariant::fromValue(attributes);
 }
 
+// The collection an item's path lies in: /org/freedesktop/secrets/collection/NAME/ITEM.
+QString CollectionOf(const QString& item) {
+  return item.left(item.lastIndexOf(u'/'));
+}
+
+// The collection the Secret Service keeps in memory only (gnome-keyring's "session"), which a member
+// may have made the default: what goes there is gone when the session ends.
+QString SessionCollection(QDBusConnection& bus, int timeout_ms) {
+  const QDBusMessage alias = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"ReadAlias"), {QStringLiteral(u"session")}, timeout_ms);
+  if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) return {};
+  const QString path = qdbus_cast<QDBusObjectPath>(alias.arguments().at(0)).path();
+  return path == u"/" ? QString() : path;
+}
+
+bool Lasts(const QString& collection, const QString& session_collection) {
+  return collection != session_collection && !collection.endsWith(QStringLiteral(u"/session"));
+}
+
 // A read from a locked collection makes the Secret Service prompt for its password, so look first:
 // our item's place, else (a first write goes there) the default collection, and whether it is locked.
 KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry, bool may_ask_unlock,
@@ -73,7 +95,14 @@ KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry,
   if (found.arguments().size() != 2) return KeyringState::kRefused;
   const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
   const auto locked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1));
-  if (!unlocked.isEmpty()) return KeyringState::kAnswers;
+  const QString session = SessionCollection(bus, timeout_ms);
+  if (!unlocked.isEmpty()) {
+    // A copy kept only for the session (put there by an older version) is read, never relied on.
+    for (const QDBusObjectPath& item : unlocked) {
+      if (Lasts(CollectionOf(item.path()), session)) return KeyringState::kAnswers;
+    }
+    return KeyringState::kNotLasting;
+  }
   if (!locked.isEmpty()) return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kLocked;
 
   const QDBusMessage alias = Call(bus, kSecretsName, kSecretsPath, kSecretService,
@@ -85,6 +114,8 @@ KeyringState ProbeSecretService(QDBusConnection& bus, const KeyringEntry& entry,
   if (collection.isEmpty() || collection == u"/") {
     return may_ask_unlock ? KeyringState::kAnswers : KeyringState::kNoCollection;
   }
+  // A first write would go where nothing lasts.
+  if (!Lasts(collection, session)) return KeyringState::kNotLasting;
   const QDBusMessage state =
       Call(bus, kSecretsName, collection, QStringLiteral(u"org.freedesktop.DBus.Properties"),
            QStringLiteral(u"Get"),
@@ -191,6 +222,96 @@ KeyringRead ReadKeyringSecret(const KeyringEntry& entry, int timeout_ms) {
     WipeShared(bytes);
   }
   delete job;
+  return read;
+}
+
+namespace {
+
+// The secret of item through an open "plain" session, and how QtKeychain wrote it (its "type"
+// attribute: base64 for binary data).
+std::optional<QByteArray> ItemSecret(QDBusConnection& bus, const QString& item,
+                                     const QDBusObjectPath& session, int timeout_ms) {
+  const QDBusMessage got = Call(bus, kSecretsName, item, QStringLiteral(u"org.freedesktop.Secret.Item"),
+                                QStringLiteral(u"GetSecret"), {QVariant::fromValue(session)}, timeout_ms);
+  if (got.type() != QDBusMessage::ReplyMessage || got.arguments().isEmpty()) return std::nullopt;
+  const auto argument = got.arguments().at(0).value<QDBusArgument>();
+  QDBusObjectPath secret_session;
+  QByteArray parameters;
+  QByteArray value;
+  QString content_type;
+  argument.beginStructure();
+  argument >> secret_session >> parameters >> value >> content_type;
+  argument.endStructure();
+  const QDBusMessage attributes = Call(
+      bus, kSecretsName, item, QStringLiteral(u"org.freedesktop.DBus.Properties"), QStringLiteral(u"Get"),
+      {QStringLiteral(u"org.freedesktop.Secret.Item"), QStringLiteral(u"Attributes")}, timeout_ms);
+  QMap<QString, QString> map;
+  if (attributes.type() == QDBusMessage::ReplyMessage && !attributes.arguments().isEmpty()) {
+    map = qdbus_cast<QMap<QString, QString>>(
+        qdbus_cast<QDBusVariant>(attributes.arguments().at(0)).variant().value<QDBusArgument>());
+  }
+  if (map.value(QStringLiteral(u"type")) != u"base64") return value;
+  const QByteArray decoded = QByteArray::fromBase64(value);
+  WipeShared(value);
+  return decoded;
+}
+
+}  // namespace
+
+KeyringRead ReadKeyringSecretAfresh(const KeyringEntry& entry, int timeout_ms) {
+  KeyringRead read;
+  if (!OnProgramThread()) {
+    read.state = KeyringState::kNoProgram;
+    return read;
+  }
+  const QString name = QStringLiteral(u"qinglan-read-back-") + QUuid::createUuid().toString(QUuid::Id128);
+  struct Closed {
+    QString name;
+    ~Closed() { QDBusConnection::disconnectFromBus(name); }
+  } closed{name};
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  if (!bus.isConnected()) {
+    read.state = KeyringState::kNoBus;
+    return read;
+  }
+  if (UsesKWallet(bus)) return ReadKeyringSecret(entry, timeout_ms);
+  const QDBusMessage found = Call(bus, kSecretsName, kSecretsPath, kSecretService,
+                                  QStringLiteral(u"SearchItems"), {ItemAttributes(entry)}, timeout_ms);
+  if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) {
+    read.state = found.type() == QDBusMessage::ErrorMessage ? FromDBusError(found) : KeyringState::kRefused;
+    return read;
+  }
+  QList<QDBusObjectPath> items = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
+  if (items.isEmpty()) {
+    const bool locked = !qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1)).isEmpty();
+    read.state = locked ? KeyringState::kLocked : KeyringState::kAnswers;
+    return read;
+  }
+  const QString session_collection = SessionCollection(bus, timeout_ms);
+  std::stable_partition(items.begin(), items.end(), [&](const QDBusObjectPath& item) {
+    return Lasts(CollectionOf(item.path()), session_collection);
+  });
+  const QDBusMessage opened =
+      Call(bus, kSecretsName, kSecretsPath, kSecretService, QStringLiteral(u"OpenSession"),
+           {QStringLiteral(u"plain"), QVariant::fromValue(QDBusVariant(QString()))}, timeout_ms);
+  if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2) {
+    read.state = FromDBusError(opened);
+    return read;
+  }
+  const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+  const std::optional<QByteArray> secret = ItemSecret(bus, items.first().path(), session, timeout_ms);
+  Call(bus, kSecretsName, session.path(), QStringLiteral(u"org.freedesktop.Secret.Session"),
+       QStringLiteral(u"Close"), {}, timeout_ms);
+  if (!secret) {
+    read.state = KeyringState::kRefused;
+    return read;
+  }
+  read.state = KeyringState::kAnswers;
+  read.secret =
+      SecureBuffer::Copy(std::string_view(secret->constData(), static_cast<std::size_t>(secret->size())));
+  WipeShared(*secret);
+  read.found = read.secret.ok();
+  read.lasting = Lasts(CollectionOf(items.first().path()), session_collection);
   return read;
 }
 

@@ -16,6 +16,7 @@ enum class KeyringState {
   kNoService,     // nothing on the bus keeps secrets
   kNoCollection,  // no default keyring to keep a new secret in
   kLocked,        // locked, and this run may not ask the member to unlock it
+  kNotLasting,    // it would keep a new secret, or keeps ours, only until the session ends
   kTimedOut,      // no answer within the time given
   kRefused,       // the keyring said no (an unlock declined, access denied, another error)
 };
@@ -35,9 +36,15 @@ struct KeyringRead {
   KeyringState state = KeyringState::kRefused;
   bool found = false;  // with kAnswers: the entry is there, its bytes in secret
   SecureBuffer secret;
+  bool lasting = true;  // with found, from ReadKeyringSecretAfresh: kept beyond the session
 };
 
 KeyringRead ReadKeyringSecret(const KeyringEntry& entry, int timeout_ms);
+// The entry as the keyring itself keeps it: asked over a connection of its own, made for this read
+// and closed after it, straight from the Secret Service rather than through QtKeychain, and with
+// whether the collection that holds it outlasts the session (a copy kept in lasting one is taken
+// first). What tells that a secret put there is really there. With KWallet, ReadKeyringSecret.
+KeyringRead ReadKeyringSecretAfresh(const KeyringEntry& entry, int timeout_ms);
 KeyringState WriteKeyringSecret(const KeyringEntry& entry, const SecureBuffer& secret, int timeout_ms);
 // kAnswers also when there was nothing to remove.
 KeyringState RemoveKeyringSecret(const KeyringEntry& entry, int timeout_ms);

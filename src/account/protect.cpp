@@ -54,6 +54,10 @@ Text ToText(const SecureBuffer& password) {
 
 }  // namespace
 
+std::optional<Text> SealValue(std::string_view password, const SecureBuffer& key) {
+  return Seal(password, key);
+}
+
 std::optional<SecureBuffer> OpenSealedValue(std::string_view stored, const SecureBuffer& key) {
   if (!stored.starts_with(kProtectedMark) || key.size() != kKeySize || sodium_init() < 0) return std::nullopt;
   const std::string_view encoded = stored.substr(kProtectedMark.size());

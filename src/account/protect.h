@@ -42,6 +42,9 @@ Text UnprotectPassword(std::string_view stored, const QString& key_file);
 SecureBuffer UnprotectPasswordSecure(std::string_view stored);
 SecureBuffer UnprotectPasswordSecure(std::string_view stored, KeyStore& keys);
 
+// The protected form of password under key itself; nothing when key is no key.
+std::optional<Text> SealValue(std::string_view password, const SecureBuffer& key);
+
 // The password a protected value holds under key; nothing when key does not open it.
 std::optional<SecureBuffer> OpenSealedValue(std::string_view stored, const SecureBuffer& key);
 

@@ -35,6 +35,13 @@ void SetUp(QCommandLineParser& parser) {
   parser.addVersionOption();
 }
 
+// The arguments as given, before a QApplication exists to hold them.
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 void Print(std::FILE* to, const QString& text) {
   std::fputs(text.toUtf8().constData(), to);
   std::fflush(to);
@@ -43,8 +50,7 @@ void Print(std::FILE* to, const QString& text) {
 }  // namespace
 
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const QStringList arguments = Arguments(argc, argv);
   QCommandLineParser parser;
   SetUp(parser);
   // Qt's options are unknown here: only whether help or version was asked counts.
@@ -63,18 +69,68 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
   return std::nullopt;
 }
 
+namespace {
+
+// Qt's own options, as QGuiApplication, QApplication and the X11 platform take them (a value after
+// those that have one), so that a wrong argument is told before Qt needs a display to start.
+void AddQtOptions(QCommandLineParser& parser) {
+  for (const char16_t* name : {u"platform",
+                               u"platformpluginpath",
+                               u"platformtheme",
+                               u"plugin",
+                               u"qwindowgeometry",
+                               u"qwindowicon",
+                               u"qwindowtitle",
+                               u"session",
+                               u"style",
+                               u"stylesheet",
+                               u"display",
+                               u"geometry",
+                               u"title",
+                               u"icon",
+                               u"name",
+                               u"visual",
+                               u"ncols",
+                               u"cmap",
+                               u"im",
+                               u"qmljsdebugger",
+                               u"dialogs",
+                               u"fontengine"}) {
+    parser.addOption(QCommandLineOption(QString::fromUtf16(name), QString(), QStringLiteral(u"value")));
+  }
+  for (const char16_t* name : {u"reverse", u"widgetcount", u"nograb", u"dograb", u"sync", u"testability"}) {
+    parser.addOption(QCommandLineOption(QString::fromUtf16(name)));
+  }
+}
+
+int Refuse(const QString& problem) {
+  Print(stderr, QStringLiteral(u"qinglan: ") + problem +
+                    QStringLiteral(u"\nUsage: qinglan [options]\nTry qinglan --help.\n"));
+  return kExitUsage;
+}
+
+}  // namespace
+
+std::optional<int> RefuseUnknownArguments(int argc, char** argv) {
+  const QStringList arguments = Arguments(argc, argv);
+  QCommandLineParser parser;
+  SetUp(parser);
+  AddQtOptions(parser);
+  if (!parser.parse(arguments)) return Refuse(parser.errorText());
+  if (!parser.positionalArguments().isEmpty()) {
+    return Refuse(QStringLiteral(u"unexpected argument ") + parser.positionalArguments().first());
+  }
+  return std::nullopt;
+}
+
 std::optional<int> CheckRemainingArguments(const QStringList& arguments) {
   QCommandLineParser parser;
   SetUp(parser);
   if (!parser.parse(arguments)) {
-    Print(stderr,
-          QStringLiteral(u"qinglan: ") + parser.errorText() + QStringLiteral(u"\nTry qinglan --help.\n"));
-    return kExitUsage;
+    return Refuse(parser.errorText());
   }
   if (!parser.positionalArguments().isEmpty()) {
-    Print(stderr, QStringLiteral(u"qinglan: unexpected argument ") + parser.positionalArguments().first() +
-                      QStringLiteral(u"\nTry qinglan --help.\n"));
-    return kExitUsage;
+    return Refuse(QStringLiteral(u"unexpected argument ") + parser.positionalArguments().first());
   }
   // Qt's options are known only now; Qt prints them and ends the program.
   if (parser.isSet(QStringLiteral(u"help-all"))) parser.process(arguments);

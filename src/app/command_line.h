@@ -11,6 +11,10 @@ namespace qinglan {
 // --version (-v) "qinglan VERSION", both on stdout; the exit code to end with then (0), else nothing.
 [[nodiscard]] std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 
+// Before the QApplication too: an argument neither the program nor Qt knows is told on stderr with
+// the usage, and the exit code is 2, with or without a display.
+[[nodiscard]] std::optional<int> RefuseUnknownArguments(int argc, char** argv);
+
 // Once the QApplication took its options out: anything left (an unknown option, any other argument)
 // is an error, said on stderr, and the exit code is 2; --help-all prints the usage with Qt's options
 // and ends the program. Nothing: go on and open the window.

@@ -400,7 +400,7 @@ void HistoryDialog::StartRead() {
         read->last_run = db->LastRun();
         if (read->last_run) {
           read->steps = db->Steps(read->last_run->id);
-          read->today = db->Today(day, saved);
+          read->today = db->Today(day, saved).value_or(std::vector<AccountDay>());
           read->accounts = ChartOrder(db->AccountsWithPoints(day), saved);
           std::vector<QString> drawn;
           for (std::size_t i = 0; i < read->accounts.size(); ++i) {

@@ -8,10 +8,21 @@
 
 namespace qinglan {
 
+// The messages of a check that fails.
+inline constexpr std::string_view kServerInfoFailed = "获取服务器信息失败,请检查网络或重新打开";
+inline constexpr std::string_view kOtherVersion = "发现不同版本,请检查更新。更新完成后才可以继续使用哦。";
+
+// What 公告 shows when no source is set: this program's version and where its news is published.
+[[nodiscard]] Text ProjectAnnouncement(const Settings& settings);
+
+// Each source the check asked and what it gave, in UTF-8, for stderr: "no server-info text from
+// ServerInfoSource1 http://...: no reply; ...".
+[[nodiscard]] std::string NoneFound(const ServerInfo& info, const std::array<Text, 3>& sources);
+
 // Shows what the check found in the window: a message box for a failure or another version (the
 // update page then current and the login buttons disabled), else the announcement in 公告.
 ServerInfoOutcome ShowServerInfo(Controls& controls, const ServerInfo& info,
-                                 std::string* none_found = nullptr);
+                                 const std::array<Text, 3>& sources, std::string* none_found = nullptr);
 
 // Asks the sources in order: 1 and 2 count when their text has a version, 3 when the block under
 // its heading is not empty. Shows the failure or mismatch message itself. When no source gave a

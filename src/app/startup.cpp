@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "account/login.h"
 #include "app/account_box.h"
 #include "app/command_line.h"
+#include "app/key_notice_text.h"
 #include "app/layout.h"
 #include "app/server_info_shown.h"
 #include "app/window_runs.h"
 #include "app/window_waiter.h"
 #include "core/language.h"
+#include "core/session_bus.h"
 #include "net/curl_library.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
@@ -73,6 +76,9 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
     std::fprintf(stderr, "qinglan: %s\n", none_found.c_str());
     return StartupOutcome::kEndProgram;
   }
+  // The key and the saved accounts are the member's alone; said once, when they were not.
+  if (const QStringList made = MakeKeyAndAccountFilesPrivate(); !made.isEmpty())
+    controls.SetStatusPart(1, KeyNoticeStatusLine({KeyNotice::Kind::kMadePrivate, {}, false, {}, made}));
   LoadAccounts(controls);
   return StartupOutcome::kShowWindow;
 }
@@ -155,7 +161,9 @@ int RunProgram() {
 }
 
 int RunStartup(int argc, char** argv) {
+  MarkMissingSessionBus();  // before anything may reach for a bus
   if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
+  if (const std::optional<int> refused = RefuseUnknownArguments(argc, argv)) return *refused;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
   if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
   SetUpApplication();

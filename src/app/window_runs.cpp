@@ -7,6 +7,7 @@
 #include "account/key_store.h"
 #include "account/login.h"
 #include "account/session_store.h"
+#include "app/key_notice_text.h"
 #include "core/qt_text.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
@@ -26,8 +27,8 @@ void EnableLoginInputs(Controls& controls) {
 // the status line, each task's and catalogue's closing words.
 class WindowTaskRun final : public TaskRunHooks {
  public:
-  WindowTaskRun(Controls& controls, AccountRun& run, RunObserver* progress, const WindowRuns& window)
-      : controls_(controls), run_(run), progress_(progress), window_(window) {}
+  WindowTaskRun(Controls& controls, RunObserver* progress, const WindowRuns& window)
+      : controls_(controls), progress_(progress), window_(window) {}
 
   [[nodiscard]] bool IsTicked(TaskBox box) const override { return controls_.IsTicked(BoxControl(box)); }
   void RunStarted(int steps, int pause_seconds) override {
@@ -35,7 +36,6 @@ class WindowTaskRun final : public TaskRunHooks {
   }
   void StepDone(const StepReport& report, bool shown) override {
     if (shown) ShowReply(controls_, ShownReply{report.message, report.result});
-    run_.Step(report);
     if (progress_ != nullptr) progress_->StepDone(report);
   }
   void TaskEnded(const TaskEntry& entry) override { SetStatus(controls_, entry.final_message); }
@@ -46,7 +46,6 @@ class WindowTaskRun final : public TaskRunHooks {
 
  private:
   Controls& controls_;
-  AccountRun& run_;
   RunObserver* progress_;
   const WindowRuns& window_;
 };
@@ -78,23 +77,21 @@ QString WindowRuns::Account(const Controls& controls) const {
 bool WindowRuns::Started(Controls& controls, const AccountRun& run) {
   if (!run.Refused()) return true;
   // Another run (a scheduled one) works for this account now, or none can be made safe: not started.
-  controls.SetStatusPart(1, run.RefusedAs() == Outcome::kSkipped
+  controls.SetStatusPart(1, run.Refusal().outcome == Outcome::kSkipped
                                 ? Text("另一个青岚正在为这个账号做任务，请稍后再试")
                                 : Text("无法为这个账号加运行锁，没有开始"));
   return false;
 }
 
 void WindowRuns::ShowPoints(Controls& controls, Session& session, const Services& services, AccountRun& run) {
-  const PointsReading reading = qinglan::RefreshPoints(session, services);
+  const PointsReading reading = run.Points(session, services, false);
   controls.SetText(Ctl::信息_积分, reading.cell.empty() ? Text("0") : reading.cell);
-  run.Tally().Points(reading, false);
   points_ = reading.points;
 }
 
 void WindowRuns::ShowSignIn(Controls& controls, Session& session, const Services& services, AccountRun& run) {
-  const SignInResult result = qinglan::SignIn(session, services);
+  const SignInResult result = run.SignIn(session, services);
   ShowReply(controls, result.shown);
-  run.Tally().SignIn(result);
 }
 
 void WindowRuns::Login(Controls& controls, Session& session, const Services& services) {
@@ -111,8 +108,7 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   const Text password = controls.ReadText(Ctl::登陆_密码);
   const bool captcha = controls.IsShown(Ctl::图片框1);
   const Text answer = captcha ? controls.ReadText(Ctl::验证码) : Text();
-  const LoginResult result = SendLogin(session, services, LoginForm{account, password, captcha, answer});
-  run.Tally().Login(result);
+  const LoginResult result = run.LogIn(session, services, LoginForm{account, password, captcha, answer});
   switch (result.kind) {
     case LoginResult::Kind::kNoReply:
     case LoginResult::Kind::kForeign:
@@ -131,7 +127,7 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
       controls.SetStatusPart(0, "辅助状态：登陆失败,请输入验证码");
       controls.SetStatusPart(1, "出现验证码");
       EnableLoginInputs(controls);
-      FetchCaptcha(controls, session, services);
+      ShowCaptcha(controls, run.CaptchaPicture(session, services));
       return;
     case LoginResult::Kind::kLoggedIn:
       break;
@@ -145,15 +141,15 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   // With its password remembered, the account's session is kept for the next unattended run.
   const bool keep_session = saved && controls.IsTicked(Ctl::记住密码);
   if (saved) {
-    if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice())
-      controls.SetStatusPart(1, notice->status_line);
+    for (const KeyNotice& notice : TakePasswordKeyNotices())
+      controls.SetStatusPart(1, KeyNoticeStatusLine(notice));
   }
   controls.SetEnabled(Ctl::退出, true);
   const MemberNames names = LoggedInMember(session);
   controls.SetText(Ctl::信息_账号, names.account);
   controls.SetText(Ctl::信息_名称, names.nickname);
   ShowPoints(controls, session, services, run);
-  run.Tally().Answered(VisitAfterLogin(session, services));
+  run.VisitAfterLogin(session, services);
   controls.SetEnabled(Ctl::验证码, false);
   controls.SetText(Ctl::验证码, "免验证码");
   controls.SetShown(Ctl::图片框1, false);
@@ -167,7 +163,12 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
 }
 
 void WindowRuns::FetchCaptcha(Controls& controls, Session& session, const Services& services) {
-  controls.SetPicture(Ctl::图片框1, FetchCaptchaPicture(session, services));
+  // A new picture asked for by a press on it: no run of its own, the login that follows is one.
+  ShowCaptcha(controls, FetchCaptchaPicture(session, services));
+}
+
+void WindowRuns::ShowCaptcha(Controls& controls, const Bytes& picture) {
+  controls.SetPicture(Ctl::图片框1, picture);
   controls.SetText(Ctl::验证码, "");
   controls.SetEnabled(Ctl::验证码, true);
   controls.SetShown(Ctl::图片框1, true);
@@ -176,7 +177,7 @@ void WindowRuns::FetchCaptcha(Controls& controls, Session& session, const Servic
 void WindowRuns::Logout(Controls& controls, Session& session) {
   controls.SetEnabled(Ctl::退出, false);
   controls.SetEnabled(Ctl::登陆, true);
-  ForgetSession(session);
+  AccountRun::LogOut(session);
   service_.LoggedOut();
   logged_in_.reset();
   SetStatus(controls, "已经退出当前账号,请重新登陆。");
@@ -209,12 +210,12 @@ void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Service
     }
     history->SaveTaskBoxes(account, boxes);
   }
-  run->Tally().PointsKnown(points_, true);
+  run->PointsKnown(points_, true);
   controls.SetEnabled(Ctl::任务完成, false);
-  WindowTaskRun hooks(controls, *run, progress_, *this);
-  if (!RunTasks(hooks, session, services)) {
+  WindowTaskRun hooks(controls, progress_, *this);
+  if (!run->RunTasks(hooks, session, services)) {
     // The window closed during the run: nothing more is sent, and the run is recorded so.
-    run->Tally().Interrupt(QStringLiteral(u"the window was closed during the run"));
+    run->Interrupt(RunReason::kWindowClosed);
     run->End();
     if (progress_ != nullptr) progress_->RunEnded();
     return;
@@ -227,7 +228,7 @@ void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Service
 
 void WindowRuns::Close() {
   closing_ = true;
-  service_.InterruptAll(QStringLiteral(u"the window was closed during the run"));
+  service_.InterruptAll(RunReason::kWindowClosed);
 }
 
 }  // namespace qinglan

@@ -46,6 +46,8 @@ class WindowRuns {
   QString Account(const Controls& controls) const;
   void ShowLogin(Controls& controls, Session& session, const Services& services, const Text& account,
                  AccountRun& run);
+  // Shows a captcha picture, its answer box emptied and enabled.
+  static void ShowCaptcha(Controls& controls, const Bytes& picture);
   // Shows the sign-in's reply and tells the run.
   void ShowSignIn(Controls& controls, Session& session, const Services& services, AccountRun& run);
   // Shows the points and tells the run.

@@ -10,6 +10,7 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "cli/reasons.h"
 #include "core/qt_text.h"
 #include "core/server_info.h"
 #include "core/services.h"
@@ -25,6 +26,39 @@ namespace {
 
 std::string Utf8Of(const QString& text) {
   return text.toStdString();
+}
+
+// Each server-info source the check asked and what it gave.
+std::string SourcesSaid(const ServerInfo& info, const std::array<Text, 3>& sources) {
+  QStringList said;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    QString what;
+    switch (info.gave[i]) {
+      case SourceGave::kNotAsked:
+      case SourceGave::kText:
+        continue;
+      case SourceGave::kNotSet:
+        what = QCoreApplication::translate("qinglan-cli", "not set");
+        break;
+      case SourceGave::kNoReply:
+        what = QCoreApplication::translate("qinglan-cli", "no reply");
+        break;
+      case SourceGave::kNoVersion:
+        what = QCoreApplication::translate("qinglan-cli", "a text without %1").arg(FromCodePage("版本【…】"));
+        break;
+      case SourceGave::kNoBlock:
+        what = QCoreApplication::translate("qinglan-cli",
+                                           "a page without the block from %1 to a row of 25 hyphens")
+                   .arg(FromCodePage("青岚游戏助手"));
+        break;
+    }
+    const QString source = QStringLiteral(u"ServerInfoSource%1").arg(i + 1) +
+                           (sources[i].empty() ? QString() : u' ' + FromCodePage(sources[i]));
+    said << source + QStringLiteral(u": ") + what;
+  }
+  return QCoreApplication::translate("qinglan-cli", "no server-info text from %1")
+      .arg(said.join(QStringLiteral(u"; ")))
+      .toStdString();
 }
 
 std::string PointsText(const std::optional<long long>& points) {
@@ -335,24 +369,62 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     const WebClient web(env.limits);
     const ServerInfo info = StartupServerInfo(web, env.settings);
     switch (info.outcome) {
-      case ServerInfoOutcome::Ended:
-        env.reporter.Line("qinglan-cli: " + Utf8(kServerInfoFailed));
-        env.reporter.Line("qinglan-cli: " + info.none_found);
-        none_ran(Utf8(kServerInfoFailed) + " (" + info.none_found + ")", false);
+      case ServerInfoOutcome::Ended: {
+        const std::string failed =
+            QCoreApplication::translate("qinglan-cli",
+                                        "no server-info source gave a usable text, so no account was run; "
+                                        "check the network and the settings ServerInfoSource1 to 3, then run "
+                                        "again")
+                .toStdString();
+        const std::string sources = SourcesSaid(info, env.settings.server_info_sources);
+        env.reporter.Line("qinglan-cli: " + failed);
+        env.reporter.Line("qinglan-cli: " + sources);
+        none_ran(failed + " (" + sources + ")", false);
         return kExitFailed;
-      case ServerInfoOutcome::Locked:
-        env.reporter.Line("qinglan-cli: " + Utf8(kOtherVersion));
-        none_ran(Utf8(kOtherVersion), true);
+      }
+      case ServerInfoOutcome::Locked: {
+        const std::string other =
+            QCoreApplication::translate("qinglan-cli",
+                                        "the server information names another version of Qinglan, so no "
+                                        "account was run; update Qinglan, then run again")
+                .toStdString();
+        env.reporter.Line("qinglan-cli: " + other);
+        none_ran(other, true);
         return kExitNeedsYou;
+      }
       case ServerInfoOutcome::Open:
         break;
     }
   }
 
-  bool failed = false;
-  bool needs_you = false;
+  std::vector<Outcome> outcomes;
   const std::size_t count = chosen.size();
   std::size_t not_started = 0;
+  // How an account ended, in the run's lines and in the notice; a done account says nothing more.
+  const auto told_end = [&](const std::string& label, const RunEnd& end, const QString& write_error) {
+    notify::AccountNotice notice{end.account, end.outcome, std::nullopt, {}, {}};
+    if (end.outcome == Outcome::kNeedsYou) notice.command = LoginCommand(end.account);
+    if (end.outcome != Outcome::kDone && end.outcome != Outcome::kRunning) {
+      notice.reason = ReasonWords(end.reason, end.detail);
+      QString line = EndWords(end.outcome, end.reason, end.detail);
+      if (!notice.command.isEmpty())
+        line = QCoreApplication::translate("qinglan-cli", "%1; run `%2`").arg(line, notice.command);
+      env.reporter.Line(label + " " + line.toStdString());
+    }
+    if (end.points_before && end.points_after) notice.points_gained = *end.points_after - *end.points_before;
+    Outcome counted = end.outcome;
+    if (!write_error.isEmpty()) {
+      // The record of this run is incomplete: said, and the run does not count as done.
+      const QString lost = ReasonWords(RunReason::kHistoryLost, write_error);
+      env.reporter.Line(label + " " + lost.toStdString());
+      if (counted == Outcome::kDone) {
+        counted = notice.state = Outcome::kFailed;
+        notice.reason = lost;
+      }
+    }
+    outcomes.push_back(counted);
+    told.accounts.push_back(std::move(notice));
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
     // Accounts one after another at a machine's pace look like no member: a gap between them.
@@ -362,16 +434,13 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     const std::string label =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Shown(Utf8(a.name)) + "]";
     if (env.bound != nullptr && env.bound->Reached()) {
-      env.reporter.Line(
-          label + " " +
-          QCoreApplication::translate("qinglan-cli", "not started: run bound reached").toStdString());
+      // Never begun, and recorded so: every account of the run has its row.
       ++not_started;
-      failed = true;
-      told.accounts.push_back({QString::fromStdString(Utf8(a.name)),
-                               notify::AccountState::kFailed,
-                               std::nullopt,
-                               QStringLiteral(u"not started: run bound reached"),
-                               {}});
+      RunService without_history({}, FrontEnd::kCli);
+      RunService& service = env.service != nullptr ? *env.service : without_history;
+      const QString name = QString::fromStdString(Utf8(a.name));
+      RunEnd end = service.NotStarted(name);
+      told_end(label, end, {});
       continue;
     }
     UnattendedAccount account;
@@ -384,55 +453,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     account.sessions_of = env.account_file;
     account.captcha = env.captcha;
     const UnattendedResult run = RunAccount(account, label, env);
-    // How the account ended, in the run's lines and in the notice; a done account says nothing more.
-    notify::AccountNotice notice{
-        QString::fromStdString(Utf8(a.name)), notify::AccountState::kDone, std::nullopt, run.end.detail, {}};
-    QString what;
-    switch (run.end.outcome) {
-      case Outcome::kDone:
-      case Outcome::kRunning:
-        break;
-      case Outcome::kFailed:
-        failed = true;
-        what = QCoreApplication::translate("qinglan-cli", "failed: %1");
-        notice.state = notify::AccountState::kFailed;
-        break;
-      case Outcome::kInterrupted:
-        failed = true;
-        what = QCoreApplication::translate("qinglan-cli", "interrupted: %1");
-        notice.state = notify::AccountState::kFailed;
-        notice.reason = QStringLiteral(u"interrupted: ") + run.end.detail;
-        break;
-      case Outcome::kNeedsYou: {
-        needs_you = true;
-        what = QCoreApplication::translate("qinglan-cli", "needs you: %1");
-        notice.state = notify::AccountState::kNeedsYou;
-        const QString command = LoginCommand(notice.account);  // "`qinglan-cli login NAME`"
-        notice.command = command.mid(1, command.size() - 2);
-        break;
-      }
-      case Outcome::kSkipped:
-        what = QCoreApplication::translate("qinglan-cli", "skipped: %1");
-        notice.state = notify::AccountState::kSkipped;
-        break;
-    }
-    if (!what.isEmpty()) env.reporter.Line(label + " " + what.arg(run.end.detail).toStdString());
-    if (run.end.points_before && run.end.points_after) {
-      notice.points_gained = *run.end.points_after - *run.end.points_before;
-    }
-    if (!run.write_error.isEmpty()) {
-      // The record of this run is incomplete: said, and the run does not count as done.
-      env.reporter.Line(label + " " +
-                        QCoreApplication::translate("qinglan-cli", "the history lost a write: %1")
-                            .arg(run.write_error)
-                            .toStdString());
-      failed = true;
-      if (notice.state == notify::AccountState::kDone) {
-        notice.state = notify::AccountState::kFailed;
-        notice.reason = QStringLiteral(u"the history lost a write: ") + run.write_error;
-      }
-    }
-    told.accounts.push_back(std::move(notice));
+    told_end(label, run.end, run.write_error);
   }
   if (env.bound != nullptr && env.bound->Reached()) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
@@ -447,7 +468,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
     env.reporter.Line(line);
   }
-  told.exit_code = needs_you ? kExitNeedsYou : failed ? kExitFailed : kExitDone;
+  told.exit_code = ExitCodeOf(outcomes);
   return told.exit_code;
 }
 

@@ -14,19 +14,15 @@
 #include "core/settings.h"
 #include "net/request.h"
 #include "notify/notice.h"
+#include "runs/outcome.h"
 #include "runs/run_service.h"
 #include "tasks/catalogue.h"
 #include "text/text.h"
 
 namespace qinglan::cli {
 
-// The exit codes of qinglan-cli.
-enum ExitCode : int {
-  kExitDone = 0,      // every account done
-  kExitFailed = 1,    // some account failed: no network, the site did not answer
-  kExitUsage = 2,     // a wrong argument or setting
-  kExitNeedsYou = 3,  // some account needs a person: a captcha, a refused password, no usable password
-};
+// The exit codes of qinglan-cli are those of runs/outcome.h (kExitDone, kExitFailed, kExitUsage,
+// kExitNeedsYou, kExitSkipped, a signal's kExitSignalBase + N), one table for every command.
 
 // The bound of a whole run, in minutes, unless --max-minutes says otherwise: a site that trickles
 // must not hold the day's run for hours.

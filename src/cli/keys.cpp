@@ -1,6 +1,5 @@
 #include "cli/keys.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -93,18 +92,176 @@ int Show(KeyStore& keys) {
   return kDone;
 }
 
+std::string Tr(const char* text, std::initializer_list<std::string> arguments = {}) {
+  return Filled(QCoreApplication::translate("qinglan-cli", text), arguments);
+}
+
+// What a move did, in one line for the member.
+std::string Said(const KeyMove& move) {
+  const std::string file = Local(move.key_file);
+  std::string line;
+  switch (move.outcome) {
+    case KeyMove::Outcome::kMoved:
+      line = move.to_keyring ? Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the key is in the keyring"))
+                             : Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the key is in %1"), {file});
+      break;
+    case KeyMove::Outcome::kNoKeyYet:
+      line = move.to_keyring
+                 ? Tr(QT_TRANSLATE_NOOP("qinglan-cli",
+                                        "no key yet: the first remembered password makes one in the keyring"))
+                 : Tr(QT_TRANSLATE_NOOP("qinglan-cli",
+                                        "no key yet: the first remembered password makes one in %1"),
+                      {file});
+      break;
+    case KeyMove::Outcome::kKeyringUnusable:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the keyring %1; the key stays where it is"),
+                {DescribeKeyring(move.keyring)});
+    case KeyMove::Outcome::kFileNotTrusted:
+      return Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli", "%1 is not a plain file that only you may write; nothing moved"),
+          {file});
+    case KeyMove::Outcome::kNotReadBack:
+      return move.to_keyring
+                 ? Tr(QT_TRANSLATE_NOOP(
+                          "qinglan-cli",
+                          "the key could not be put into the keyring and read back; it stays in %1"),
+                      {file})
+                 : Tr(QT_TRANSLATE_NOOP(
+                          "qinglan-cli",
+                          "the key could not be written to %1 and read back; it stays in the keyring"),
+                      {file});
+    case KeyMove::Outcome::kResealFailed:
+      return move.to_keyring
+                 ? Tr(QT_TRANSLATE_NOOP(
+                          "qinglan-cli",
+                          "the passwords of %1 could not all be sealed again under the keyring's key "
+                          "and checked; both keys are kept and both tried"),
+                      {file})
+                 : Tr(QT_TRANSLATE_NOOP(
+                          "qinglan-cli",
+                          "the keyring's passwords could not all be sealed again under the key of %1 "
+                          "and checked; both keys are kept and both tried"),
+                      {file});
+    case KeyMove::Outcome::kChoiceNotWritten:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the choice could not be written to %1"),
+                {Local(move.choice_file)});
+    case KeyMove::Outcome::kFileNotRemoved:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the key is in the keyring, but %1 could not be removed"),
+                {file});
+    case KeyMove::Outcome::kKeyringCopyNotRemoved:
+      return Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli",
+                            "the key is in %1, but the keyring's copy could not be removed: the keyring %2"),
+          {file, DescribeKeyring(move.keyring)});
+  }
+  if (move.resealed > 0) {
+    line +=
+        Tr(QT_TRANSLATE_NOOP(
+               "qinglan-cli",
+               "; %1 password(s) the other key sealed were sealed again under it and the other key removed"),
+           {std::to_string(move.resealed)});
+  }
+  if (move.unopened > 0) {
+    line += Tr(QT_TRANSLATE_NOOP(
+                   "qinglan-cli",
+                   "; %1 saved password(s) neither key opens stay as they are (log in to save them again)"),
+               {std::to_string(move.unopened)});
+  }
+  return line;
+}
+
 int Move(const KeyMove& move, KeyStore& keys) {
-  if (move.moved) {
-    Out(move.message);
+  if (move.moved()) {
+    Out(Said(move));
     // The kept sessions follow the key as the passwords do: sealed again under the key now in use.
     ResealKeptSessions(keys, keys.options().account_file);
     return kDone;
   }
-  Err("qinglan-cli keys: " + move.message);
+  Err("qinglan-cli keys: " + Said(move));
   return kFailed;
 }
 
 }  // namespace
+
+std::string DescribeKeyring(KeyringState state) {
+  switch (state) {
+    case KeyringState::kAnswers:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "answers"));
+    case KeyringState::kNoProgram:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "was not asked"));
+    case KeyringState::kNoBus:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "cannot be reached (no session bus)"));
+    case KeyringState::kNoService:
+      return Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli", "is not there (no Secret Service or KWallet on the session bus)"));
+    case KeyringState::kNoCollection:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "has no default collection to keep the key in"));
+    case KeyringState::kLocked:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "is locked"));
+    case KeyringState::kNotLasting:
+      return Tr(QT_TRANSLATE_NOOP(
+          "qinglan-cli",
+          "keeps what it is given only until the session ends (its default collection is the session one)"));
+    case KeyringState::kTimedOut:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "did not answer within 10 s"));
+    case KeyringState::kRefused:
+      return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "refused access"));
+  }
+  return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "did not answer"));
+}
+
+std::string KeyNoticeLine(const KeyNotice& notice) {
+  const std::string file = Local(notice.key_file);
+  std::string line;
+  switch (notice.kind) {
+    case KeyNotice::Kind::kKeptInFile:
+      line = Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli", "the key of remembered passwords is kept in %1: the keyring %2"),
+          {file, DescribeKeyring(notice.keyring)});
+      break;
+    case KeyNotice::Kind::kNoKeyHere:
+      line = Tr(QT_TRANSLATE_NOOP("qinglan-cli",
+                                  "the keyring %1, and there is no key file (%2): passwords sealed with the "
+                                  "keyring's key cannot be "
+                                  "opened in this run"),
+                {DescribeKeyring(notice.keyring), file});
+      break;
+    case KeyNotice::Kind::kMovedIntoKeyring:
+      line = Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli", "the key of remembered passwords moved from %1 into the keyring"),
+          {file});
+      break;
+    case KeyNotice::Kind::kFileKeyStays:
+      line = notice.read_back_failed
+                 ? Tr(QT_TRANSLATE_NOOP("qinglan-cli",
+                                        "the key of remembered passwords stays in %1: the keyring did not "
+                                        "give the same key back"),
+                      {file})
+                 : Tr(QT_TRANSLATE_NOOP("qinglan-cli",
+                                        "the key of remembered passwords stays in %1: the keyring %2"),
+                      {file, DescribeKeyring(notice.keyring)});
+      break;
+    case KeyNotice::Kind::kCopiedToFile:
+      line = Tr(
+          QT_TRANSLATE_NOOP(
+              "qinglan-cli",
+              "the keyring kept the key of remembered passwords only for this session; it is copied into %1"),
+          {file});
+      break;
+    case KeyNotice::Kind::kMadePrivate: {
+      QStringList paths;
+      for (const QString& path : notice.paths) paths << path;
+      line = Tr(QT_TRANSLATE_NOOP("qinglan-cli", "made owner-only, since others could read them: %1"),
+                {Local(paths.join(QStringLiteral(u", ")))});
+      break;
+    }
+  }
+  return "qinglan-cli: " + line;
+}
+
+void SayPasswordKeyNotices() {
+  for (const KeyNotice& notice : TakePasswordKeyNotices()) Err(KeyNoticeLine(notice));
+}
 
 std::vector<std::string> ScheduledRunKeyLines() {
   KeyStore keys(DefaultKeyStoreOptions());
@@ -138,51 +295,20 @@ std::vector<std::string> ScheduledRunKeyLines() {
   return {Filled(QCoreApplication::translate("qinglan-cli", "password key: none yet"))};
 }
 
-int RunKeys(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QCoreApplication::translate(
-      "qinglan-cli",
-      "qinglan-cli keys show | to-keyring | to-file: where the key that seals remembered passwords lives "
-      "(the desktop's keyring, else a file), and moving it there on request; a move on request sticks.\n\n"
-      "Exit codes:\n  0  done\n  1  the key could not be moved; it stays where it was\n  2  a wrong "
-      "argument"));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("action"),
-                               QCoreApplication::translate("qinglan-cli", "show, to-keyring or to-file"));
-  if (!parser.parse(arguments)) {
-    Err("qinglan-cli: " + parser.errorText().toStdString() + "\n" +
-        Filled(QCoreApplication::translate("qinglan-cli", "Try --help.")));
-    return kUsage;
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    Out(parser.helpText().toStdString());
-    return kDone;
-  }
-  if (parser.isSet(QStringLiteral("version"))) {
-    Out((QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion()).toStdString());
-    return kDone;
-  }
-  const QStringList rest = parser.positionalArguments();
-  if (rest.size() != 1) {
-    Err("qinglan-cli keys: " +
-        Filled(QCoreApplication::translate("qinglan-cli", "name one action: show, to-keyring or to-file")));
-    return kUsage;
-  }
+int RunKeys(const QString& action) {
   KeyStore& keys = DefaultKeyStore();
   int code = kUsage;
-  if (rest[0] == u"show") {
+  if (action == u"show") {
     code = Show(keys);
-  } else if (rest[0] == u"to-keyring") {
+  } else if (action == u"to-keyring") {
     code = Move(keys.MoveToKeyring(), keys);
-  } else if (rest[0] == u"to-file") {
+  } else if (action == u"to-file") {
     code = Move(keys.MoveToFile(), keys);
   } else {
     Err("qinglan-cli keys: " +
-        Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {rest[0].toStdString()}));
+        Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {action.toStdString()}));
   }
-  // Looking may have moved a key file into the keyring, as any run does.
-  if (const std::optional<KeyNotice> notice = keys.TakeNotice()) Err(notice->cli);
+  for (const KeyNotice& notice : keys.TakeNotices()) Err(KeyNoticeLine(notice));
   return code;
 }
 

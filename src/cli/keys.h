@@ -5,11 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "account/key_store.h"
+
 namespace qinglan::cli {
 
-// `keys show|to-keyring|to-file` (the program's name and "keys" first). 0 done, 1 the key could
-// not be moved (it stays where it was), 2 a wrong argument.
-int RunKeys(const QStringList& arguments);
+// `keys show|to-keyring|to-file`, the action named. 0 done, 1 the key could not be moved (it stays
+// where it was), 2 a wrong argument.
+int RunKeys(const QString& action);
+
+// What the keyring's state means, in the member's language: "is locked", "did not answer within
+// 10 s", ...
+std::string DescribeKeyring(KeyringState state);
+
+// A notice of the key store as one line for stderr, "qinglan-cli: " first.
+std::string KeyNoticeLine(const KeyNotice& notice);
+
+// Every notice the default store has not told yet, one line each on stderr.
+void SayPasswordKeyNotices();
 
 // For `schedule show`: which password key a scheduled run opens the passwords with, inside the
 // member's session (the keyring is there) and without one (a lingering user manager: the file only).

@@ -19,6 +19,8 @@
 #include "account/session_store.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
+#include "cli/reasons.h"
 #include "cli/terminal.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -28,6 +30,23 @@
 #include "text/codepage.h"
 
 namespace qinglan::cli {
+
+namespace {
+
+// A translated text with its arguments (UTF-8) filled in at once.
+std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
+  if (!text.contains(u'%')) return text.toStdString();
+  if (!text.contains(QStringLiteral("%2"))) return text.arg(QString::fromStdString(a)).toStdString();
+  return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
+}
+
+// One line on stderr through Shown: a line break in it is shown, never taken.
+void Say(const std::string& utf8, std::string_view command = "qinglan-cli login") {
+  std::fputs((std::string(command) + ": " + Shown(utf8) + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 // The captcha picture as a file of its own, for a viewer when the terminal cannot show it well:
 // owner-only, in a private folder, replaced whole for each new picture, removed when the login ends.
@@ -77,25 +96,6 @@ class PictureFile {
 
 namespace {
 
-// A translated text with its arguments (UTF-8) filled in at once.
-std::string Tr(const QString& text, const std::string& a = {}, const std::string& b = {}) {
-  if (!text.contains(u'%')) return text.toStdString();
-  if (!text.contains(QStringLiteral("%2"))) return text.arg(QString::fromStdString(a)).toStdString();
-  return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
-}
-
-// One line on stderr through Shown: a line break in it is shown, never taken.
-void Say(const std::string& utf8, std::string_view command = "qinglan-cli login") {
-  std::fputs((std::string(command) + ": " + Shown(utf8) + "\n").c_str(), stderr);
-  std::fflush(stderr);
-}
-
-// A site's refusal that is about the captcha's code, not the password: the answer was wrong.
-bool RefusesTheCode(const LoginResult& result) {
-  return result.kind == LoginResult::Kind::kRefused &&
-         SiteText(result.reason).contains(QStringLiteral(u"验证码"));
-}
-
 // Shows the picture on standard output and in its file; false, said why, when it cannot be shown.
 bool ShowPicture(const Bytes& bytes, PictureFile& file, std::string_view command = "qinglan-cli login") {
   std::string why;
@@ -114,7 +114,8 @@ bool ShowPicture(const Bytes& bytes, PictureFile& file, std::string_view command
            CaptchaFolder().toStdString()),
         command);
   } else {
-    Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()),
+        command);
   }
   return true;
 }
@@ -125,12 +126,14 @@ std::optional<SecureBuffer> ReadPasswordFrom(const LoginRequest& request, std::o
   *exit_code = kExitUsage;
   SecureBuffer typed;
   LineRead read = LineRead::kFailed;
+  const std::string prompt =
+      Tr(QCoreApplication::translate("qinglan-cli", "Password for %1: "), Shown(Utf8(request.account)));
   if (request.password_stdin) {
-    read = ReadFirstLine(STDIN_FILENO, &typed);
+    // Standard input that is a terminal is a person typing: a prompt, and no echo.
+    std::optional<Terminal> typing = Terminal::OfStandardInput();
+    read = typing ? typing->ReadSecret(prompt, &typed) : ReadFirstLine(STDIN_FILENO, &typed);
   } else if (terminal) {
-    read = terminal->ReadSecret(
-        Tr(QCoreApplication::translate("qinglan-cli", "Password for %1: "), Shown(Utf8(request.account))),
-        &typed);
+    read = terminal->ReadSecret(prompt, &typed);
   } else {
     Say(Tr(QCoreApplication::translate(
         "qinglan-cli",
@@ -280,11 +283,11 @@ int LogIn(const LoginRequest& request) {
   // The window's login is a run of the account too: never while another run works on it.
   const std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(request.account));
   if (run->Refused()) {
+    const RunEnd& refusal = run->Refusal();
     Say(Tr(QCoreApplication::translate("qinglan-cli", "%1; try again when it has ended"),
-           run->End().detail.toStdString()));
-    return kExitFailed;
+           ReasonWords(refusal.reason, refusal.detail).toStdString()));
+    return RowOf(refusal.outcome).exit_code;
   }
-  RunTally& tally = run->Tally();
 
   // A session of its own, as an unattended run's: nothing of the window's or another account's.
   RealPauses pauses;
@@ -292,29 +295,31 @@ int LogIn(const LoginRequest& request) {
   const Services services{settings, web, pauses};
   Session session;
   const std::string_view account = request.account;
-  LoginResult result = SendLogin(session, services, LoginForm{account, password->view(), false, {}});
-  tally.Login(result);
-  const std::string again = LoginCommand(FromCodePage(request.account)).toStdString();
+  LoginResult result = run->LogIn(session, services, LoginForm{account, password->view(), false, {}});
+  const std::string again = "`" + LoginCommand(FromCodePage(request.account)).toStdString() + "`";
   PictureFile picture_file;
-  bool answered = false;  // the site has judged the latest answer
-  bool captcha_sent = false;
-  for (int round = 0;; ++round) {
-    const bool asks_code =
-        result.kind == LoginResult::Kind::kCaptcha || (captcha_sent && RefusesTheCode(result));
-    if (!asks_code) break;
-    if (answered) {
-      Say(result.kind == LoginResult::Kind::kRefused
+  // Once the site asked for a captcha, a refusal is of the answer (验证码错误 and the like), as the
+  // window stays in its captcha state after an error reply: a new picture and another answer.
+  const bool captcha_round = result.kind == LoginResult::Kind::kCaptcha;
+  int answers = 0;    // answers the site has judged
+  bool said = false;  // the round's end is said
+  while (captcha_round &&
+         (result.kind == LoginResult::Kind::kCaptcha || result.kind == LoginResult::Kind::kRefused)) {
+    if (answers > 0) {
+      const QString why = SiteText(result.reason).trimmed();
+      Say(result.kind == LoginResult::Kind::kRefused && !why.isEmpty()
               ? Tr(QCoreApplication::translate("qinglan-cli", "the captcha was not accepted: %1"),
-                   SiteText(result.reason).toStdString())
+                   why.toStdString())
               : Tr(QCoreApplication::translate("qinglan-cli", "the captcha was not accepted")));
     }
-    if (round == kCaptchaRounds) {
+    if (answers == kCaptchaRounds) {
       Say(Tr(QCoreApplication::translate(
                  "qinglan-cli",
                  "none of %1 captcha answers was taken; nothing was saved. Run %2 again for new pictures"),
              std::to_string(kCaptchaRounds), again));
-      run->End();
-      return kExitNeedsYou;
+      run->NeedsYou(RunReason::kCaptchaNotAnswered);
+      said = true;
+      break;
     }
     if (!terminal) {
       Say(Tr(QCoreApplication::translate(
@@ -322,78 +327,75 @@ int LogIn(const LoginRequest& request) {
                  "the site asks for a captcha, and there is no terminal to answer it on; "
                  "nothing was saved. Run %1 in a terminal"),
              again));
-      run->End();
-      return kExitNeedsYou;
+      run->NeedsYou(RunReason::kNoTerminal);
+      said = true;
+      break;
     }
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha (%1 of %2)"),
-           std::to_string(round + 1), std::to_string(kCaptchaRounds)));
-    const Bytes picture = FetchCaptchaPicture(session, services);
-    tally.Answered(!picture.empty());
+           std::to_string(answers + 1), std::to_string(kCaptchaRounds)));
+    const Bytes picture = run->CaptchaPicture(session, services);
     if (picture.empty()) {
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no captcha picture came back; nothing was saved")));
-      run->End();
-      return kExitFailed;
+      run->Fail(RunReason::kNoCaptchaPicture);
+      said = true;
+      break;
     }
     if (!ShowPicture(picture, picture_file)) {
       Say(Tr(QCoreApplication::translate("qinglan-cli", "nothing was saved")));
-      run->End();
-      return kExitFailed;
+      run->Fail(RunReason::kNoCaptchaPicture);
+      said = true;
+      break;
     }
     std::string typed;
     if (terminal->ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
         LineRead::kRead) {
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed; nothing was saved")));
-      run->End();
-      return kExitNeedsYou;
+      run->NeedsYou(RunReason::kCaptchaNotAnswered);
+      said = true;
+      break;
     }
     const std::optional<SecureBuffer> answer = TypedAsCodePage(typed);
     if (!answer) {
       // Never sent: the form cannot carry it. The next picture comes for the same login.
       Say(Tr(QCoreApplication::translate("qinglan-cli",
                                          "the answer holds a character the site's form cannot carry")));
-      answered = false;
+      ++answers;
+      result = LoginResult{LoginResult::Kind::kCaptcha, {}};
       continue;
     }
-    result = SendLogin(session, services, LoginForm{account, password->view(), true, answer->view()});
-    tally.Login(result);
-    answered = true;
-    captcha_sent = true;
+    result = run->LogIn(session, services, LoginForm{account, password->view(), true, answer->view()});
+    ++answers;
   }
 
-  int exit_code = kExitDone;
-  switch (result.kind) {
-    case LoginResult::Kind::kLoggedIn:
-      // Saved as the window saves a login with 记住密码 ticked.
-      exit_code = Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
-      // The session is kept for the next run, which then needs no login while the site knows it.
-      if (exit_code == kExitDone) KeepSession(account, session.cookies);
-      if (const std::optional<KeyNotice> notice = TakePasswordKeyNotice()) {
-        std::fputs((Shown(notice->cli) + "\n").c_str(), stderr);
-      }
-      break;
-    case LoginResult::Kind::kRefused:
-      ForgetKeptSession(account);
-      Say(Tr(QCoreApplication::translate("qinglan-cli",
-                                         "the site refused the password for %1: %2; nothing was saved"),
-             name, SiteText(result.reason).toStdString()));
-      exit_code = kExitNeedsYou;
-      break;
-    case LoginResult::Kind::kCaptcha:  // ended in the loop
-      exit_code = kExitNeedsYou;
-      break;
-    case LoginResult::Kind::kNoReply:
-      Say(Tr(
-          QCoreApplication::translate("qinglan-cli", "the login service did not answer; nothing was saved")));
-      exit_code = kExitFailed;
-      break;
-    case LoginResult::Kind::kForeign:
-      Say(Tr(QCoreApplication::translate("qinglan-cli",
-                                         "the login was answered from another address; nothing was saved")));
-      exit_code = kExitFailed;
-      break;
+  const RunEnd decided = run->Decided();
+  int exit_code = RowOf(decided.outcome).exit_code;
+  if (result.kind == LoginResult::Kind::kLoggedIn) {
+    // Saved as the window saves a login with 记住密码 ticked.
+    const int saved =
+        Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
+    for (const KeyNotice& notice : TakePasswordKeyNotices()) {
+      std::fputs((Shown(KeyNoticeLine(notice)) + "\n").c_str(), stderr);
+    }
+    if (saved != kExitDone) exit_code = saved;
+    // The session is kept for the next run, which then needs no login while the site knows it.
+    if (saved == kExitDone) KeepSession(account, session.cookies);
+  }
+  if (decided.reason == RunReason::kPasswordRefused) ForgetKeptSession(account);
+  if (result.kind != LoginResult::Kind::kLoggedIn && !said) {
+    switch (decided.reason) {
+      case RunReason::kPasswordRefused:
+        Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                           "the site refused the password for %1: %2; nothing was saved"),
+               name, SiteText(result.reason).toStdString()));
+        break;
+      default:
+        Say(Tr(QCoreApplication::translate("qinglan-cli", "%1; nothing was saved"),
+               ReasonWords(decided.reason, decided.detail).toStdString()));
+        break;
+    }
   }
   // Logged out as the window's 退出 logs out: the session is forgotten, nothing is sent.
-  ForgetSession(session);
+  AccountRun::LogOut(session);
   run->End();
   return exit_code;
 }

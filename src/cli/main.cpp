@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "cli/commands.h"
+#include "cli/command_line.h"
 #include "core/language.h"
+#include "core/session_bus.h"
 
 int main(int argc, char** argv) {
+  qinglan::MarkMissingSessionBus();  // before anything may reach for a bus
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qinglan-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));

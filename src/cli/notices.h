@@ -22,6 +22,10 @@ using Say = std::function<void(const std::string& utf8_line)>;
 std::optional<std::string> SettingsPrivacyWarning(const NotifySettings& settings,
                                                   const std::filesystem::path& file);
 
+// What a channel's failure was and what to mend, in the member's language; empty for a channel that
+// delivered.
+QString ChannelWhy(const notify::ChannelResult& result);
+
 // Sends the run's notice when the settings want one for this summary: each channel that fails says
 // so in one line, and every channel tried is recorded in history (when there is one). Never changes
 // how the run ended.

@@ -262,6 +262,55 @@ QString SettingsWords(const std::vector<std::pair<QString, QString>>& environmen
   return words.join(QStringLiteral(u", "));
 }
 
+// Whether the timer is on, said first by `schedule show`: its unit file's state, whether it waits,
+// and when it fires next, as the manager tells them.
+QString TimerVerdict(const UserManager& manager) {
+  const Ran shown = manager.Run(
+      {QStringLiteral(u"show"), Str(kTimerUnitName), QStringLiteral(u"--property=UnitFileState"),
+       QStringLiteral(u"--property=ActiveState"), QStringLiteral(u"--property=NextElapseUSecRealtime")});
+  QString file_state;
+  QString active;
+  QString next;
+  for (QStringView line : QStringView(shown.out).split(u'\n')) {
+    if (line.startsWith(u"UnitFileState=")) file_state = line.mid(14).trimmed().toString();
+    if (line.startsWith(u"ActiveState=")) active = line.mid(12).trimmed().toString();
+    if (line.startsWith(u"NextElapseUSecRealtime=")) next = line.mid(23).trimmed().toString();
+  }
+  if (shown.ok && active == QStringLiteral(u"active")) {
+    return QCoreApplication::translate("qinglan-cli",
+                                       "Daily run: on, by the systemd user timer %1; next run: %2")
+        .arg(Str(kTimerUnitName),
+             next.isEmpty() ? QCoreApplication::translate("qinglan-cli", "not known yet") : next);
+  }
+  return QCoreApplication::translate("qinglan-cli",
+                                     "Daily run: off (the timer %1 is %2); `qinglan-cli schedule enable` "
+                                     "switches it on")
+      .arg(Str(kTimerUnitName),
+           file_state.isEmpty() || !shown.ok
+               ? QCoreApplication::translate("qinglan-cli", "not known to the user manager")
+               : file_state + QStringLiteral(u", ") + active);
+}
+
+// Without a user manager: whether the user's crontab holds a line that runs qinglan-cli.
+QString CronVerdict(const ScheduleOptions& options) {
+  const QString crontab = options.crontab.isEmpty()
+                              ? QStandardPaths::findExecutable(QStringLiteral(u"crontab"))
+                              : options.crontab;
+  if (crontab.isEmpty() || !QFileInfo(crontab).isExecutable()) {
+    return QCoreApplication::translate("qinglan-cli",
+                                       "Daily run: off: no systemd user manager, and cron is not installed");
+  }
+  const Ran listed = RunProgram(crontab, {QStringLiteral(u"-l")}, options.command_timeout_ms);
+  for (QStringView line : QStringView(listed.out).split(u'\n')) {
+    const QStringView bare = line.trimmed();
+    if (!bare.startsWith(u'#') && bare.contains(u"qinglan-cli") && bare.endsWith(u" run")) {
+      return QCoreApplication::translate("qinglan-cli", "Daily run: on, by cron: ") + bare.toString();
+    }
+  }
+  return QCoreApplication::translate(
+      "qinglan-cli", "Daily run: off: no systemd user manager, and no line of `crontab -l` runs qinglan-cli");
+}
+
 ScheduleResult Failed(int code, QStringList err) {
   ScheduleResult result;
   result.exit_code = code;
@@ -464,12 +513,22 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
                   "qinglan-cli", "and cron cannot run a program whose path holds a control character: ") +
                   cli_path});
     }
+    const QString crontab = options.crontab.isEmpty()
+                                ? QStandardPaths::findExecutable(QStringLiteral(u"crontab"))
+                                : options.crontab;
     ScheduleResult result = Failed(
-        1, {manager.WhyNot(),
-            QCoreApplication::translate("qinglan-cli",
-                                        "Nothing was written. To run daily with cron instead, add this "
-                                        "line with `crontab -e` (cron runs it only when the computer is "
-                                        "on at that minute):")});
+        1,
+        {manager.WhyNot(),
+         crontab.isEmpty() || !QFileInfo(crontab).isExecutable()
+             ? QCoreApplication::translate("qinglan-cli",
+                                           "Nothing was written. To run daily with cron instead, install "
+                                           "cron (`sudo apt-get install cron`, which is not installed "
+                                           "here), then add this line with `crontab -e` (cron runs it "
+                                           "only when the computer is on at that minute):")
+             : QCoreApplication::translate("qinglan-cli",
+                                           "Nothing was written. To run daily with cron instead, add this "
+                                           "line with `crontab -e` (cron runs it only when the computer is "
+                                           "on at that minute):")});
     result.out = QStringList{*line};
     return result;
   }
@@ -691,11 +750,11 @@ ScheduleResult ShowSchedule(const ScheduleOptions& options) {
       result.out << QCoreApplication::translate("qinglan-cli", "Stopped after: ") + timeout.back();
   }
   if (!manager.Reachable()) {
-    result.err << manager.WhyNot()
-               << QCoreApplication::translate("qinglan-cli",
-                                              "A cron schedule, if any, shows in `crontab -l`.");
+    result.out.prepend(CronVerdict(options));
+    result.err << manager.WhyNot();
     return result;
   }
+  result.out.prepend(TimerVerdict(manager));
   const Ran timers =
       manager.Run({QStringLiteral(u"list-timers"), QStringLiteral(u"--all"), Str(kTimerUnitName)});
   if (!timers.ok) {

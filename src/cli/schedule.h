@@ -109,6 +109,7 @@ struct CarriedEnvironment {
 // Where things are; tests point them at a fake systemctl and temporary folders.
 struct ScheduleOptions {
   QString systemctl;             // the systemctl program; empty: found on PATH
+  QString crontab;               // the crontab program; empty: found on PATH
   QString unit_folder;           // empty: the user manager's, else UserUnitFolder()
   QString packaged_unit_folder;  // empty: kPackagedUnitFolder
   // The environment whose settings the run keeps; nothing: this process's.

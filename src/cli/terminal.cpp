@@ -106,6 +106,10 @@ LineRead ReadSecretLine(int fd, SecureBuffer* line) {
 std::optional<Terminal> Terminal::Open() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) return Terminal(tty, tty, true);
+  return OfStandardInput();
+}
+
+std::optional<Terminal> Terminal::OfStandardInput() {
   if (::isatty(STDIN_FILENO) == 1) return Terminal(STDIN_FILENO, STDERR_FILENO, false);
   return std::nullopt;
 }

@@ -27,6 +27,9 @@ class Terminal {
   // Nothing when the program has no terminal (started by a timer, a pipe on standard input and no
   // controlling terminal).
   static std::optional<Terminal> Open();
+  // Standard input when it is a terminal (prompts on standard error); nothing when it is a pipe or
+  // a file. --password-stdin typed on a terminal is read through this: a prompt, and no echo.
+  static std::optional<Terminal> OfStandardInput();
   Terminal(Terminal&& other) noexcept;
   Terminal& operator=(Terminal&&) = delete;
   Terminal(const Terminal&) = delete;

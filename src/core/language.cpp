@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
 
@@ -24,21 +25,44 @@ QStringList TranslationFolders() {
   return folders;
 }
 
-bool UseLanguage(const QLocale& locale) {
-  static QTranslator* installed = nullptr;
-  if (installed != nullptr) {
-    QCoreApplication::removeTranslator(installed);
-    delete installed;
-    installed = nullptr;
+namespace {
+
+// The translators this file installed are children of the application, known by their names, so a
+// second call replaces them and the application's end frees them.
+constexpr char16_t kOurs[] = u"qinglan-translation";
+
+void RemoveOurTranslators() {
+  for (QTranslator* old : QCoreApplication::instance()->findChildren<QTranslator*>(
+           QString::fromUtf16(kOurs), Qt::FindDirectChildrenOnly)) {
+    QCoreApplication::removeTranslator(old);
+    delete old;
   }
-  if (!SpeaksChinese(locale) || QCoreApplication::instance() == nullptr) return false;
-  auto translator = std::make_unique<QTranslator>();
+}
+
+bool Install(std::unique_ptr<QTranslator> translator) {
+  if (!QCoreApplication::installTranslator(translator.get())) return false;
+  translator->setObjectName(QString::fromUtf16(kOurs));
+  translator->setParent(QCoreApplication::instance());
+  (void)translator.release();
+  return true;
+}
+
+}  // namespace
+
+bool UseLanguage(const QLocale& locale) {
+  if (QCoreApplication::instance() == nullptr) return false;
+  RemoveOurTranslators();
+  if (!SpeaksChinese(locale)) return false;
+  // Qt's own words too (the parser's "Usage:" and "Options:", its option texts), so that help reads
+  // in one language; where Qt's translations are not installed they stay English.
+  auto qt = std::make_unique<QTranslator>();
+  if (qt->load(QStringLiteral(u"qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    Install(std::move(qt));
+  }
   for (const QString& folder : TranslationFolders()) {
-    if (translator->load(QStringLiteral(u"qinglan_zh_CN"), folder) &&
-        QCoreApplication::installTranslator(translator.get())) {
-      installed = translator.release();
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral(u"qinglan_zh_CN"), folder) && Install(std::move(translator)))
       return true;
-    }
   }
   return false;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 
 #include "core/settings.h"
 #include "net/request.h"
@@ -18,15 +17,22 @@ enum class ServerInfoOutcome {
   Open,    // this version: the announcement shown
 };
 
-// The messages of a check that fails.
-inline constexpr std::string_view kServerInfoFailed = "获取服务器信息失败,请检查网络或重新打开";
-inline constexpr std::string_view kOtherVersion = "发现不同版本,请检查更新。更新完成后才可以继续使用哦。";
+// What one source gave the check.
+enum class SourceGave {
+  kNotAsked,   // an earlier source gave a usable text
+  kNotSet,     // no address set: not asked
+  kNoReply,    // nothing came back
+  kNoVersion,  // sources 1 and 2: a text without 版本【…】
+  kNoBlock,    // source 3: a page without the block from 青岚游戏助手 to a row of 25 hyphens
+  kText,       // the text the check took
+};
 
 // What the check found.
 struct ServerInfo {
   ServerInfoOutcome outcome = ServerInfoOutcome::Ended;
-  Text announcement;       // Open: what 公告 shows
-  std::string none_found;  // Ended: each source and what it gave, in UTF-8, for stderr
+  bool checked = false;  // false: no source set, so nothing was asked (and the outcome is Open)
+  Text announcement;     // Open after a check: what 公告 shows
+  std::array<SourceGave, 3> gave{SourceGave::kNotAsked, SourceGave::kNotAsked, SourceGave::kNotAsked};
 };
 
 // Asks the sources in order: 1 and 2 count when their text has a version, 3 when the block under
@@ -34,14 +40,11 @@ struct ServerInfo {
 // asked.
 ServerInfo ReadServerInfo(const WebClient& web, const std::array<Text, 3>& sources);
 
-// The check as the front ends run it at start: with no source set it is skipped and the outcome is
-// Open with ProjectAnnouncement; with any source set it is ReadServerInfo.
+// The check as the front ends run it at start: with no source set it is skipped (not checked, and the
+// outcome Open); with any source set it is ReadServerInfo.
 ServerInfo StartupServerInfo(const WebClient& web, const Settings& settings);
 
 // Whether any ServerInfoSource is set.
 [[nodiscard]] bool HasServerInfoSource(const Settings& settings);
-
-// What 公告 shows when no source is set: this program's version and where its news is published.
-[[nodiscard]] Text ProjectAnnouncement(const Settings& settings);
 
 }  // namespace qinglan

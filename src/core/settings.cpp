@@ -116,6 +116,38 @@ QString NoticeAddressProblem(const QString& address) {
   return {};
 }
 
+// "127.0.0.1", "127.1.2.3", "[::1]", "localhost": this machine.
+bool IsLoopbackHost(QStringView host) {
+  if (host == u"[::1]" || host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+  const QList<QStringView> parts = host.split(u'.');
+  if (parts.size() != 4 || parts[0] != u"127") return false;
+  return std::all_of(parts.begin(), parts.end(), [](QStringView part) {
+    bool number = !part.isEmpty() && part.size() <= 3 && AllDigits(part.toString());
+    return number && part.toInt(&number) <= 255 && number;
+  });
+}
+
+// Why the address of a push service's server cannot be used; empty when it can.
+QString PushServerProblem(const QString& address) {
+  if (QString problem = NoticeAddressProblem(address); !problem.isEmpty()) return problem;
+  if (address.contains(u'?') || address.contains(u'#')) {
+    return QStringLiteral(u"a server's address ends at its host, port or path: no ? or #");
+  }
+  if (address.startsWith(u"http://", Qt::CaseInsensitive)) {
+    QStringView host = QStringView(address).mid(7);
+    host = host.left(host.indexOf(u'/'));
+    if (host.startsWith(u'[')) {
+      host = host.left(host.indexOf(u']') + 1);
+    } else if (const qsizetype colon = host.indexOf(u':'); colon != -1) {
+      host = host.left(colon);
+    }
+    if (!IsLoopbackHost(host)) {
+      return QStringLiteral(u"https://, or http:// to this machine only: the token goes in the request");
+    }
+  }
+  return {};
+}
+
 // Why a mail server's address cannot be used; empty when it can.
 QString SmtpAddressProblem(const QString& address) {
   QString rest;
@@ -147,6 +179,7 @@ enum class NoticeKey {
   kMailFrom,
   kMailTo,
   kCaFile,
+  kServer,  // where a push service is reached
 };
 
 struct NoticeKeyInfo {
@@ -173,6 +206,11 @@ NoticeKeyInfo NoticeKeyOf(NotifySettings& n, const QString& key) {
   if (key == u"NotifyMailFrom") return {NoticeKey::kMailFrom, &n.mail_from, false};
   if (key == u"NotifyMailTo") return {NoticeKey::kMailTo, nullptr, false};
   if (key == u"NotifySmtpCaFile") return {NoticeKey::kCaFile, &n.smtp_ca_file, false};
+  if (key == u"NotifyServerChanServer") return {NoticeKey::kServer, &n.servers.server_chan, false};
+  if (key == u"NotifyPushPlusServer") return {NoticeKey::kServer, &n.servers.push_plus, false};
+  if (key == u"NotifyWeComServer") return {NoticeKey::kServer, &n.servers.wecom, false};
+  if (key == u"NotifyDingTalkServer") return {NoticeKey::kServer, &n.servers.dingtalk, false};
+  if (key == u"NotifyTelegramServer") return {NoticeKey::kServer, &n.servers.telegram, false};
   return {};
 }
 
@@ -288,6 +326,16 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
         addresses << address;
       }
       n.mail_to = addresses;
+      return true;
+    }
+    case NoticeKey::kServer: {
+      QString address = written;
+      while (address.endsWith(u'/')) address.chop(1);
+      if (const QString problem = PushServerProblem(address); !problem.isEmpty()) {
+        refuse(problem, *info.field);  // the service's own address stays
+      } else {
+        *info.field = address;
+      }
       return true;
     }
     case NoticeKey::kCaFile: {

@@ -34,6 +34,17 @@ struct NotifySettings {
   QString mail_from;
   QStringList mail_to;
   QString smtp_ca_file;  // a CA certificate (PEM) trusted besides the system's, for a server of one's own
+  // Where the push services are reached (NotifyServerChanServer, ...): their own addresses, or a
+  // server of one's own (a self-hosted Telegram Bot API server, a relay). https, or http to this
+  // machine only: the token travels in the address or the body. No "/" at the end.
+  struct Servers {
+    QString server_chan = QStringLiteral(u"https://sctapi.ftqq.com");
+    QString push_plus = QStringLiteral(u"https://www.pushplus.plus");
+    QString wecom = QStringLiteral(u"https://qyapi.weixin.qq.com");
+    QString dingtalk = QStringLiteral(u"https://oapi.dingtalk.com");
+    QString telegram = QStringLiteral(u"https://api.telegram.org");
+  };
+  Servers servers;
 
   // Whether a key holding a token, a key, a password or an address that may carry one is set.
   [[nodiscard]] bool HoldsSecrets() const;

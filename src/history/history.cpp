@@ -112,23 +112,19 @@ constexpr std::initializer_list<const char*> kMigrations[] = {
         " detail TEXT NOT NULL DEFAULT '')",
         "CREATE INDEX notices_by_time ON notices (time_ms)",
     },
+    {
+        // Why a run ended as it did, as a word; its detail is then only what goes with it.
+        "ALTER TABLE runs ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
+    },
 };
 constexpr int kVersion = static_cast<int>(std::size(kMigrations));
 
-constexpr std::pair<Outcome, const char16_t*> kOutcomeNames[] = {
-    {Outcome::kRunning, u"running"}, {Outcome::kDone, u"done"},
-    {Outcome::kFailed, u"failed"},   {Outcome::kNeedsYou, u"needs_you"},
-    {Outcome::kSkipped, u"skipped"}, {Outcome::kInterrupted, u"interrupted"},
-};
-
-// The detail of a run closed because the process that ran it is gone.
-constexpr char16_t kStoppedDetail[] = u"the run was stopped before it ended";
-
 Outcome OutcomeFromName(const QString& name) {
-  for (const auto& [outcome, text] : kOutcomeNames) {
-    if (name == QStringView(text)) return outcome;
-  }
-  return Outcome::kRunning;
+  return OutcomeFromWord(name.toStdString()).value_or(Outcome::kRunning);
+}
+
+RunReason ReasonFromName(const QString& name) {
+  return ReasonFromWord(name.toStdString());
 }
 
 std::atomic<quint64> connections_made{0};
@@ -414,7 +410,7 @@ struct Known {
 
 const QString kRunColumns = QStringLiteral(
     u"id, account, front_end, start_ms, end_ms, outcome, detail, points_before, points_after, sign_in_reply,"
-    u" signed_in");
+    u" signed_in, reason");
 
 RunRecord ReadRun(const QSqlQuery& query) {
   RunRecord run;
@@ -429,6 +425,7 @@ RunRecord ReadRun(const QSqlQuery& query) {
   run.points_after = OptionalInt(query.value(8));
   run.sign_in_reply = query.value(9).toString();
   run.signed_in = query.value(10).toLongLong() != 0;
+  run.reason = ReasonFromName(query.value(11).toString());
   return run;
 }
 
@@ -471,11 +468,19 @@ bool InsertStep(QSqlQuery& query, qint64 run, const QString& task, const QString
   return query.exec();
 }
 
+// A recorded run's end, as UpdateEnd writes it.
+RunEnd EndOf(const RunRecord& run) {
+  RunEnd end{run.outcome,       run.detail, run.points_before, run.points_after,
+             run.sign_in_reply, run.end,    run.signed_in};
+  end.reason = run.reason;
+  return end;
+}
+
 // False with *error set when the run is not there.
 bool UpdateEnd(QSqlQuery& query, qint64 run, const RunEnd& end, qint64 end_ms, QString* error) {
   query.prepare(QStringLiteral(
       u"UPDATE runs SET end_ms = ?, outcome = ?, detail = ?, points_before = ?, points_after = ?,"
-      u" sign_in_reply = ?, signed_in = ? WHERE id = ?"));
+      u" sign_in_reply = ?, signed_in = ?, reason = ? WHERE id = ?"));
   query.addBindValue(end_ms);
   query.addBindValue(OutcomeName(end.outcome));
   query.addBindValue(NonNull(end.detail));
@@ -483,6 +488,7 @@ bool UpdateEnd(QSqlQuery& query, qint64 run, const RunEnd& end, qint64 end_ms, Q
   query.addBindValue(Nullable(end.points_after));
   query.addBindValue(NonNull(end.sign_in_reply));
   query.addBindValue(end.signed_in ? 1 : 0);
+  query.addBindValue(ReasonName(end.reason));
   query.addBindValue(run);
   if (!query.exec()) {
     *error = query.lastError().text();
@@ -498,10 +504,13 @@ bool UpdateEnd(QSqlQuery& query, qint64 run, const RunEnd& end, qint64 end_ms, Q
 }  // namespace
 
 QString OutcomeName(Outcome outcome) {
-  for (const auto& [known, text] : kOutcomeNames) {
-    if (known == outcome) return QString::fromUtf16(text);
-  }
-  return {};
+  const std::string_view word = RowOf(outcome).word;
+  return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+}
+
+QString ReasonName(RunReason reason) {
+  const std::string_view word = RowOf(reason).word;
+  return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 QString FrontEndName(FrontEnd front_end) {
@@ -666,10 +675,10 @@ void HistoryDb::CloseAbandonedRuns(const std::function<bool(const QString&)>& ru
   for (const auto& [run, account] : running) {
     if (!run_lock_free(account)) continue;
     query.prepare(QStringLiteral(
-        u"UPDATE runs SET outcome = 'interrupted', detail = ?,"
+        u"UPDATE runs SET outcome = 'interrupted', reason = 'process_gone', detail = ?,"
         u" end_ms = coalesce((SELECT max(time_ms) FROM steps WHERE steps.run = runs.id), start_ms)"
         u" WHERE id = ? AND outcome = 'running'"));
-    query.addBindValue(QString::fromUtf16(kStoppedDetail));
+    query.addBindValue(QStringLiteral(u""));
     query.addBindValue(run);
     if (!query.exec()) error_ = query.lastError().text();
   }
@@ -756,7 +765,7 @@ std::vector<NoticeRecord> HistoryDb::Notices(const QDateTime& since) const {
   return notices;
 }
 
-void HistoryDb::Failed(const QSqlError& error) {
+void HistoryDb::Failed(const QSqlError& error) const {
   if (error.isValid()) error_ = error.text();
   if (!IsDamage(error) || file_.isEmpty()) return;
   QFile mark(CheckMark(file_));
@@ -780,8 +789,7 @@ bool HistoryDb::AddRuns(const std::vector<RecordedRun>& runs) {
     for (const StepRecord& step : steps) {
       if (!InsertStep(query, *id, step.task, step.reply, step.claimed, ToMs(step.time))) return failed();
     }
-    const RunEnd end{run.outcome,       run.detail, run.points_before, run.points_after,
-                     run.sign_in_reply, run.end,    run.signed_in};
+    const RunEnd end = EndOf(run);
     if (!UpdateEnd(query, *id, end, ToMs(run.end), &error_)) return failed();
   }
   if (!query.exec(QStringLiteral(u"COMMIT"))) return failed();
@@ -1010,16 +1018,17 @@ class EarlierPoints {
 
 }  // namespace
 
-std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& saved_accounts) const {
-  if (!day.isValid()) return {};
+std::optional<std::vector<AccountDay>> HistoryDb::Today(const QDate& day,
+                                                        const QStringList& saved_accounts) const {
+  if (!day.isValid()) return std::vector<AccountDay>();
   const QSqlDatabase db = Connection(connection_);
   const ReadTransaction snapshot(db);
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
   QSqlQuery query = Reading(db);
-  const auto failed = [&](const QSqlQuery& which) {
-    error_ = which.lastError().text();
-    return std::vector<AccountDay>();
+  const auto failed = [&](const QSqlQuery& which) -> std::optional<std::vector<AccountDay>> {
+    Failed(which.lastError());
+    return std::nullopt;
   };
 
   // The day's runs of every account at once, through the index on time: a few rows per account,
@@ -1030,13 +1039,14 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     QString sign_in_reply;
     QString outcome;
     QString detail;
+    QString reason;
   };
   // By the name without regard to ASCII case, as the file compares names: the name as first written,
   // and the runs in time order.
   std::map<QString, std::pair<QString, std::vector<DayRun>>> runs;
   query.prepare(QStringLiteral(
       u"SELECT account, start_ms, end_ms, points_before, points_after, signed_in, sign_in_reply, outcome,"
-      u" detail FROM runs WHERE start_ms >= ? AND start_ms < ? ORDER BY start_ms, id"));
+      u" detail, reason FROM runs WHERE start_ms >= ? AND start_ms < ? ORDER BY start_ms, id"));
   query.addBindValue(from);
   query.addBindValue(to);
   if (!query.exec()) return failed(query);
@@ -1047,11 +1057,13 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
     run.sign_in_reply = query.value(6).toString();
     run.outcome = query.value(7).toString();
     run.detail = query.value(8).toString();
+    run.reason = query.value(9).toString();
     const QString name = query.value(0).toString();
     auto& [spelling, account_runs] = runs[FoldedAccountName(name)];
     if (account_runs.empty()) spelling = name;
     account_runs.push_back(std::move(run));
   }
+  if (query.lastError().isValid()) return failed(query);  // a damaged page ends the walk early
 
   // The saved accounts in their order, then, by name, each other one that ran (a name typed once at
   // a login that failed on another day is no account of today's).
@@ -1074,24 +1086,34 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
   query.addBindValue(to);
   if (!query.exec()) return failed(query);
   while (query.next()) claimed[FoldedAccountName(query.value(0).toString())] += query.value(1).toInt();
+  if (query.lastError().isValid()) return failed(query);
 
   EarlierPoints earlier(db);
   // The latest run before the day, not skipped or any, for an account the day has no word of: each
   // prepared once, each walking the account's index from its end.
   const QString latest_sql = QStringLiteral(
-      u"SELECT outcome, detail FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms DESC, id "
+      u"SELECT outcome, detail, reason FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms "
+      u"DESC, id "
       u"DESC"
       u" LIMIT 1");
   QSqlQuery before_not_skipped = Reading(db);
   QSqlQuery before_any = Reading(db);
   before_not_skipped.prepare(latest_sql.arg(QStringLiteral(u"AND outcome <> 'skipped'")));
   before_any.prepare(latest_sql.arg(QString()));
-  using Last = std::optional<std::pair<QString, QString>>;  // outcome and detail
+  struct LastRun {
+    QString outcome;
+    QString detail;
+    QString reason;
+  };
+  using Last = std::optional<LastRun>;
   const auto latest_before = [from](QSqlQuery& latest, const QString& account, Last* last) {
     latest.bindValue(0, account);
     latest.bindValue(1, from);
     if (!latest.exec()) return false;
-    if (latest.next()) last->emplace(latest.value(0).toString(), latest.value(1).toString());
+    if (latest.next()) {
+      last->emplace(
+          LastRun{latest.value(0).toString(), latest.value(1).toString(), latest.value(2).toString()});
+    }
     latest.finish();
     return true;
   };
@@ -1131,18 +1153,19 @@ std::vector<AccountDay> HistoryDb::Today(const QDate& day, const QStringList& sa
         mine.rbegin(), mine.rend(), [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
     Last last;
     if (not_skipped != mine.rend()) {
-      last.emplace(not_skipped->outcome, not_skipped->detail);
+      last.emplace(LastRun{not_skipped->outcome, not_skipped->detail, not_skipped->reason});
     } else if (!latest_before(before_not_skipped, account, &last)) {
       return failed(before_not_skipped);
     }
     if (!last && !mine.empty()) {
-      last.emplace(mine.back().outcome, mine.back().detail);
+      last.emplace(LastRun{mine.back().outcome, mine.back().detail, mine.back().reason});
     } else if (!last && !latest_before(before_any, account, &last)) {
       return failed(before_any);
     }
     if (last) {
-      today.last_outcome = OutcomeFromName(last->first);
-      today.last_detail = last->second;
+      today.last_outcome = OutcomeFromName(last->outcome);
+      today.last_detail = last->detail;
+      today.last_reason = ReasonFromName(last->reason);
       today.needs_attention = today.last_outcome == Outcome::kNeedsYou;
     }
     result.push_back(std::move(today));
@@ -1263,6 +1286,7 @@ RunWritten RunWriter::End(const RunEnd& end) {
     run_.points_after = end.points_after;
     run_.sign_in_reply = end.sign_in_reply;
     run_.signed_in = end.signed_in;
+    run_.reason = end.reason;
     // With nothing kept, the end alone; when it fails, the next End tries again (one wait on a
     // busy file per call).
     if (history_ != nullptr && run_.id != 0 && steps_written_ == steps_.size()) {
@@ -1306,8 +1330,7 @@ bool RunWriter::WriteKept() {
       return failed();
     }
   }
-  RunEnd end{run_.outcome,       run_.detail, run_.points_before, run_.points_after,
-             run_.sign_in_reply, run_.end,    run_.signed_in};
+  const RunEnd end = EndOf(run_);
   QString error;
   if (!UpdateEnd(query, run, end, run_.end.toMSecsSinceEpoch(), &error)) {
     query.exec(QStringLiteral(u"ROLLBACK"));

@@ -22,8 +22,11 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "runs/outcome.h"
 
 class QSqlError;
 
@@ -31,22 +34,16 @@ namespace qinglan {
 
 enum class FrontEnd { kWindow, kCli };
 
-// Stored as the texts "running", "done", "failed", "needs_you", "skipped", "interrupted".
-enum class Outcome {
-  kRunning,      // begun and not ended yet
-  kDone,         // everything asked for was done
-  kFailed,       // the network or the site failed
-  kNeedsYou,     // a person must act: captcha asked, wrong password, no password remembered or usable
-  kSkipped,      // another run of the account held it
-  kInterrupted,  // its window closed, its process was stopped or died, or the member logged out
-};
-
+// The history's word of an outcome ("needs_you") and of a reason ("password_refused"; empty for none).
 QString OutcomeName(Outcome outcome);
+QString ReasonName(RunReason reason);
 QString FrontEndName(FrontEnd front_end);
 
 struct RunEnd {
   Outcome outcome = Outcome::kDone;
-  QString detail{};  // why, for failed and needs_you: shown to the user as it is
+  // What goes with the reason, shown as it is: the site's text decoded, a signal's name, who holds
+  // the account. Never a sentence of the program's own (an older row's detail may be one).
+  QString detail{};
   std::optional<qint64> points_before{};
   std::optional<qint64> points_after{};
   QString sign_in_reply{};  // the site's reply to the daily sign-in; empty when there was none
@@ -54,6 +51,9 @@ struct RunEnd {
   // The site's sign-in reply said signed in, or already signed in today. A fact the caller read
   // from the reply, never guessed here from its wording.
   bool signed_in = false;
+  RunReason reason = RunReason::kNone;  // why it ended so; its outcome is OutcomeOf(reason) unless done
+  std::string site_text{};              // the site's own text behind the reason, as its bytes came
+  QString account{};                    // whose run it was
 };
 
 struct RunRecord {
@@ -68,6 +68,7 @@ struct RunRecord {
   std::optional<qint64> points_after{};
   QString sign_in_reply{};
   bool signed_in = false;
+  RunReason reason = RunReason::kNone;  // none for an older row: its detail then says why
 };
 
 struct StepRecord {
@@ -90,6 +91,7 @@ struct AccountDay {
   // Of that run (a skipped one when there is no other); nothing when the account never ran.
   std::optional<Outcome> last_outcome{};
   QString last_detail{};
+  RunReason last_reason = RunReason::kNone;
 };
 
 struct DayPoints {
@@ -214,8 +216,10 @@ class HistoryDb {
   [[nodiscard]] std::optional<RunRecord> LastRun() const;
   // The local day (today: QDate::currentDate()) of each saved account, in the order given, run
   // or not; then of each other account that ran that day (a skipped run is no run), by name.
-  // Names match without ASCII case; a saved account keeps the spelling given.
-  [[nodiscard]] std::vector<AccountDay> Today(const QDate& day, const QStringList& saved_accounts = {}) const;
+  // Names match without ASCII case; a saved account keeps the spelling given. Nothing when the
+  // file could not be read (LastError says why; damage makes the next Open check the whole file).
+  [[nodiscard]] std::optional<std::vector<AccountDay>> Today(const QDate& day,
+                                                             const QStringList& saved_accounts = {}) const;
   // Each account whose runs saw points by the end of the local day last_day, by name: the accounts a
   // chart of points can draw.
   [[nodiscard]] std::vector<QString> AccountsWithPoints(const QDate& last_day) const;
@@ -235,8 +239,8 @@ class HistoryDb {
   void Close();
   void CloseAbandonedRuns(const std::function<bool(const QString&)>& run_lock_free);
   void Checkpoint();
-  // Keeps the error of a write that failed; damage makes the next Open check the whole file.
-  void Failed(const QSqlError& error);
+  // Keeps the error of a write or read that failed; damage makes the next Open check the whole file.
+  void Failed(const QSqlError& error) const;
 
   QString connection_;  // the Qt SQL connection's name, unique in the process; empty once moved from
   QString file_;

@@ -323,6 +323,7 @@ Reply WebClient::Send(std::string_view address, const RequestOptions& options) c
     reply.final_address = std::move(final_url);
   } else {
     reply.headers = BlankText(kHeaderBufferSize);
+    reply.too_large = transfer.too_big;
   }
   reply.cookies = ReturnedCookies(reply.headers);
   return reply;

@@ -32,9 +32,10 @@ struct RequestOptions {
 // What came back. A failed request has an empty body, blank headers and no final address.
 struct Reply {
   Bytes body;
-  Text headers;        // the final reply's status and header lines
-  Text cookies;        // the reply's cookies, items joined by "; "
-  Text final_address;  // where the final reply came from ("scheme://host:port/path")
+  Text headers;            // the final reply's status and header lines
+  Text cookies;            // the reply's cookies, items joined by "; "
+  Text final_address;      // where the final reply came from ("scheme://host:port/path")
+  bool too_large = false;  // failed because a reply was longer than the limits' max_reply_bytes
 };
 
 // One hop of a request and how it goes out.

@@ -39,20 +39,24 @@ QString Body(const QString& text, bool markup) {
       .replace(u'>', QStringLiteral(u"&gt;"));
 }
 
+ChannelResult Failed(Failure failure, const QDBusMessage& error) {
+  ChannelResult result{Channel::kDesktop, Delivery::kFailed, failure};
+  result.said = error.errorName();
+  return result;
+}
+
 }  // namespace
 
 ChannelResult SendDesktop(const Notice& notice, int timeout_ms) {
-  ChannelResult result{Channel::kDesktop, Delivery::kSent, {}};
+  ChannelResult result{Channel::kDesktop, Delivery::kSent, Failure::kNone};
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return {Channel::kDesktop, Delivery::kAbsent, QStringLiteral(u"no session bus")};
+  if (!bus.isConnected()) return {Channel::kDesktop, Delivery::kAbsent, Failure::kNoBus};
   const QDBusMessage capabilities = Call(bus, u"GetCapabilities", {}, timeout_ms);
   if (capabilities.type() != QDBusMessage::ReplyMessage) {
     if (NoService(capabilities)) {
-      return {Channel::kDesktop, Delivery::kAbsent,
-              QStringLiteral(u"no notification service on the session bus")};
+      return {Channel::kDesktop, Delivery::kAbsent, Failure::kNoService};
     }
-    return {Channel::kDesktop, Delivery::kFailed,
-            QStringLiteral(u"the notification service did not answer (%1)").arg(capabilities.errorName())};
+    return Failed(Failure::kServiceSilent, capabilities);
   }
   const bool markup = !capabilities.arguments().isEmpty() &&
                       capabilities.arguments().at(0).toStringList().contains(QStringLiteral(u"body-markup"));
@@ -66,11 +70,9 @@ ChannelResult SendDesktop(const Notice& notice, int timeout_ms) {
            timeout_ms);
   if (shown.type() != QDBusMessage::ReplyMessage) {
     if (NoService(shown)) {
-      return {Channel::kDesktop, Delivery::kAbsent,
-              QStringLiteral(u"no notification service on the session bus")};
+      return {Channel::kDesktop, Delivery::kAbsent, Failure::kNoService};
     }
-    return {Channel::kDesktop, Delivery::kFailed,
-            QStringLiteral(u"the notification service refused the notice (%1)").arg(shown.errorName())};
+    return Failed(Failure::kServiceRefused, shown);
   }
   return result;
 }

@@ -30,46 +30,46 @@ std::string HeaderText(const QString& text) {
   return HeaderWord(text).toStdString();
 }
 
-// Why libcurl's transfer failed, in the program's words; the server's last reply code when it gave one.
-QString Why(CURLcode code, long server_code) {
-  QString why;
+// Why libcurl's transfer failed; the server's last reply code when it gave one.
+ChannelResult Failed(CURLcode code, long server_code) {
+  ChannelResult result{Channel::kMail, Delivery::kFailed, Failure::kMailOtherError};
+  result.status = server_code >= 400 ? static_cast<int>(server_code) : 0;
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-      why = QStringLiteral(u"the mail server's host was not found");
+      result.failure = Failure::kMailHostNotFound;
       break;
     case CURLE_COULDNT_CONNECT:
-      why = QStringLiteral(u"the mail server refused the connection");
+      result.failure = Failure::kMailConnectRefused;
       break;
     case CURLE_OPERATION_TIMEDOUT:
-      why = QStringLiteral(u"the mail server did not answer in time");
+      result.failure = Failure::kMailTimedOut;
       break;
     case CURLE_USE_SSL_FAILED:
-      why = QStringLiteral(u"the mail server offers no STARTTLS, so nothing was sent");
+      result.failure = Failure::kMailNoStartTls;
       break;
     case CURLE_SSL_CONNECT_ERROR:
-      why = QStringLiteral(u"the TLS handshake with the mail server failed");
+      result.failure = Failure::kMailTlsFailed;
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
-      why = QStringLiteral(u"the mail server's certificate is not trusted");
+      result.failure = Failure::kMailCertificateUntrusted;
       break;
     case CURLE_SSL_CACERT_BADFILE:
-      why = QStringLiteral(u"the certificate file of NotifySmtpCaFile cannot be read");
+      result.failure = Failure::kMailCaFileUnreadable;
       break;
     case CURLE_LOGIN_DENIED:
-      why = QStringLiteral(u"the mail server refused the user and password");
+      result.failure = Failure::kMailLoginRefused;
       break;
     case CURLE_WEIRD_SERVER_REPLY:
-      why = QStringLiteral(u"the mail server's answer is not SMTP");
+      result.failure = Failure::kMailNotSmtp;
       break;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      why = QStringLiteral(u"the mail server refused the mail or the connection broke");
+      result.failure = Failure::kMailRefused;
       break;
     default:
-      why = QStringLiteral(u"libcurl error %1").arg(static_cast<int>(code));
+      result.limit = static_cast<qint64>(code);
   }
-  if (server_code >= 400) why += QStringLiteral(u" (it answered %1)").arg(server_code);
-  return why;
+  return result;
 }
 
 }  // namespace
@@ -92,13 +92,13 @@ std::string MailMessage(const Notice& notice, const NotifySettings& settings, co
 }
 
 ChannelResult SendMail(const Notice& notice, const NotifySettings& settings, const EngineLimits& limits) {
-  const auto failed = [](const QString& why) {
-    return ChannelResult{Channel::kMail, Delivery::kFailed, why};
+  const auto failed = [](Failure failure) {
+    return ChannelResult{Channel::kMail, Delivery::kFailed, failure};
   };
   const CurlApi* curl = Curl();
-  if (curl == nullptr) return failed(QStringLiteral(u"libcurl cannot be loaded"));
+  if (curl == nullptr) return failed(Failure::kNoCurl);
   CurlEasy owner(curl->easy_init());
-  if (!owner) return failed(QStringLiteral(u"libcurl cannot start a transfer"));
+  if (!owner) return failed(Failure::kCurlCannotStart);
   CURL* easy = owner.get();
   const auto set = [curl, easy](CURLoption option, auto value) {
     return curl->easy_setopt(easy, option, value) == CURLE_OK;
@@ -107,7 +107,7 @@ ChannelResult SendMail(const Notice& notice, const NotifySettings& settings, con
   CurlList receivers;
   for (const QString& to : settings.mail_to) {
     curl_slist* grown = curl->slist_append(receivers.get(), ("<" + to.toStdString() + ">").c_str());
-    if (grown == nullptr) return failed(QStringLiteral(u"out of memory"));
+    if (grown == nullptr) return failed(Failure::kCurlCannotStart);
     static_cast<void>(receivers.release());
     receivers.reset(grown);
   }
@@ -136,12 +136,12 @@ ChannelResult SendMail(const Notice& notice, const NotifySettings& settings, con
   if (ok && !user.empty())
     ok = set(CURLOPT_USERNAME, user.c_str()) && set(CURLOPT_PASSWORD, password.c_str());
   if (ok && !ca_file.empty()) ok = set(CURLOPT_CAINFO, ca_file.c_str());
-  if (!ok) return failed(QStringLiteral(u"libcurl cannot send mail (an option was refused)"));
+  if (!ok) return failed(Failure::kCurlOptionRefused);
   const CURLcode code = curl->easy_perform(easy);
-  if (code == CURLE_OK) return {Channel::kMail, Delivery::kSent, {}};
+  if (code == CURLE_OK) return {Channel::kMail, Delivery::kSent, Failure::kNone};
   long server_code = 0;
   curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &server_code);
-  return failed(Why(code, server_code));
+  return Failed(code, server_code);
 }
 
 }  // namespace qinglan::notify

@@ -16,16 +16,12 @@ QString Plain(const QString& text) {
   return EscapeControls(text);
 }
 
-// The run service's reason without the advice at its end (": run `qinglan-cli login NAME`"): the
-// notice gives the command on its own.
-QString ReasonOf(const AccountNotice& a) {
-  if (a.command.isEmpty()) return a.reason;
-  const QString advice = QStringLiteral(u": run `") + a.command + u'`';
-  return a.reason.endsWith(advice) ? a.reason.chopped(advice.size()) : a.reason;
+QString Reason(const AccountNotice& a) {
+  return Plain(a.reason);
 }
 
-QString Reason(const AccountNotice& a) {
-  return Plain(ReasonOf(a));
+QString Word(std::string_view word) {
+  return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 QString Points(qint64 gained) {
@@ -37,36 +33,27 @@ QString Points(qint64 gained) {
 
 QString Line(const AccountNotice& a) {
   const QString name = Plain(a.account);
-  switch (a.state) {
-    case AccountState::kDone:
-      return name + QStringLiteral(u": done, ") +
-             (a.points_gained ? Points(*a.points_gained) : QStringLiteral(u"points unknown"));
-    case AccountState::kNeedsYou:
-      return name + QStringLiteral(u": needs you: ") + Reason(a) +
-             (a.command.isEmpty() ? QString() : QStringLiteral(u"; answer with: ") + Plain(a.command));
-    case AccountState::kFailed:
-      return name + QStringLiteral(u": failed: ") + Reason(a);
-    case AccountState::kSkipped:
-      return name + QStringLiteral(u": skipped: ") + Reason(a);
+  const QString word = Word(RowOf(a.state).shown);
+  if (a.state == Outcome::kDone) {
+    return name + QStringLiteral(u": done, ") +
+           (a.points_gained ? Points(*a.points_gained) : QStringLiteral(u"points unknown"));
   }
-  return name;
+  QString line = name + QStringLiteral(u": ") + word;
+  if (!a.reason.isEmpty()) line += QStringLiteral(u": ") + Reason(a);
+  if (!a.command.isEmpty()) line += QStringLiteral(u"; answer with: ") + Plain(a.command);
+  return line;
 }
 
 QString Title(const RunSummary& summary) {
-  const auto count = [&](AccountState state) {
+  const auto count = [&](Outcome state) {
     return std::count_if(summary.accounts.begin(), summary.accounts.end(),
                          [&](const AccountNotice& a) { return a.state == state; });
   };
   QStringList parts;
-  const struct {
-    AccountState state;
-    const char16_t* words;
-  } kinds[] = {{AccountState::kDone, u"done"},
-               {AccountState::kNeedsYou, u"needs you"},
-               {AccountState::kFailed, u"failed"},
-               {AccountState::kSkipped, u"skipped"}};
-  for (const auto& kind : kinds) {
-    if (const auto n = count(kind.state); n > 0) parts << QStringLiteral(u"%1 %2").arg(n).arg(kind.words);
+  for (const Outcome state : {Outcome::kDone, Outcome::kNeedsYou, Outcome::kFailed, Outcome::kInterrupted,
+                              Outcome::kSkipped, Outcome::kRunning}) {
+    if (const auto n = count(state); n > 0)
+      parts << QStringLiteral(u"%1 %2").arg(n).arg(Word(RowOf(state).shown));
   }
   if (parts.isEmpty()) {
     parts << (summary.problem.isEmpty()   ? QStringLiteral(u"nothing ran")
@@ -78,18 +65,8 @@ QString Title(const RunSummary& summary) {
 
 }  // namespace
 
-QString StateName(AccountState state) {
-  switch (state) {
-    case AccountState::kDone:
-      return QStringLiteral(u"done");
-    case AccountState::kNeedsYou:
-      return QStringLiteral(u"needs_you");
-    case AccountState::kFailed:
-      return QStringLiteral(u"failed");
-    case AccountState::kSkipped:
-      return QStringLiteral(u"skipped");
-  }
-  return {};
+QString StateName(Outcome state) {
+  return Word(RowOf(state).word);
 }
 
 std::string JsonString(const QString& text) {
@@ -142,7 +119,7 @@ Notice ComposeNotice(const RunSummary& summary) {
     if (i > 0) json += ',';
     json += "{\"account\":" + JsonString(a.account) + ",\"outcome\":" + JsonString(StateName(a.state)) +
             ",\"points_gained\":" + (a.points_gained ? std::to_string(*a.points_gained) : "null") +
-            ",\"reason\":" + JsonString(ReasonOf(a)) +
+            ",\"reason\":" + JsonString(a.reason) +
             ",\"command\":" + (a.command.isEmpty() ? std::string("null") : JsonString(a.command)) + "}";
   }
   json += "],\"exit_code\":" + std::to_string(summary.exit_code) + "}";
@@ -167,9 +144,8 @@ bool Wanted(NotifySettings::When when, const RunSummary& summary) {
       return false;
     case NotifySettings::When::kProblems:
       return summary.exit_code != 0 || !summary.problem.isEmpty() ||
-             std::any_of(summary.accounts.begin(), summary.accounts.end(), [](const AccountNotice& a) {
-               return a.state == AccountState::kNeedsYou || a.state == AccountState::kFailed;
-             });
+             std::any_of(summary.accounts.begin(), summary.accounts.end(),
+                         [](const AccountNotice& a) { return RowOf(a.state).problem; });
   }
   return false;
 }

@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "runs/outcome.h"
 
 namespace qinglan::notify {
 
-// How an account's run ended, as a notice tells it. An interrupted run is told as failed.
-enum class AccountState { kDone, kNeedsYou, kFailed, kSkipped };
-
-// "done", "needs_you", "failed", "skipped": the history's names for the same outcomes.
-QString StateName(AccountState state);
+// The history's word of an outcome ("needs_you"), as the notice's JSON writes it.
+QString StateName(Outcome state);
 
 struct AccountNotice {
   QString account;
-  AccountState state = AccountState::kDone;
+  Outcome state = Outcome::kDone;
   std::optional<qint64> points_gained;  // points after minus before; nothing when either is unknown
-  QString reason;                       // why it needs you, failed or was skipped; empty when done
+  QString reason;                       // why it ended so, in the front end's words; empty when done
   QString command;  // the one command that answers it ("qinglan-cli login NAME"); empty: none
 };
 

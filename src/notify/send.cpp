@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -82,12 +83,17 @@ class Redactor {
   std::vector<QString> secrets_;
 };
 
+// What came back from a push service or a web hook.
 struct Answer {
   bool answered = false;
+  bool too_large = false;
   int status = 0;
+  std::string location;  // where a redirect leads
   std::string body;
 };
 
+// One POST, and no redirect followed: a notice goes only where its setting says, so a service that
+// moved, or a host that sends it elsewhere, is a failed channel and never a request to another host.
 Answer Post(const EngineLimits& limits, const std::string& url, const std::string& headers,
             const std::string& body) {
   const WebClient web(limits);
@@ -96,25 +102,21 @@ Answer Post(const EngineLimits& limits, const std::string& url, const std::strin
   options.post_bytes = body;
   options.cookies = std::string_view();  // no cookie store: nothing of the site's goes along
   options.extra_headers = headers;
+  options.no_redirect = true;
   const Reply reply = web.Send(url, options);
   Answer answer;
+  answer.too_large = reply.too_large;
   answer.answered = !reply.final_address.empty() && reply.headers.starts_with("HTTP/");
   if (answer.answered) {
     const std::size_t space = reply.headers.find(' ');
     answer.status = space == std::string::npos ? 0 : std::atoi(reply.headers.c_str() + space + 1);
+    for (const Text& line : SplitText(reply.headers, "\r\n")) {
+      if (FindText(line, "Location:", 1, true) == 1) answer.location = HeaderValue(line);
+    }
     answer.body = reply.body.str();
   }
   return answer;
 }
-
-// How a service tells success inside its answer.
-enum class Verdict {
-  kStatusOnly,   // a 2xx status is enough
-  kCodeZero,     // {"code": 0}
-  kCode200,      // {"code": 200}
-  kErrcodeZero,  // {"errcode": 0}
-  kOkTrue,       // {"ok": true}
-};
 
 // What follows the host of an address (path, query): where a web hook or a topic keeps its secret.
 QString PathOf(const QString& address) {
@@ -138,55 +140,73 @@ QString Said(const QJsonObject& json) {
   return {};
 }
 
-ChannelResult Judge(Channel channel, const std::string& url, const Answer& answer, Verdict verdict,
-                    const Redactor& redactor) {
-  ChannelResult result{channel, Delivery::kSent, {}};
-  const auto fail = [&](const QString& why) {
+// A request to a push service or a web hook, as its builder makes it.
+struct PushRequest {
+  std::string url;
+  std::string headers;
+  std::string body;
+  Redactor redactor;  // the channel's secrets, kept out of what a failure says
+};
+
+// How a service tells success inside a 2xx answer: field holding what accepts; no field: the
+// status is enough.
+struct Verdict {
+  const char16_t* field = nullptr;
+  bool (*accepts)(const QJsonValue& value) = nullptr;
+};
+
+// A JSON value as its answer wrote it (a string without its quotes).
+QString JsonText(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));  // inside "[...]"
+}
+
+bool IsZero(const QJsonValue& value) {
+  return value.isDouble() && value.toDouble() == 0;
+}
+
+bool Is200(const QJsonValue& value) {
+  return value.isDouble() && value.toDouble() == 200;
+}
+
+bool IsTrue(const QJsonValue& value) {
+  return value == QJsonValue(true);
+}
+
+ChannelResult Judge(Channel channel, const PushRequest& request, const Answer& answer, Verdict verdict,
+                    const EngineLimits& limits) {
+  ChannelResult result{channel, Delivery::kSent, Failure::kNone};
+  result.host = HostOf(request.url);
+  const auto fail = [&](Failure failure, const QString& said = {}) {
     result.delivery = Delivery::kFailed;
+    result.failure = failure;
     // Cleaned whole before it is cut short, so no piece of a secret is left at the cut.
-    result.why = ClipUtf8(redactor.Clean(why), 400);
+    result.said = ClipUtf8(request.redactor.Clean(said), 400);
     return result;
   };
-  const QString host = HostOf(url);
-  if (!answer.answered) {
-    return fail(
-        QStringLiteral(u"no answer from %1 (refused, timed out, or its certificate not trusted)").arg(host));
+  if (answer.too_large) {
+    result.limit = static_cast<qint64>(limits.max_reply_bytes);
+    return fail(Failure::kAnswerTooLarge);
+  }
+  if (!answer.answered) return fail(Failure::kNoAnswer);
+  result.status = answer.status;
+  if (answer.status >= 300 && answer.status <= 399) {
+    // Only the host it leads to: a path or a query may hold what the service was given.
+    result.location_host = request.redactor.Clean(HostOf(answer.location));
+    return fail(Failure::kRedirected);
   }
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body));
   const QJsonObject json = document.object();
-  if (answer.status < 200 || answer.status > 299) {
-    const QString said = Said(json);
-    return fail(QStringLiteral(u"HTTP %1 from %2").arg(answer.status).arg(host) +
-                (said.isEmpty() ? QString() : QStringLiteral(u": ") + said));
-  }
-  if (verdict == Verdict::kStatusOnly) return result;
-  if (!document.isObject()) return fail(QStringLiteral(u"%1 gave an answer that is not its own").arg(host));
-  const auto refused = [&](const QString& field) {
-    const QString said = Said(json);
-    return fail(
-        QStringLiteral(u"%1 answered %2 %3").arg(host, field, json.value(field).toVariant().toString()) +
-        (said.isEmpty() ? QString() : QStringLiteral(u": ") + said));
-  };
-  switch (verdict) {
-    case Verdict::kStatusOnly:
-      break;
-    case Verdict::kCodeZero:
-      if (!json.value(u"code").isDouble() || json.value(u"code").toInt() != 0)
-        return refused(QStringLiteral(u"code"));
-      break;
-    case Verdict::kCode200:
-      if (!json.value(u"code").isDouble() || json.value(u"code").toInt() != 200) {
-        return refused(QStringLiteral(u"code"));
-      }
-      break;
-    case Verdict::kErrcodeZero:
-      if (!json.value(u"errcode").isDouble() || json.value(u"errcode").toInt() != 0) {
-        return refused(QStringLiteral(u"errcode"));
-      }
-      break;
-    case Verdict::kOkTrue:
-      if (json.value(u"ok") != QJsonValue(true)) return refused(QStringLiteral(u"ok"));
-      break;
+  if (answer.status < 200 || answer.status > 299) return fail(Failure::kHttpStatus, Said(json));
+  if (verdict.field == nullptr) return result;
+  if (!document.isObject()) return fail(Failure::kNotItsAnswer);
+  result.field = QString::fromUtf16(verdict.field);
+  const QJsonValue value = json.value(result.field);
+  if (value.isUndefined()) return fail(Failure::kFieldMissing);
+  if (!verdict.accepts(value)) {
+    result.value = ClipUtf8(request.redactor.Clean(ServiceWords(JsonText(value))), 100);
+    return fail(Failure::kRefused, Said(json));
   }
   return result;
 }
@@ -204,101 +224,115 @@ qint64 Now(const SendOptions& options) {
   return options.now_ms ? options.now_ms() : QDateTime::currentMSecsSinceEpoch();
 }
 
-ChannelResult SendHttp(Channel channel, const Notice& notice, const NotifySettings& s, const SendOptions& o) {
-  const Endpoints& e = o.endpoints;
-  Redactor redactor;
-  std::string url;
-  std::string headers = JsonHeaders();
-  std::string body;
-  Verdict verdict = Verdict::kStatusOnly;
-  switch (channel) {
-    case Channel::kWebhook:
-      redactor.HideParts(PathOf(s.webhook));
-      url = Utf8(s.webhook);
-      body = notice.json;
-      break;
-    case Channel::kNtfy:
-      redactor.HideParts(PathOf(s.ntfy));
-      url = Utf8(s.ntfy);
-      headers = std::string(kAgent) + "\r\nTitle: " + HeaderWord(notice.title).toStdString() +
-                "\r\nContent-Type: text/plain; charset=utf-8";
-      body = Utf8(notice.text);
-      break;
-    case Channel::kServerChan:
-      // Server酱 Turbo: a form of title (32 characters at most) and desp, its Markdown text, where a
-      // line of its own needs an empty line before it.
-      redactor.Hide(s.server_chan);
-      url = Utf8(e.server_chan + u'/' + s.server_chan + QStringLiteral(u".send"));
-      headers = std::string(kAgent) + "\r\nContent-Type: application/x-www-form-urlencoded";
-      body =
-          "title=" +
+PushRequest Webhook(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{Utf8(s.webhook), JsonHeaders(), notice.json, {}};
+  r.redactor.HideParts(PathOf(s.webhook));
+  return r;
+}
+
+PushRequest Ntfy(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{Utf8(s.ntfy),
+                std::string(kAgent) + "\r\nTitle: " + HeaderWord(notice.title).toStdString() +
+                    "\r\nContent-Type: text/plain; charset=utf-8",
+                Utf8(notice.text),
+                {}};
+  r.redactor.HideParts(PathOf(s.ntfy));
+  return r;
+}
+
+// Server酱 Turbo: a form of title (32 characters at most) and desp, its Markdown text, where a line
+// of its own needs an empty line before it.
+PushRequest ServerChan(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{
+      Utf8(s.servers.server_chan + u'/' + s.server_chan + QStringLiteral(u".send")),
+      std::string(kAgent) + "\r\nContent-Type: application/x-www-form-urlencoded",
+      "title=" +
           QUrl::toPercentEncoding(notice.title.size() > 32 ? notice.title.left(31) + u'…' : notice.title)
               .toStdString() +
           "&desp=" +
-          QUrl::toPercentEncoding(QString(notice.text).replace(u'\n', QStringLiteral(u"\n\n"))).toStdString();
-      verdict = Verdict::kCodeZero;
-      break;
-    case Channel::kPushPlus:
-      redactor.Hide(s.push_plus);
-      url = Utf8(e.push_plus + QStringLiteral(u"/send"));
-      body = "{\"token\":" + JsonString(s.push_plus) + ",\"title\":" + JsonString(notice.title) +
-             ",\"content\":" + JsonString(notice.text) + ",\"template\":\"txt\"}";
-      verdict = Verdict::kCode200;
-      break;
-    case Channel::kWeCom:
-      // A text message is 2048 bytes at most.
-      redactor.Hide(s.wecom);
-      url = Utf8(e.wecom + QStringLiteral(u"/cgi-bin/webhook/send?key=") + s.wecom);
-      body =
-          "{\"msgtype\":\"text\",\"text\":{\"content\":" + JsonString(ClipUtf8(Whole(notice), 2048)) + "}}";
-      verdict = Verdict::kErrcodeZero;
-      break;
-    case Channel::kDingTalk: {
-      redactor.Hide(s.dingtalk);
-      redactor.Hide(s.dingtalk_secret);
-      QString address = e.dingtalk + QStringLiteral(u"/robot/send?access_token=") + s.dingtalk;
-      if (!s.dingtalk_secret.isEmpty()) {
-        const qint64 timestamp = Now(o);
-        const QString sign = DingTalkSign(timestamp, s.dingtalk_secret);
-        redactor.Hide(sign);
-        address += QStringLiteral(u"&timestamp=%1&sign=%2").arg(timestamp).arg(sign);
-      }
-      url = Utf8(address);
-      body =
-          "{\"msgtype\":\"text\",\"text\":{\"content\":" + JsonString(ClipUtf8(Whole(notice), 18000)) + "}}";
-      verdict = Verdict::kErrcodeZero;
-      break;
-    }
-    case Channel::kTelegram:
-      // A message is 4096 characters at most.
-      redactor.Hide(s.telegram);
-      url = Utf8(e.telegram + QStringLiteral(u"/bot") + s.telegram + QStringLiteral(u"/sendMessage"));
-      body = "{\"chat_id\":" + JsonString(s.telegram_chat) +
-             ",\"text\":" + JsonString(ClipUtf8(Whole(notice), 4096)) + "}";
-      verdict = Verdict::kOkTrue;
-      break;
-    case Channel::kDesktop:
-    case Channel::kMail:
-      return {channel, Delivery::kFailed, QStringLiteral(u"not a web channel")};
-  }
-  return Judge(channel, url, Post(o.limits, url, headers, body), verdict, redactor);
+          QUrl::toPercentEncoding(QString(notice.text).replace(u'\n', QStringLiteral(u"\n\n"))).toStdString(),
+      {}};
+  r.redactor.Hide(s.server_chan);
+  return r;
 }
+
+PushRequest PushPlus(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{Utf8(s.servers.push_plus + QStringLiteral(u"/send")),
+                JsonHeaders(),
+                "{\"token\":" + JsonString(s.push_plus) + ",\"title\":" + JsonString(notice.title) +
+                    ",\"content\":" + JsonString(notice.text) + ",\"template\":\"txt\"}",
+                {}};
+  r.redactor.Hide(s.push_plus);
+  return r;
+}
+
+// A WeCom text message is 2048 bytes at most.
+PushRequest WeCom(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{
+      Utf8(s.servers.wecom + QStringLiteral(u"/cgi-bin/webhook/send?key=") + s.wecom),
+      JsonHeaders(),
+      "{\"msgtype\":\"text\",\"text\":{\"content\":" + JsonString(ClipUtf8(Whole(notice), 2048)) + "}}",
+      {}};
+  r.redactor.Hide(s.wecom);
+  return r;
+}
+
+PushRequest DingTalk(const Notice& notice, const NotifySettings& s, const SendOptions& o) {
+  PushRequest r;
+  r.redactor.Hide(s.dingtalk);
+  r.redactor.Hide(s.dingtalk_secret);
+  QString address = s.servers.dingtalk + QStringLiteral(u"/robot/send?access_token=") + s.dingtalk;
+  if (!s.dingtalk_secret.isEmpty()) {
+    const qint64 timestamp = Now(o);
+    const QString sign = DingTalkSign(timestamp, s.dingtalk_secret);
+    r.redactor.Hide(sign);
+    address += QStringLiteral(u"&timestamp=%1&sign=%2").arg(timestamp).arg(sign);
+  }
+  r.url = Utf8(address);
+  r.headers = JsonHeaders();
+  r.body = "{\"msgtype\":\"text\",\"text\":{\"content\":" + JsonString(ClipUtf8(Whole(notice), 18000)) + "}}";
+  return r;
+}
+
+// A Telegram message is 4096 characters at most.
+PushRequest Telegram(const Notice& notice, const NotifySettings& s, const SendOptions&) {
+  PushRequest r{
+      Utf8(s.servers.telegram + QStringLiteral(u"/bot") + s.telegram + QStringLiteral(u"/sendMessage")),
+      JsonHeaders(),
+      "{\"chat_id\":" + JsonString(s.telegram_chat) +
+          ",\"text\":" + JsonString(ClipUtf8(Whole(notice), 4096)) + "}",
+      {}};
+  r.redactor.Hide(s.telegram);
+  return r;
+}
+
+// Every push service and web hook: how its request is made, and how its answer tells success.
+struct PushChannel {
+  Channel channel;
+  PushRequest (*build)(const Notice& notice, const NotifySettings& settings, const SendOptions& options);
+  Verdict verdict;
+};
+
+constexpr PushChannel kPushChannels[] = {
+    {Channel::kWebhook, &Webhook, {}},
+    {Channel::kNtfy, &Ntfy, {}},
+    {Channel::kServerChan, &ServerChan, {u"code", &IsZero}},
+    {Channel::kPushPlus, &PushPlus, {u"code", &Is200}},
+    {Channel::kWeCom, &WeCom, {u"errcode", &IsZero}},
+    {Channel::kDingTalk, &DingTalk, {u"errcode", &IsZero}},
+    {Channel::kTelegram, &Telegram, {u"ok", &IsTrue}},
+};
 
 ChannelResult SendBy(Channel channel, const Notice& notice, const NotifySettings& settings,
                      const SendOptions& options) {
   if (channel == Channel::kMail) return SendMail(notice, settings, options.limits);
-  return SendHttp(channel, notice, settings, options);
-}
-
-// "127.0.0.1", "127.1.2.3": a loopback address of IPv4, written as four numbers.
-bool IsLoopbackV4(QStringView host) {
-  const QList<QStringView> parts = host.split(u'.');
-  if (parts.size() != 4 || parts[0] != u"127") return false;
-  return std::all_of(parts.begin(), parts.end(), [](QStringView part) {
-    bool number = !part.isEmpty() && part.size() <= 3 &&
-                  std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return number && part.toInt(&number) <= 255 && number;
-  });
+  for (const PushChannel& push : kPushChannels) {
+    if (push.channel != channel) continue;
+    const PushRequest request = push.build(notice, settings, options);
+    const Answer answer = Post(options.limits, request.url, request.headers, request.body);
+    return Judge(channel, request, answer, push.verdict, options.limits);
+  }
+  return {channel, Delivery::kAbsent, Failure::kNone};  // the desktop goes its own way
 }
 
 }  // namespace
@@ -327,56 +361,27 @@ QString ChannelName(Channel channel) {
   return {};
 }
 
-std::optional<Endpoints> LoopbackEndpoints(const QString& base, QString* why) {
-  const auto refuse = [&](const char16_t* reason) -> std::optional<Endpoints> {
-    if (why != nullptr) *why = QString::fromUtf16(reason);
-    return std::nullopt;
-  };
-  QString rest;
-  QString scheme;
-  for (const char16_t* known : {u"http://", u"https://"}) {
-    if (base.startsWith(QStringView(known), Qt::CaseInsensitive)) {
-      scheme = QString::fromUtf16(known);
-      rest = base.mid(scheme.size());
-    }
+QString ChannelSetting(Channel channel) {
+  switch (channel) {
+    case Channel::kDesktop:
+      return QStringLiteral(u"NotifyDesktop");
+    case Channel::kWebhook:
+      return QStringLiteral(u"NotifyWebhook");
+    case Channel::kNtfy:
+      return QStringLiteral(u"NotifyNtfy");
+    case Channel::kServerChan:
+      return QStringLiteral(u"NotifyServerChan");
+    case Channel::kPushPlus:
+      return QStringLiteral(u"NotifyPushPlus");
+    case Channel::kWeCom:
+      return QStringLiteral(u"NotifyWeCom");
+    case Channel::kDingTalk:
+      return QStringLiteral(u"NotifyDingTalk");
+    case Channel::kTelegram:
+      return QStringLiteral(u"NotifyTelegram");
+    case Channel::kMail:
+      return QStringLiteral(u"NotifySmtp");
   }
-  if (scheme.isEmpty()) return refuse(u"not an http:// or https:// address");
-  if (rest.endsWith(u'/')) rest.chop(1);
-  QStringView host(rest);
-  QStringView port;
-  if (host.startsWith(u'[')) {
-    const qsizetype close = host.indexOf(u']');
-    if (close == -1) return refuse(u"an IPv6 address is written in [ ]");
-    if (close + 1 < host.size()) {
-      if (host[close + 1] != u':') return refuse(u"only :port may follow the address");
-      port = host.mid(close + 2);
-    }
-    host = host.left(close + 1);
-    if (host != u"[::1]") return refuse(u"not a loopback address");
-  } else {
-    if (const qsizetype colon = host.indexOf(u':'); colon != -1) {
-      port = host.mid(colon + 1);
-      host = host.left(colon);
-    }
-    if (!IsLoopbackV4(host)) return refuse(u"not a loopback address written as digits (127.x.y.z or [::1])");
-  }
-  if (!port.isNull()) {
-    bool number = port.size() <= 5 &&
-                  std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const int value = number ? port.toInt(&number) : 0;
-    if (!number || value < 1 || value > 65535) return refuse(u"a port is a number from 1 to 65535");
-  }
-  const QString root = scheme.toLower() + rest;
-  return Endpoints{root, root, root, root, root};
-}
-
-Endpoints EndpointsFromEnvironment(QString* ignored) {
-  if (ignored != nullptr) ignored->clear();
-  const QString base = qEnvironmentVariable(kTestBaseVariable);
-  if (base.isEmpty()) return {};
-  QString why;
-  if (std::optional<Endpoints> local = LoopbackEndpoints(base, &why)) return *local;
-  if (ignored != nullptr) *ignored = why;
   return {};
 }
 

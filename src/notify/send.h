@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "core/settings.h"
@@ -27,38 +26,63 @@ enum class Delivery {
   kAbsent,  // the desktop channel with no session bus, or no notification service on it: nothing happened
 };
 
+// Why a channel did not deliver. The front end words it; the data beside it in ChannelResult.
+enum class Failure {
+  kNone,
+  // Push services and web hooks (host: the service's host):
+  kNoAnswer,        // refused, unreachable, timed out, or its certificate not trusted
+  kAnswerTooLarge,  // an answer longer than `limit` bytes
+  kRedirected,      // `status` 3xx to `location_host`: a notice follows no redirect
+  kHttpStatus,      // another `status` outside 2xx; `said` what the service said, if anything
+  kNotItsAnswer,    // a 2xx whose body is no JSON object
+  kFieldMissing,    // a JSON object without `field`
+  kRefused,         // `field` holding `value`, which is not success; `said`
+  // Mail (status: the server's last reply code, 0 when it gave none):
+  kMailHostNotFound,
+  kMailConnectRefused,
+  kMailTimedOut,
+  kMailNoStartTls,
+  kMailTlsFailed,
+  kMailCertificateUntrusted,
+  kMailCaFileUnreadable,
+  kMailLoginRefused,
+  kMailNotSmtp,
+  kMailRefused,        // the mail refused, or the connection broken
+  kMailOtherError,     // libcurl's error `limit`
+  kNoCurl,             // libcurl cannot be loaded
+  kCurlCannotStart,    // libcurl cannot start a transfer, or runs out of memory
+  kCurlOptionRefused,  // libcurl refuses an option the mail needs
+  // The desktop:
+  kNoBus,           // (kAbsent) no session bus
+  kNoService,       // (kAbsent) no notification service on it
+  kServiceSilent,   // the service did not answer; `said` the D-Bus error's name
+  kServiceRefused,  // the service refused the notice; `said` the D-Bus error's name
+};
+
 struct ChannelResult {
+  ChannelResult() = default;
+  ChannelResult(Channel c, Delivery d, Failure f = Failure::kNone) : channel(c), delivery(d), failure(f) {}
+
   Channel channel = Channel::kDesktop;
   Delivery delivery = Delivery::kSent;
-  QString why;  // for kFailed and kAbsent; never a secret
+  Failure failure = Failure::kNone;
+  // What goes with the failure; none of it ever a secret.
+  QString host;
+  int status = 0;
+  QString location_host;
+  QString field;
+  QString value;
+  QString said;  // the service's own words, one line, secrets taken out, 400 bytes at most
+  qint64 limit = 0;
 };
 
-// Where the push services are reached: scheme and host, no "/" at the end.
-struct Endpoints {
-  QString server_chan = QStringLiteral(u"https://sctapi.ftqq.com");
-  QString push_plus = QStringLiteral(u"https://www.pushplus.plus");
-  QString wecom = QStringLiteral(u"https://qyapi.weixin.qq.com");
-  QString dingtalk = QStringLiteral(u"https://oapi.dingtalk.com");
-  QString telegram = QStringLiteral(u"https://api.telegram.org");
-};
-
-// The variable that points every push service at one local receiver, for tests.
-inline constexpr char kTestBaseVariable[] = "QINGLAN_NOTIFY_TEST_BASE";
-
-// Every push service at base, when base is http(s)://ADDRESS:PORT with a loopback address written
-// as digits (127.x.y.z or [::1]); nothing otherwise, and *why says what was wrong. A receiver on this
-// machine is all it can name, so it can never send a token off the machine.
-std::optional<Endpoints> LoopbackEndpoints(const QString& base, QString* why);
-
-// The services' own addresses, or those of $QINGLAN_NOTIFY_TEST_BASE when it is set and names a
-// loopback address; *ignored says why a value that is set was not taken (empty otherwise).
-Endpoints EndpointsFromEnvironment(QString* ignored);
+// The setting that names a channel ("NotifyWebhook", ...), for a message that says what to mend.
+QString ChannelSetting(Channel channel);
 
 // The request engine's limits for notices: a notice never keeps a run waiting long.
 EngineLimits NoticeLimits();
 
 struct SendOptions {
-  Endpoints endpoints;
   EngineLimits limits = NoticeLimits();
   // Milliseconds since the epoch, for DingTalk's signature; empty: the clock.
   std::function<qint64()> now_ms;

@@ -12,7 +12,7 @@ namespace qinglan {
 
 AccountRun::~AccountRun() {
   if (!ended_) {
-    tally_.Interrupt(QStringLiteral(u"the run was stopped before its end"));
+    tally_.Interrupt(RunReason::kDropped);
     End();
   }
   auto& open = service_.open_;
@@ -26,11 +26,71 @@ void AccountRun::Step(const StepReport& report) {
                 report.kind == StepKind::kClaimed);
 }
 
+LoginResult AccountRun::LogIn(Session& session, const Services& services, const LoginForm& form) {
+  LoginResult result = SendLogin(session, services, form);
+  tally_.Login(result);
+  return result;
+}
+
+std::optional<PointsReading> AccountRun::Resume(Session& session, const Services& services) {
+  PointsReading reading = RefreshPoints(session, services);
+  if (!reading.points) return std::nullopt;
+  tally_.Login(LoginResult{LoginResult::Kind::kLoggedIn, {}});
+  tally_.Points(reading, true);
+  return reading;
+}
+
+Bytes AccountRun::CaptchaPicture(Session& session, const Services& services) {
+  Bytes picture = FetchCaptchaPicture(session, services);
+  tally_.Answered(!picture.empty());
+  return picture;
+}
+
+PointsReading AccountRun::Points(Session& session, const Services& services, bool before) {
+  PointsReading reading = RefreshPoints(session, services);
+  tally_.Points(reading, before);
+  return reading;
+}
+
+bool AccountRun::VisitAfterLogin(Session& session, const Services& services) {
+  const bool answered = qinglan::VisitAfterLogin(session, services);
+  tally_.Answered(answered);
+  return answered;
+}
+
+SignInResult AccountRun::SignIn(Session& session, const Services& services) {
+  SignInResult result = qinglan::SignIn(session, services);
+  tally_.SignIn(result);
+  return result;
+}
+
+bool AccountRun::RunTasks(TaskRunHooks& hooks, Session& session, const Services& services) {
+  // The front end's hooks, with each step recorded before they hear of it.
+  class Recorded final : public TaskRunHooks {
+   public:
+    Recorded(AccountRun& run, TaskRunHooks& hooks) : run_(run), hooks_(hooks) {}
+    [[nodiscard]] bool IsTicked(TaskBox box) const override { return hooks_.IsTicked(box); }
+    void RunStarted(int steps, int pause_seconds) override { hooks_.RunStarted(steps, pause_seconds); }
+    void StepDone(const StepReport& report, bool shown) override {
+      run_.Step(report);
+      hooks_.StepDone(report, shown);
+    }
+    void TaskEnded(const TaskEntry& entry) override { hooks_.TaskEnded(entry); }
+    void CatalogueEnded(const TaskCatalogue& catalogue) override { hooks_.CatalogueEnded(catalogue); }
+    [[nodiscard]] bool Stop() const override { return hooks_.Stop(); }
+
+   private:
+    AccountRun& run_;
+    TaskRunHooks& hooks_;
+  } recorded(*this, hooks);
+  return qinglan::RunTasks(recorded, session, services);
+}
+
 RunEnd AccountRun::End() {
-  if (ended_) return refused_ ? refusal_ : tally_.Decide();
+  if (ended_) return refused_ ? refusal_ : end_;
   ended_ = true;
   if (refused_) return refusal_;
-  const RunEnd end = tally_.Decide();
+  const RunEnd end = end_ = tally_.Decide();
   if (writer_) {
     // A write the file refused while the run went on is tried again here, with the end.
     const RunWritten written = writer_->End(end);
@@ -74,8 +134,10 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
     std::optional<AccountRunLock> taken = AccountRunLock::TryLockIn(lock_folder_, account, &held, &why);
     if (!taken) {
       run->refused_ = true;
-      run->refusal_.outcome = why == RunLockFailure::kHeld ? Outcome::kSkipped : Outcome::kFailed;
+      run->refusal_.reason = why == RunLockFailure::kHeld ? RunReason::kHeld : RunReason::kNoLock;
+      run->refusal_.outcome = OutcomeOf(run->refusal_.reason);
       run->refusal_.detail = held;
+      run->refusal_.account = account;
       if (HistoryDb* history = History()) {
         RunWriter writer(history, account, front_end_);
         const RunWritten written = writer.End(run->refusal_);
@@ -93,12 +155,18 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
   return run;
 }
 
+RunEnd RunService::NotStarted(const QString& account) {
+  const std::unique_ptr<AccountRun> run = Begin(account);
+  run->Interrupt(RunReason::kNotStarted);
+  return run->End();
+}
+
 void RunService::LoggedOut() {
   for (AccountRun* run : open_) run->tally_.LoggedOut();
 }
 
-void RunService::InterruptAll(const QString& why) {
-  for (AccountRun* run : open_) run->tally_.Interrupt(why);
+void RunService::InterruptAll(RunReason reason, const QString& detail) {
+  for (AccountRun* run : open_) run->tally_.Interrupt(reason, detail);
 }
 
 namespace {
@@ -106,38 +174,34 @@ namespace {
 // The account's kept session, when the site still answers it as the member's: the points page is
 // the cheap question. Nothing, with the session left empty, when none is kept or the site answers
 // as to a visitor; a session the site no longer knows is forgotten.
-std::optional<PointsReading> ResumeKeptSession(Session& session, const Services& services,
+std::optional<PointsReading> ResumeKeptSession(AccountRun& run, Session& session, const Services& services,
                                                const UnattendedAccount& account) {
   if (account.sessions_of.isEmpty()) return std::nullopt;
   session.cookies = KeptSession(account.name, account.sessions_of);
   if (session.cookies.empty()) return std::nullopt;
-  PointsReading reading = RefreshPoints(session, services);
-  if (reading.points) return reading;
-  ForgetSession(session);
+  if (std::optional<PointsReading> reading = run.Resume(session, services)) return reading;
+  AccountRun::LogOut(session);
   ForgetKeptSession(account.name, account.sessions_of);
   return std::nullopt;
 }
 
 // The login with the remembered password; a captcha the site asks for is answered by the account's
 // answerer when it has one, a picture a round. A refused password forgets the kept session.
-LoginResult PasswordLogin(Session& session, const Services& services, const UnattendedAccount& account,
-                          RunTally& tally) {
-  LoginResult login = SendLogin(session, services, LoginForm{account.name, account.password, false, {}});
-  tally.Login(login);
+LoginResult PasswordLogin(AccountRun& run, Session& session, const Services& services,
+                          const UnattendedAccount& account) {
+  LoginResult login = run.LogIn(session, services, LoginForm{account.name, account.password, false, {}});
   bool captcha_sent = false;
   for (int round = 1; account.captcha != nullptr && round <= kCaptchaRounds; ++round) {
     // After a captcha login, a refusal about the code (验证码错误) asks for another picture.
     const bool wrong_code = captcha_sent && login.kind == LoginResult::Kind::kRefused &&
                             SiteText(login.reason).contains(QStringLiteral(u"验证码"));
     if (login.kind != LoginResult::Kind::kCaptcha && !wrong_code) break;
-    const Bytes picture = FetchCaptchaPicture(session, services);
-    tally.Answered(!picture.empty());
+    const Bytes picture = run.CaptchaPicture(session, services);
     if (picture.empty()) break;
     const std::optional<SecureBuffer> answer =
         account.captcha->Answer(account.name, picture, round, kCaptchaRounds);
     if (!answer) break;
-    login = SendLogin(session, services, LoginForm{account.name, account.password, true, answer->view()});
-    tally.Login(login);
+    login = run.LogIn(session, services, LoginForm{account.name, account.password, true, answer->view()});
     captcha_sent = true;
   }
   if (login.kind == LoginResult::Kind::kRefused && !account.sessions_of.isEmpty())
@@ -147,9 +211,9 @@ LoginResult PasswordLogin(Session& session, const Services& services, const Unat
 
 // At the run's end: the session as the run left it is kept for the next run, unless the site
 // stopped knowing it on the way.
-void KeepUnattendedSession(const Session& session, const UnattendedAccount& account, const RunTally& tally) {
+void KeepUnattendedSession(const AccountRun& run, const Session& session, const UnattendedAccount& account) {
   if (account.sessions_of.isEmpty()) return;
-  if (tally.LoggedIn() && !tally.SawAVisitor()) {
+  if (run.LoggedIn() && !run.SawAVisitor()) {
     KeepSession(account.name, session.cookies, account.sessions_of);
   } else {
     ForgetKeptSession(account.name, account.sessions_of);
@@ -172,59 +236,52 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   if (bound != nullptr) bound->Watch(&services.web);
   const auto finish = [&] {
     result.end = run->End();
-    result.tasks_claimed = run->Tally().TasksClaimed();
+    result.tasks_claimed = run->TasksClaimed();
     result.write_error = run->WriteError();
     return result;
   };
   if (run->Refused()) return finish();
-  RunTally& tally = run->Tally();
   const auto bound_reached = [&] {
     if (bound == nullptr || !bound->Reached()) return false;
-    tally.Interrupt(QString::fromUtf16(kRunBoundReached), Outcome::kFailed);
+    run->Interrupt(RunReason::kRunBound);
     return true;
   };
   // A session of its own: nothing of another account's, and only this account's kept session.
   Session session;
-  const std::optional<PointsReading> resumed = ResumeKeptSession(session, services, account);
+  const std::optional<PointsReading> resumed = ResumeKeptSession(*run, session, services, account);
   if (resumed) {
-    tally.Login(LoginResult{LoginResult::Kind::kLoggedIn, {}});
-    tally.Points(*resumed, true);
     if (report.resumed) report.resumed(*resumed);
   } else {
     if (account.password.empty()) {
-      tally.NeedsYou((account.password_unreadable
-                          ? QStringLiteral(u"the remembered password cannot be opened: run %1")
-                          : QStringLiteral(u"no remembered password: run %1"))
-                         .arg(LoginCommand(run->Account())));
+      run->NeedsYou(account.password_unreadable ? RunReason::kPasswordUnreadable : RunReason::kNoPassword);
       return finish();
     }
-    const LoginResult login = PasswordLogin(session, services, account, tally);
+    const LoginResult login = PasswordLogin(*run, session, services, account);
     // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
     const bool cut =
         (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
         bound_reached();
     if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
       if (report.login) report.login(login, nullptr);
-      KeepUnattendedSession(session, account, tally);
-      ForgetSession(session);
+      KeepUnattendedSession(*run, session, account);
+      AccountRun::LogOut(session);
       return finish();
     }
-    const PointsReading before = RefreshPoints(session, services);
-    tally.Points(before, true);
+    const PointsReading before = run->Points(session, services, true);
     if (report.login) report.login(login, &before);
-    tally.Answered(VisitAfterLogin(session, services));
+    run->VisitAfterLogin(session, services);
   }
 
-  if (!tally.SiteIsSilent() && !bound_reached()) {
-    const SignInResult sign_in = SignIn(session, services);
-    tally.SignIn(sign_in);
+  if (!run->SiteIsSilent() && !bound_reached()) {
+    const SignInResult sign_in = run->SignIn(session, services);
     if (report.sign_in) report.sign_in(sign_in);
   }
 
-  if (!account.boxes.empty() && !tally.SiteIsSilent() && !bound_reached()) {
+  // A site that says to come back later is asked nothing more today.
+  if (!account.boxes.empty() && !run->SiteIsSilent() && !run->SiteIsBusy() && !bound_reached()) {
     class Hooks final : public TaskRunHooks {
      public:
-      Hooks(AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
+      Hooks(const AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
             std::function<bool()> bound_reached)
           : run_(r), account_(a), report_(rep), bound_reached_(std::move(bound_reached)) {}
       [[nodiscard]] bool IsTicked(TaskBox box) const override {
@@ -234,26 +291,28 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
         if (report_.tasks_started) report_.tasks_started(steps, pause_seconds);
       }
       void StepDone(const StepReport& report, bool) override {
-        run_.Step(report);
         if (report_.step) report_.step(report);
       }
-      // An unattended run spends no pauses on a site that stopped answering, nor past its bound.
-      [[nodiscard]] bool Stop() const override { return run_.Tally().SiteIsSilent() || bound_reached_(); }
+      // An unattended run spends no pauses on a site that stopped answering or said to come back
+      // later, nor past its bound.
+      [[nodiscard]] bool Stop() const override {
+        return run_.SiteIsSilent() || run_.SiteIsBusy() || bound_reached_();
+      }
 
      private:
-      AccountRun& run_;
+      const AccountRun& run_;
       const UnattendedAccount& account_;
       const UnattendedReport& report_;
       std::function<bool()> bound_reached_;
     } hooks(*run, account, report, bound_reached);
-    RunTasks(hooks, session, services);
+    run->RunTasks(hooks, session, services);
     if (report.tasks_ended) report.tasks_ended();
   }
 
-  if (!tally.SiteIsSilent() && !bound_reached()) tally.Points(RefreshPoints(session, services), false);
-  KeepUnattendedSession(session, account, tally);
-  ForgetSession(session);
-  const RunEnd end = tally.Decide();
+  if (!run->SiteIsSilent() && !run->SiteIsBusy() && !bound_reached()) run->Points(session, services, false);
+  KeepUnattendedSession(*run, session, account);
+  AccountRun::LogOut(session);
+  const RunEnd end = run->Decided();
   if (report.points) report.points(end.points_before, end.points_after);
   return finish();
 }

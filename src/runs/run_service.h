@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/login.h"
 #include "account/secure_buffer.h"
 #include "core/run_lock.h"
 #include "core/services.h"
@@ -19,12 +20,16 @@
 #include "runs/run_bound.h"
 #include "runs/run_tally.h"
 #include "tasks/catalogue.h"
+#include "tasks/points.h"
+#include "tasks/runner.h"
 
 namespace qinglan {
 
 class RunService;
 
-// One run in progress. Made by RunService::Begin; ended by End, or by its destructor as interrupted.
+// One run of an account in progress: the steps every front end takes, each sending its requests
+// through the account and task functions, telling the run's tally, writing the history, and giving
+// back what it got. Made by RunService::Begin; ended by End, or by its destructor as interrupted.
 class AccountRun {
  public:
   AccountRun(AccountRun&&) = delete;
@@ -33,21 +38,61 @@ class AccountRun {
 
   // Begin was refused: another run holds the account (skipped), or no lock could be made (failed).
   [[nodiscard]] bool Refused() const { return refused_; }
-  // How a refused run is recorded: skipped, or failed when no lock could be made.
-  [[nodiscard]] Outcome RefusedAs() const { return refusal_.outcome; }
+  // How a refused run ended: skipped (RunReason::kHeld, who holds it beside), or failed.
+  [[nodiscard]] const RunEnd& Refusal() const { return refusal_; }
   [[nodiscard]] const QString& Account() const { return account_; }
 
-  RunTally& Tally() { return tally_; }
-  // A task step: told to the tally and written to the history.
-  void Step(const StepReport& report);
-  // Decides the outcome and writes the run's end; the history's words when a write was lost.
+  // --- The steps ---
+  // The login, in the normal or the captcha form.
+  LoginResult LogIn(Session& session, const Services& services, const LoginForm& form);
+  // Logs in with a kept session already in session: the points page asked with it. Logged in, with
+  // the points read before the run's work, when the site reads points to the member; nothing, and
+  // nothing told, when it answers as to a visitor.
+  std::optional<PointsReading> Resume(Session& session, const Services& services);
+  // A captcha picture for the latest login reply; empty when none came back.
+  Bytes CaptchaPicture(Session& session, const Services& services);
+  // The points; before: read before the run's work (else after it).
+  PointsReading Points(Session& session, const Services& services, bool before);
+  // The visit that follows a login.
+  bool VisitAfterLogin(Session& session, const Services& services);
+  // The daily sign-in.
+  SignInResult SignIn(Session& session, const Services& services);
+  // The ticked task boxes: every step is recorded before hooks hear of it. False when hooks stopped it.
+  bool RunTasks(TaskRunHooks& hooks, Session& session, const Services& services);
+  // Logs out: the session is forgotten, nothing is sent.
+  static void LogOut(Session& session) { ForgetSession(session); }
+
+  // --- What the steps cannot tell ---
+  // Points known from an earlier reading (the window's latest), no request of this run.
+  void PointsKnown(std::optional<long long> points, bool before) { tally_.PointsKnown(points, before); }
+  // A person must act before the run can go on (no usable password, a captcha not answered).
+  void NeedsYou(RunReason reason) { tally_.NeedsYou(reason); }
+  // Something failed that no reply tells (no captcha picture that can be shown).
+  void Fail(RunReason reason) { tally_.Fail(reason); }
+  // The run ends before its end (the first reason stands).
+  void Interrupt(RunReason reason, QString detail = {}) { tally_.Interrupt(reason, std::move(detail)); }
+
+  [[nodiscard]] bool SiteIsSilent() const { return tally_.SiteIsSilent(); }
+  // The site said to come back later: an unattended run asks it nothing more today.
+  [[nodiscard]] bool SiteIsBusy() const { return tally_.SiteIsBusy(); }
+  [[nodiscard]] bool LoggedIn() const { return tally_.LoggedIn(); }
+  // The site answered a request as to a visitor: the session no longer holds.
+  [[nodiscard]] bool SawAVisitor() const { return tally_.SawAVisitor(); }
+  [[nodiscard]] int TasksClaimed() const { return tally_.TasksClaimed(); }
+  // How the run would end now.
+  [[nodiscard]] RunEnd Decided() const { return refused_ ? refusal_ : tally_.Decide(); }
+
+  // Decides the outcome and writes the run's end; a later call gives the same end.
   RunEnd End();
+  // The history's words when a write was lost; empty when everything was written.
   [[nodiscard]] const QString& WriteError() const { return write_error_; }
 
  private:
   friend class RunService;
   AccountRun(RunService& service, QString account)
       : service_(service), account_(std::move(account)), tally_(account_) {}
+  // A task step: told to the tally and written to the history.
+  void Step(const StepReport& report);
 
   RunService& service_;
   QString account_;
@@ -57,6 +102,7 @@ class AccountRun {
   bool refused_ = false;
   bool ended_ = false;
   RunEnd refusal_;
+  RunEnd end_;
   QString write_error_;
 };
 
@@ -78,10 +124,13 @@ class RunService {
   // run is already recorded, and its End gives the refusal.
   std::unique_ptr<AccountRun> Begin(const QString& account);
 
+  // An account of a run that never reached it (the run's bound): recorded as not started.
+  RunEnd NotStarted(const QString& account);
+
   // The member logged out: every run in progress goes on without cookies and ends interrupted.
   void LoggedOut();
   // Every run in progress ends interrupted, with why.
-  void InterruptAll(const QString& why);
+  void InterruptAll(RunReason reason, const QString& detail = {});
 
   // The history, opened at its first use; null when there is none.
   HistoryDb* History();
@@ -143,7 +192,7 @@ struct UnattendedResult {
   QString write_error;  // a history write that was lost
 };
 
-// With a bound: once it is reached, the account ends failed ("run bound reached") at the request or
+// With a bound: once it is reached, the account ends failed (RunReason::kRunBound) at the request or
 // pause under way.
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
                                const Services& services, const UnattendedReport& report,

@@ -19,10 +19,6 @@ QString Shown(const ShownReply& shown) {
   return SiteText(shown.message.empty() ? shown.result : shown.message);
 }
 
-QString Requests(int n) {
-  return n == 1 ? QStringLiteral(u"1 request") : QStringLiteral(u"%1 requests").arg(n);
-}
-
 }  // namespace
 
 QString SiteText(std::string_view bytes) {
@@ -35,7 +31,7 @@ QString SiteText(std::string_view bytes) {
 }
 
 QString LoginCommand(QStringView account) {
-  if (account.isEmpty()) return QStringLiteral(u"`qinglan-cli login NAME`");
+  if (account.isEmpty()) return QStringLiteral(u"qinglan-cli login NAME");
   QString name;
   bool quoted = false;
   // A control character is written \xHH, whose "\" a shell reads only in quotes.
@@ -55,7 +51,7 @@ QString LoginCommand(QStringView account) {
   if (quoted) name = u'\'' + name + u'\'';
   // A name that starts like an option follows "--", which ends the options.
   if (account.startsWith(u'-')) name.prepend(QStringLiteral(u"-- "));
-  return QStringLiteral(u"`qinglan-cli login %1`").arg(name);
+  return QStringLiteral(u"qinglan-cli login %1").arg(name);
 }
 
 void RunTally::Login(const LoginResult& result) {
@@ -81,6 +77,8 @@ void RunTally::Points(const PointsReading& reading, bool before) {
 
 void RunTally::SignIn(const SignInResult& result) {
   Answered(result.kind != SignInKind::kNoReply);
+  if (result.kind == SignInKind::kBusy && !busy_)
+    busy_ = result.shown.message.empty() ? result.shown.result : result.shown.message;
   if (result.kind == SignInKind::kNotLoggedIn) not_logged_in_ = true;
   if (result.kind == SignInKind::kSignedIn || result.kind == SignInKind::kAlreadySignedIn) signed_in_ = true;
   if (result.kind != SignInKind::kNoReply) sign_in_reply_ = Shown(result.shown);
@@ -90,30 +88,40 @@ void RunTally::Step(const StepReport& report) {
   Answered(report.kind != StepKind::kNoReply);
   if (report.kind == StepKind::kNotLoggedIn) not_logged_in_ = true;
   if (report.kind == StepKind::kClaimed) claimed_.insert(report.task);
+  if (report.kind == StepKind::kBusy && !busy_)
+    busy_ = report.message.empty() ? report.result : report.message;
 }
 
-void RunTally::Interrupt(QString why, Outcome outcome) {
+void RunTally::Interrupt(RunReason reason, QString detail) {
   if (interrupted_) return;
-  interrupted_ = std::move(why);
-  interrupted_as_ = outcome;
+  interrupted_ = reason;
+  interrupted_detail_ = std::move(detail);
 }
 
-void RunTally::NeedsYou(QString why) {
-  needs_you_ = std::move(why);
+void RunTally::NeedsYou(RunReason reason) {
+  needs_you_ = reason;
+}
+
+void RunTally::Fail(RunReason reason) {
+  if (!failed_) failed_ = reason;
 }
 
 RunEnd RunTally::Decide() const {
   RunEnd end;
+  end.account = account_;
   end.points_before = points_before_;
   end.points_after = points_after_;
   end.signed_in = signed_in_;
   end.sign_in_reply = sign_in_reply_;
-  const auto ended = [&end](Outcome outcome, QString why) {
-    end.outcome = outcome;
-    end.detail = std::move(why);
+  const auto ended = [&end](RunReason reason, QString detail = {}, Text site_text = {}) {
+    end.outcome = OutcomeOf(reason);
+    end.reason = reason;
+    end.detail = std::move(detail);
+    end.site_text = std::move(site_text);
     return end;
   };
-  if (needs_you_) return ended(Outcome::kNeedsYou, *needs_you_);
+  if (needs_you_) return ended(*needs_you_);
+  if (failed_) return ended(*failed_);
   // An interrupted login (the window closed, the bound reached) did not fail by itself.
   const bool login_cut = login_ && login_->kind == LoginResult::Kind::kNoReply && interrupted_;
   if (login_ && !login_cut) {
@@ -121,28 +129,22 @@ RunEnd RunTally::Decide() const {
       case LoginResult::Kind::kLoggedIn:
         break;
       case LoginResult::Kind::kRefused:
-        return ended(Outcome::kNeedsYou, QStringLiteral(u"the site refused the password (%1): run %2")
-                                             .arg(SiteText(login_->reason), LoginCommand(account_)));
+        return ended(RunReason::kPasswordRefused, SiteText(login_->reason), login_->reason);
       case LoginResult::Kind::kCaptcha:
-        return ended(Outcome::kNeedsYou,
-                     QStringLiteral(u"the site asks for a captcha: run %1").arg(LoginCommand(account_)));
+        return ended(RunReason::kCaptchaAsked);
       case LoginResult::Kind::kNoReply:
-        return ended(Outcome::kFailed, QStringLiteral(u"the login service did not answer"));
+        return ended(RunReason::kLoginNoReply);
       case LoginResult::Kind::kForeign:
-        return ended(Outcome::kFailed, QStringLiteral(u"the login was answered from another address"));
+        return ended(RunReason::kLoginForeign);
     }
   }
-  if (interrupted_) return ended(interrupted_as_, *interrupted_);
-  if (logged_out_) return ended(Outcome::kInterrupted, QStringLiteral(u"logged out during the run"));
-  if (longest_unanswered_ > 0) {
-    QString why = QStringLiteral(u"the site did not answer %1 in a row").arg(Requests(longest_unanswered_));
-    if (unanswered_ > longest_unanswered_) why += QStringLiteral(u" (%1 in all)").arg(Requests(unanswered_));
-    return ended(Outcome::kFailed, why);
-  }
-  if (not_logged_in_) {
-    return ended(Outcome::kFailed, QStringLiteral(u"the site answered as to someone not logged in"));
-  }
-  return ended(Outcome::kDone, {});
+  if (interrupted_) return ended(*interrupted_, interrupted_detail_);
+  if (logged_out_) return ended(RunReason::kLoggedOut);
+  if (longest_unanswered_ > 0) return ended(RunReason::kSiteSilent);
+  if (busy_) return ended(RunReason::kSiteBusy, SiteText(*busy_), *busy_);
+  if (not_logged_in_) return ended(RunReason::kNotLoggedIn);
+  end.outcome = Outcome::kDone;
+  return end;
 }
 
 }  // namespace qinglan

@@ -19,8 +19,8 @@ namespace qinglan {
 // than ASCII (the login service writes UTF-8), else code page 936, as the site's pages are.
 QString SiteText(std::string_view bytes);
 
-// The command that answers a run that needs a person, as a person types it: "`qinglan-cli login
-// alice`". The name is shown safely: a control character as \xHH, and a name a shell would split or
+// The command that answers a run that needs a person, as a person types it: "qinglan-cli login
+// alice". The name is shown safely: a control character as \xHH, and a name a shell would split or
 // read otherwise in single quotes, after "--" when it starts with "-". An empty name reads "NAME".
 QString LoginCommand(QStringView account);
 
@@ -44,27 +44,34 @@ class RunTally {
   void Step(const StepReport& report);
   // The member logged out while the run went on without cookies.
   void LoggedOut() { logged_out_ = true; }
-  // The run ended before its end: its window closed, its process was stopped, its bound was reached.
-  void Interrupt(QString why, Outcome outcome = Outcome::kInterrupted);
+  // The run ended before its end: its window closed, its process was stopped, its bound was reached
+  // (the reason's own outcome). detail: what goes with the reason (a signal's name). The first stands.
+  void Interrupt(RunReason reason, QString detail = {});
   // A person must act before the run can go on (no usable password, for instance).
-  void NeedsYou(QString why);
+  void NeedsYou(RunReason reason);
+  // A step of the run failed in a way no reply tells (no captcha picture came back).
+  void Fail(RunReason reason);
 
   // The site stopped answering: an unattended run spends no more pauses on it.
   [[nodiscard]] bool SiteIsSilent() const { return unanswered_in_a_row_ >= kUnansweredToStop; }
   [[nodiscard]] bool LoggedIn() const { return login_ && login_->kind == LoginResult::Kind::kLoggedIn; }
   // The site answered a request of the run as to a visitor: the session no longer holds.
   [[nodiscard]] bool SawAVisitor() const { return not_logged_in_; }
+  // The site said to come back later (its busy or "too frequent" reply).
+  [[nodiscard]] bool SiteIsBusy() const { return busy_.has_value(); }
   [[nodiscard]] int TasksClaimed() const { return static_cast<int>(claimed_.size()); }
 
-  // The outcome, why (the run service's words, for the person reading it), and the facts.
+  // The outcome, its reason with what goes with it, and the facts.
   [[nodiscard]] RunEnd Decide() const;
 
  private:
   QString account_;
   std::optional<LoginResult> login_;
-  std::optional<QString> interrupted_;
-  Outcome interrupted_as_ = Outcome::kInterrupted;
-  std::optional<QString> needs_you_;
+  std::optional<RunReason> interrupted_;
+  QString interrupted_detail_;
+  std::optional<RunReason> needs_you_;
+  std::optional<RunReason> failed_;
+  std::optional<Text> busy_;  // the site's "come back later", as it said it
   bool logged_out_ = false;
   int unanswered_in_a_row_ = 0;
   int longest_unanswered_ = 0;

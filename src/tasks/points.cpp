@@ -9,20 +9,49 @@ namespace qinglan {
 
 namespace {
 
-// The sign-in messages the site writes, first match wins: "not logged in" before the others, since
-// a refusal may quote them.
-constexpr std::array<std::pair<std::string_view, SignInKind>, 3> kSignInWords = {{
-    {"请先登录", SignInKind::kNotLoggedIn},
-    {"已经签到", SignInKind::kAlreadySignedIn},
+// The site's "come back later" words: a reply holding one is a refusal, whatever else it says.
+constexpr std::array<std::string_view, 6> kBusyWords = {
+    "系统繁忙", "操作太频繁", "操作过于频繁", "请求过于频繁", "访问过于频繁", "请稍后再试",
+};
+
+// The whole messages a sign-in is answered with when it counts, blanks and a closing mark aside.
+constexpr std::array<std::pair<std::string_view, SignInKind>, 6> kSignInMessages = {{
     {"签到成功", SignInKind::kSignedIn},
+    {"今天已经签到过了", SignInKind::kAlreadySignedIn},
+    {"今天已经签到", SignInKind::kAlreadySignedIn},
+    {"已经签到过了", SignInKind::kAlreadySignedIn},
+    {"已经签到", SignInKind::kAlreadySignedIn},
+    {"您今天已经签到过了", SignInKind::kAlreadySignedIn},
 }};
+
+// The message without the blanks around it and one closing mark (！ ! 。 . ~).
+Text Bare(std::string_view message) {
+  Text bare = TrimSpaces(message);
+  for (const std::string_view mark : {"！", "!", "。", ".", "~"}) {
+    if (bare.size() >= mark.size() && std::string_view(bare).substr(bare.size() - mark.size()) == mark) {
+      bare.resize(bare.size() - mark.size());
+      break;
+    }
+  }
+  return TrimSpaces(bare);
+}
 
 }  // namespace
 
+bool SaysBusy(std::string_view message) {
+  for (const std::string_view words : kBusyWords) {
+    if (FindText(message, words) != -1) return true;
+  }
+  return false;
+}
+
 SignInKind ClassifySignIn(std::string_view body, const ShownReply& shown) {
   if (body.empty()) return SignInKind::kNoReply;
-  for (const auto& [words, kind] : kSignInWords) {
-    if (FindText(shown.message, words) != -1) return kind;
+  if (FindText(shown.message, "请先登录") != -1) return SignInKind::kNotLoggedIn;
+  if (SaysBusy(shown.message)) return SignInKind::kBusy;
+  const Text bare = Bare(shown.message);
+  for (const auto& [words, kind] : kSignInMessages) {
+    if (bare == words) return kind;
   }
   return SignInKind::kOtherReply;
 }

@@ -16,6 +16,7 @@ enum class SignInKind {
   kSignedIn,         // the first sign-in of the day
   kAlreadySignedIn,  // signed in earlier today
   kNotLoggedIn,      // the site does not know the session
+  kBusy,             // the site said to come back later (系统繁忙, 操作太频繁): not signed in
   kOtherReply,       // something else was said
   kNoReply,          // nothing came back
 };
@@ -25,7 +26,12 @@ struct SignInResult {
   ShownReply shown;  // what the status line shows of the reply
 };
 
-// Classifies a sign-in reply by its shown message; an empty body is no reply.
+// Whether a shown message says to come back later: 系统繁忙, 操作太频繁 and the like, anywhere in it.
+bool SaysBusy(std::string_view message);
+
+// Classifies a sign-in reply by its shown message; an empty body is no reply. Signed in (or
+// already) only when the whole message is one the site says so with, never a message that merely
+// holds those words.
 SignInKind ClassifySignIn(std::string_view body, const ShownReply& shown);
 
 // The sign-in request (the button 签到, or after a login with 自动_签到 ticked).

@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "tasks/points.h"
+
 namespace qinglan {
 namespace {
 
@@ -118,6 +120,7 @@ bool RunCatalogue(Catalogues catalogues, TaskRunHooks& hooks, Session& session, 
 
 StepKind ClassifyStep(std::string_view body, const ShownReply& shown) {
   if (body.empty()) return StepKind::kNoReply;
+  if (FindText(shown.message, "请先登录") == -1 && SaysBusy(shown.message)) return StepKind::kBusy;
   for (const auto& [words, kind] : kStepWords) {
     if (FindText(shown.message, words) != -1) return kind;
   }

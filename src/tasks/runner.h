@@ -18,6 +18,7 @@ enum class StepKind {
   kAlreadyClaimed,  // claimed before
   kAccepted,        // the task was accepted
   kNotLoggedIn,     // the site does not know the session
+  kBusy,            // the site said to come back later (系统繁忙, 操作太频繁): nothing was done
   kOtherReply,      // something else, or a page that came back
   kNoReply,         // nothing came back
 };

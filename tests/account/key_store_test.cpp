@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,16 @@ std::optional<std::string> KeyringBytes() {
 bool PutInKeyring(const std::string& bytes) {
   return WriteKeyringSecret(kEntry, SecureBuffer::Copy(bytes), kTimeoutMs) == KeyringState::kAnswers;
 }
+
+// What a run has to tell about the key, in order (the files it made owner-only left out).
+std::vector<std::pair<KeyNotice::Kind, KeyringState>> Told(KeyStore& run) {
+  std::vector<std::pair<KeyNotice::Kind, KeyringState>> told;
+  for (const KeyNotice& notice : run.TakeNotices()) {
+    if (notice.kind != KeyNotice::Kind::kMadePrivate) told.emplace_back(notice.kind, notice.keyring);
+  }
+  return told;
+}
+using Notices = std::vector<std::pair<KeyNotice::Kind, KeyringState>>;
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
   QElapsedTimer clock;
@@ -112,7 +123,7 @@ TEST_F(WithKeyring, FirstUseKeepsTheKeyInTheKeyringAndWritesNoKeyFile) {
     sealed = ProtectPassword("hunter2", *run);
     ASSERT_TRUE(sealed.has_value());
     EXPECT_EQ(UnprotectPassword(*sealed, *run), "hunter2");
-    EXPECT_FALSE(run->TakeNotice()) << "nothing to tell: the key is where it belongs";
+    EXPECT_EQ(Told(*run), Notices{}) << "nothing to tell: the key is where it belongs";
   }
   EXPECT_FALSE(QFileInfo::exists(PasswordKeyPath()));
   const std::optional<std::string> key = KeyringBytes();
@@ -159,14 +170,8 @@ TEST_F(WithKeyring, AFileKeyMovesInAndItsFileGoesOnlyOnceTheKeyringsCopyWorks) {
     EXPECT_EQ(UnprotectPassword(mine, *run), "practice");
     EXPECT_FALSE(QFileInfo::exists(PasswordKeyPath()));
     EXPECT_EQ(KeyringBytes(), file_key);
-    const std::optional<KeyNotice> notice = run->TakeNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->cli.find("moved from " + QFile::encodeName(PasswordKeyPath()).toStdString() +
-                               " into the keyring"),
-              std::string::npos)
-        << notice->cli;
-    EXPECT_EQ(notice->status_line, "记住的密码的密钥已从文件移入密钥环");
-    EXPECT_FALSE(run->TakeNotice());
+    EXPECT_EQ(Told(*run), (Notices{{KeyNotice::Kind::kMovedIntoKeyring, KeyringState::kAnswers}}));
+    EXPECT_EQ(Told(*run), Notices{});
     EXPECT_EQ(UnprotectPassword(mine, *Run()), "practice") << "and so in the next run";
   }
 }
@@ -206,7 +211,7 @@ TEST_F(WithKeyring, TheKeyStaysInTheFileTheMemberChose) {
   EXPECT_EQ(UnprotectPassword(*fresh, PasswordKeyPath()), "fresh");
   EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), file_key);
   EXPECT_FALSE(KeyringBytes().has_value());
-  EXPECT_FALSE(run->TakeNotice());
+  EXPECT_EQ(Told(*run), Notices{});
 }
 
 // The keyring's daemon stopped (SIGSTOP) for the time of the case: there, but silent.
@@ -241,10 +246,8 @@ TEST_F(WithKeyring, NoAnswerWithinTheTimeCountsAsNoKeyringAndIsSaidOnce) {
     KeyStore run(options);
     EXPECT_EQ(UnprotectPassword(sealed, run), "practice");
     EXPECT_EQ(run.Places().keyring, KeyringState::kTimedOut);
-    const std::optional<KeyNotice> notice = run.TakeNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_NE(notice->cli.find("the keyring did not answer within 10 s"), std::string::npos) << notice->cli;
-    EXPECT_FALSE(run.TakeNotice());
+    EXPECT_EQ(Told(run), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kTimedOut}}));
+    EXPECT_EQ(Told(run), Notices{});
     EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), file_key) << "the key file stays while nothing took it";
 
     // A QtKeychain call cut short by the time limit is left to end on its own.
@@ -298,6 +301,91 @@ QVariant Paths(const QDBusObjectPath& path) {
   return QVariant::fromValue(QList<QDBusObjectPath>{path});
 }
 
+// The member made the in-memory session collection the default: what goes there is gone when the
+// session ends, so the key never goes there, and a key an older version put there is copied out.
+class SessionCollectionDefault {
+ public:
+  SessionCollectionDefault() : login_(DefaultCollection()) {
+    ok_ = SetDefault(QStringLiteral(u"/org/freedesktop/secrets/collection/session"));
+  }
+  ~SessionCollectionDefault() { SetDefault(login_.path()); }
+  SessionCollectionDefault(const SessionCollectionDefault&) = delete;
+  SessionCollectionDefault& operator=(const SessionCollectionDefault&) = delete;
+  [[nodiscard]] bool ok() const { return ok_ && !login_.path().isEmpty(); }
+
+ private:
+  static bool SetDefault(const QString& path) {
+    return CallSecrets(kSecretsPath, kService, QStringLiteral(u"SetAlias"),
+                       {QStringLiteral(u"default"), QVariant::fromValue(QDBusObjectPath(path))})
+               .type() == QDBusMessage::ReplyMessage;
+  }
+  QDBusObjectPath login_;
+  bool ok_ = false;
+};
+
+TEST_F(WithKeyring, TheKeyNeverGoesWhereItDoesNotLast) {
+  const auto [sealed, file_key] = SealedUnder(PasswordKeyPath(), "practice");
+  ASSERT_TRUE(WriteAccounts({{"qinglan", sealed}}));
+  {
+    SessionCollectionDefault session;
+    ASSERT_TRUE(session.ok());
+    auto run = Run();
+    EXPECT_EQ(UnprotectPassword(sealed, *run), "practice");
+    const std::optional<Text> fresh = ProtectPassword("fresh", *run);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(UnprotectPassword(*fresh, PasswordKeyPath()), "fresh") << "sealed with the file key";
+    EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), file_key) << "the file key stays";
+    EXPECT_FALSE(KeyringBytes().has_value()) << "nothing put where it does not last";
+    EXPECT_EQ(Told(*run), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kNotLasting}}));
+  }
+  // Back to a default that lasts: the next run moves the key in.
+  EXPECT_EQ(UnprotectPassword(sealed, *Run()), "practice");
+  EXPECT_FALSE(QFileInfo::exists(PasswordKeyPath()));
+  EXPECT_EQ(KeyringBytes(), file_key);
+}
+
+TEST_F(WithKeyring, AKeyKeptOnlyForTheSessionIsCopiedIntoTheFile) {
+  const auto [sealed, key] = SealedUnder(PasswordKeyPath(), "practice");
+  ASSERT_TRUE(WriteAccounts({{"qinglan", sealed}}));
+  SessionCollectionDefault session;
+  ASSERT_TRUE(session.ok());
+  ASSERT_TRUE(PutInKeyring(key));  // where an older version put it, its file removed
+  ASSERT_TRUE(QFile::remove(PasswordKeyPath()));
+  auto run = Run();
+  EXPECT_EQ(UnprotectPassword(sealed, *run), "practice");
+  EXPECT_EQ(ReadFileBytes(PasswordKeyPath()), key);
+  EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
+  const Notices told = Told(*run);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), std::make_pair(KeyNotice::Kind::kCopiedToFile, KeyringState::kNotLasting));
+}
+
+// Opened up by hand or by an older version: a use of the key makes them the member's alone again,
+// and says so once.
+TEST_F(WithKeyring, KeyAndAccountFileAreMadeOwnerOnlyAndItIsSaidOnce) {
+  const auto [sealed, key] = SealedUnder(PasswordKeyPath(), "practice");
+  ASSERT_TRUE(WriteAccounts({{"qinglan", sealed}}));
+  const QFileDevice::Permissions open_file =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const QFileDevice::Permissions open_folder =
+      open_file | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  for (const QString& file : {PasswordKeyPath(), AccountFilePath()})
+    ASSERT_TRUE(QFile::setPermissions(file, open_file));
+  for (const QString& folder : {ConfigFolder(), DataFolder()})
+    ASSERT_TRUE(QFile::setPermissions(folder, open_folder));
+  auto run = Run();
+  EXPECT_EQ(UnprotectPassword(sealed, *run), "practice");
+  std::vector<KeyNotice> notices = run->TakeNotices();
+  const auto made = std::find_if(notices.begin(), notices.end(),
+                                 [](const KeyNotice& n) { return n.kind == KeyNotice::Kind::kMadePrivate; });
+  ASSERT_NE(made, notices.end());
+  EXPECT_EQ(made->paths.size(), 4);
+  EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
+  EXPECT_EQ(ModeOf(DataFolder()), 0700);
+  EXPECT_EQ(ModeOf(ConfigFolder()), 0700);
+  EXPECT_EQ(Told(*Run()), Notices{}) << "nothing more to say";
+}
+
 class KeyringLocked : public WithKeyring {};
 
 TEST_F(KeyringLocked, CountsAsNoKeyringWithNoPromptAndIsSaidOnce) {
@@ -319,11 +407,8 @@ TEST_F(KeyringLocked, CountsAsNoKeyringWithNoPromptAndIsSaidOnce) {
   EXPECT_EQ(UnprotectPassword(*in_file, *run), "kept in the file");
   EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
   EXPECT_EQ(run->Places().keyring, KeyringState::kLocked);
-  const std::optional<KeyNotice> notice = run->TakeNotice();
-  ASSERT_TRUE(notice.has_value());
-  EXPECT_NE(notice->cli.find("the keyring is locked"), std::string::npos) << notice->cli;
-  EXPECT_NE(notice->status_line.find("密钥环已锁定"), std::string::npos);
-  EXPECT_FALSE(run->TakeNotice());
+  EXPECT_EQ(Told(*run), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kLocked}}));
+  EXPECT_EQ(Told(*run), Notices{});
   EXPECT_FALSE(WaitFor([&] { return prompter.calls() > 0; }, 500))
       << "the run asked for the keyring's password";
 
@@ -353,26 +438,20 @@ TEST_F(NoKeyring, TheFileKeyServesAsBeforeAndItIsSaidOnceWhereItLives) {
   EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
   EXPECT_EQ(run->Places().keyring, KeyringState::kNoBus);
 
-  const std::optional<KeyNotice> notice = run->TakeNotice();
-  ASSERT_TRUE(notice.has_value());
-  EXPECT_EQ(notice->cli, "qinglan-cli: the key of remembered passwords is kept in " +
-                             QFile::encodeName(PasswordKeyPath()).toStdString() +
-                             ": the keyring cannot be reached (no session bus)");
-  EXPECT_TRUE(notice->status_line.starts_with("记住的密码的密钥保存在文件里（没有会话总线）："))
-      << notice->status_line;
-  EXPECT_FALSE(run->TakeNotice());
+  EXPECT_EQ(Told(*run), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kNoBus}}));
+  EXPECT_EQ(Told(*run), Notices{});
   (void)ProtectPassword("again", *run);
-  EXPECT_FALSE(run->TakeNotice()) << "once a run";
+  EXPECT_EQ(Told(*run), Notices{}) << "once a run";
 }
 
 TEST_F(NoKeyring, TheFrontEndsHearItOnceFromTheDefaultStore) {
   const std::optional<Text> sealed = ProtectPassword("practice");
   ASSERT_TRUE(sealed.has_value());
   EXPECT_EQ(UnprotectPassword(*sealed), "practice");
-  EXPECT_TRUE(TakePasswordKeyNotice().has_value());
-  EXPECT_FALSE(TakePasswordKeyNotice().has_value());
+  EXPECT_FALSE(TakePasswordKeyNotices().empty());
+  EXPECT_TRUE(TakePasswordKeyNotices().empty());
   EXPECT_EQ(UnprotectPassword(*sealed), "practice");
-  EXPECT_FALSE(TakePasswordKeyNotice().has_value());
+  EXPECT_TRUE(TakePasswordKeyNotices().empty());
 }
 
 TEST_F(NoKeyring, NothingIsSaidWhenTheMemberChoseTheFile) {
@@ -380,7 +459,7 @@ TEST_F(NoKeyring, NothingIsSaidWhenTheMemberChoseTheFile) {
   ASSERT_TRUE(WriteFileBytes(KeyPlaceChoicePath(PasswordKeyPath()), "file\n"));
   auto run = Run();
   ASSERT_TRUE(ProtectPassword("practice", *run).has_value());
-  EXPECT_FALSE(run->TakeNotice());
+  EXPECT_EQ(Told(*run), Notices{});
 }
 
 }  // namespace

@@ -79,23 +79,37 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
             QStringLiteral("qinglan 1.3.0.0\n"));
 }
 
-// Anything the program and Qt do not know ends it at once with 2 and a word on stderr, before the
-// window or any request.
+// Anything the program and Qt do not know ends it at once with 2, a word and the usage on stderr,
+// before the window or any request, whether a display is there or not.
 TEST_F(ProgramTest, UnknownArgumentsAreAnErrorWithExitCodeTwo) {
   const QStringList wrong[] = {
       {QStringLiteral("--bogus")},
       {QStringLiteral("-x")},
       {QStringLiteral("extra")},
       {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--settings=x.ini")},
+      {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-reverse"),
+       QStringLiteral("more")},
   };
-  for (const QStringList& arguments : wrong) {
-    const QString shot = Path("never.png");
-    const Finished f = Run(arguments, {{QStringLiteral("QINGLAN_SCREENSHOT"), shot}});
-    EXPECT_EQ(f.code, 2) << arguments.join(u' ').toStdString();
-    EXPECT_EQ(f.out, QString());
-    EXPECT_TRUE(f.err.contains(QStringLiteral("qinglan: "))) << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains(QStringLiteral("Try qinglan --help."))) << f.err.toStdString();
-    EXPECT_FALSE(QFile::exists(shot));
+  const std::map<QString, QString> displays[] = {
+      {},
+      {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+       {QStringLiteral("DISPLAY"), QString()},
+       {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+  };
+  for (const std::map<QString, QString>& display : displays) {
+    for (const QStringList& arguments : wrong) {
+      const QString shot = Path("never.png");
+      std::map<QString, QString> env = display;
+      env[QStringLiteral("QINGLAN_SCREENSHOT")] = shot;
+      const Finished f = Run(arguments, env);
+      const std::string what = arguments.join(u' ').toStdString() + (display.empty() ? "" : " (no display)");
+      EXPECT_EQ(f.code, 2) << what << f.err.toStdString();
+      EXPECT_EQ(f.out, QString()) << what;
+      EXPECT_TRUE(f.err.startsWith(QStringLiteral("qinglan: "))) << what << f.err.toStdString();
+      EXPECT_TRUE(f.err.contains(QStringLiteral("\nUsage: qinglan [options]\nTry qinglan --help.\n")))
+          << what << f.err.toStdString();
+      EXPECT_FALSE(QFile::exists(shot)) << what;
+    }
   }
 }
 

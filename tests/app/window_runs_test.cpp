@@ -84,9 +84,10 @@ TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
   const std::vector<RunRecord> runs = Db().Runs(std::nullopt, {});
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].outcome, Outcome::kNeedsYou);
-  EXPECT_FALSE(runs[1].detail.isEmpty());
+  EXPECT_EQ(runs[1].reason, RunReason::kPasswordRefused);
+  EXPECT_FALSE(runs[1].detail.isEmpty()) << "the site's own reason";
   EXPECT_EQ(runs[0].outcome, Outcome::kNeedsYou);
-  EXPECT_TRUE(runs[0].detail.contains(QStringLiteral(u"captcha"))) << runs[0].detail.toStdString();
+  EXPECT_EQ(runs[0].reason, RunReason::kCaptchaAsked);
 }
 
 // A scheduled run holding the account: the window's one-click run says so and sends nothing.
@@ -125,7 +126,7 @@ TEST_F(WindowRunsTest, LoggingOutDuringARunRecordsItInterrupted) {
   for (std::size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].HeaderCount("Cookie"), 0u) << i;
   const RunRecord run = Db().Runs(std::nullopt, {}).front();
   EXPECT_EQ(run.outcome, Outcome::kInterrupted);
-  EXPECT_EQ(run.detail, QStringLiteral(u"logged out during the run"));
+  EXPECT_EQ(run.reason, RunReason::kLoggedOut);
 }
 
 // Closing the window during a pause ends the run there: nothing more is sent, the run is recorded
@@ -150,7 +151,7 @@ TEST_F(WindowRunsTest, ClosingTheWindowDuringARunStopsItAndRecordsIt) {
   EXPECT_FALSE(Window().isVisible());
   const RunRecord run = Db().Runs(std::nullopt, {}).front();
   EXPECT_EQ(run.outcome, Outcome::kInterrupted);
-  EXPECT_EQ(run.detail, QStringLiteral(u"the window was closed during the run"));
+  EXPECT_EQ(run.reason, RunReason::kWindowClosed);
   EXPECT_TRUE(run.end.isValid());
   // The application's loop starts afresh for whatever runs after this test.
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });

@@ -25,7 +25,7 @@
 #include "account/account_store.h"
 #include "account/session_store.h"
 #include "app/task_requests.h"
-#include "cli/commands.h"
+#include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
 #include "practice-site/site.h"
@@ -191,7 +191,7 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
   // alice: one login and nothing more (no picture: nobody is there to read it).
   ASSERT_EQ(parts[0].size(), 1u);
   EXPECT_TRUE(
-      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha: run `qinglan-cli login alice`"));
+      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha; run `qinglan-cli login alice`"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
 
@@ -202,14 +202,14 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
   EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password (" + Utf8("密码错误") +
-                             "): run `qinglan-cli login qinglan`"));
+                             "); run `qinglan-cli login qinglan`"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
   named.accounts = {"alice"};
   EXPECT_EQ(Run(named), kExitNeedsYou);
   EXPECT_TRUE(PerLogin().empty());
-  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password: run `qinglan-cli login alice`"));
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password; run `qinglan-cli login alice`"));
 
   named.accounts = {"nobody"};
   EXPECT_EQ(Run(named), kExitUsage);
@@ -221,11 +221,12 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   QString message;
   const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
   ASSERT_TRUE(held) << message.toStdString();
-  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitDone);
+  // Not every account asked for was done: the exit code says one was skipped.
+  EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitSkipped);
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
-  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another Qinglan run"));
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another run holds the account: another Qinglan run"));
 }
 
 // The server-info check runs once when a source is set and not at all when none is; when every source
@@ -267,7 +268,10 @@ TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(PerLogin().size(), static_cast<std::size_t>(c.logins));
   }
-  EXPECT_TRUE(reporter_.Said(Utf8("qinglan-cli: 获取服务器信息失败,请检查网络或重新打开")));
+  // In the command line's words, not the window's message box text.
+  EXPECT_TRUE(
+      reporter_.Said("qinglan-cli: no server-info source gave a usable text, so no account was run; "
+                     "check the network and the settings ServerInfoSource1 to 3, then run again"));
   EXPECT_TRUE(reporter_.Said("qinglan-cli: no server-info text from ServerInfoSource1 " + source1 +
                              ": no reply; ServerInfoSource2 http://" + site_.Address("/serverinfo/2") +
                              ": no reply; ServerInfoSource3 http://" + site_.Address("/serverinfo/3") +
@@ -327,26 +331,27 @@ TEST_F(DailyRunTest, DryRunPrintsThePlanAndSendsNothing) {
 // a row the account's run spends no more requests or pauses on it.
 TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
   Save("qinglan", "practice", true);
-  const std::string silent = "the site did not answer 3 requests in a row";
+  const std::string silent = "the site stopped answering";
   const struct {
     const char* name;
     const char* switch_name;
     const char* value;
     TaskChoice::Kind tasks;
     std::string why;
+    RunReason reason;
     bool points_before_read;
     bool points_after_read;
     bool signed_in;
     std::size_t requests;  // after the login
     std::size_t pauses;
   } cases[] = {
-      {"silent after the login", "silent_after", "0", TaskChoice::Kind::kDefault, silent, false, false, false,
-       3, 0},
+      {"silent after the login", "silent_after", "0", TaskChoice::Kind::kDefault, silent,
+       RunReason::kSiteSilent, false, false, false, 3, 0},
       // The points, the visit, the sign-in and two steps answered; three steps not, and no pause after them.
-      {"silent in the middle of the tasks", "silent_after", "5", TaskChoice::Kind::kDefault, silent, true,
-       false, true, 8, 4},
+      {"silent in the middle of the tasks", "silent_after", "5", TaskChoice::Kind::kDefault, silent,
+       RunReason::kSiteSilent, true, false, true, 8, 4},
       {"the sign-in answered 请先登录", "signin", "logged_out", TaskChoice::Kind::kNone,
-       "the site answered as to someone not logged in", true, true, false, 4, 0},
+       "the site answered as to someone not logged in", RunReason::kNotLoggedIn, true, true, false, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,7 +376,7 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
-    EXPECT_EQ(runs[0].detail.toStdString(), c.why);
+    EXPECT_EQ(runs[0].reason, c.reason);
     EXPECT_EQ(runs[0].points_before, c.points_before_read ? std::optional<qint64>(points) : std::nullopt);
     EXPECT_EQ(runs[0].points_after,
               c.points_after_read ? std::optional<qint64>(site_.Points("qinglan")) : std::nullopt);
@@ -472,7 +477,7 @@ TEST_F(DailyRunTest, ACaptchaIsAnsweredByTheMemberAtHandAndTheSessionKept) {
   site_.SetSwitch("captcha_code", "4321");
   DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitNeedsYou);
-  EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha: run `qinglan-cli login qinglan`"));
+  EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha; run `qinglan-cli login qinglan`"));
   EXPECT_TRUE(KeptSession("qinglan").empty());
 
   CodeReader member(site_);
@@ -527,6 +532,30 @@ TEST_F(DailyRunTest, EachAccountSendsOnlyItsOwnSession) {
   ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
   EXPECT_EQ(LoginPosts(site_), 1u) << "the unknown session falls back to qinglan's password";
   EXPECT_NE(KeptSession("qinglan"), "Pauth=unknown");
+}
+
+// The site's warning ("操作过于频繁，请稍后再试") stops that account for the day, failed with the
+// site-busy reason, before any task; the other accounts go on. Busy at the first task step, likewise.
+TEST_F(DailyRunTest, AWarningStopsThatAccountForTheDayAndTheOthersGoOn) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  site_.SetSwitch("warning", "qinglan");
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  pauses_.TakeRequestedMs();
+  notify::RunSummary summary;
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env, &summary), kExitFailed);
+  const auto parts = PerLogin();
+  ASSERT_EQ(parts.size(), 2u);
+  // The login, its points and visit, the sign-in: nothing after the warning.
+  ASSERT_EQ(parts[0].size(), 4u);
+  EXPECT_EQ(parts[0].back().target, "/plugins/sign/set-t-1454395570821");
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the site is busy (" + Utf8("操作过于频繁，请稍后再试") +
+                             "); try again later"))
+      << reporter_.lines.back();
+  ASSERT_EQ(summary.accounts.size(), 2u);
+  EXPECT_EQ(summary.accounts[0].state, Outcome::kFailed);
+  EXPECT_EQ(summary.accounts[1].state, Outcome::kDone);
+  EXPECT_GT(parts[1].size(), 5u) << "alice's tasks ran";
 }
 
 // Between two accounts of a run, a gap drawn anew each time (none before the first); AccountGaps
@@ -592,19 +621,23 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     site_.SetSwitch("trickle_after", "");
 
     // The notice tells both: the one the bound ended, the one it never started.
-    EXPECT_EQ(
-        notify::ComposeNotice(summary).text,
-        QStringLiteral("qinglan: failed: run bound reached\nalice: failed: not started: run bound reached"));
+    EXPECT_EQ(notify::ComposeNotice(summary).text,
+              QStringLiteral("qinglan: failed: the run bound was reached\n"
+                             "alice: failed: not started: the run bound was reached before its turn"));
     EXPECT_TRUE(bound.Reached());
-    EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: run bound reached"));
-    EXPECT_TRUE(reporter_.Said("[2/2 alice] not started: run bound reached"));
+    EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the run bound was reached"));
+    EXPECT_TRUE(reporter_.Said("[2/2 alice] failed: not started: the run bound was reached before its turn"));
     EXPECT_TRUE(reporter_.Said("was reached; 1 account not started")) << reporter_.lines.back();
     EXPECT_EQ(PerLogin().size(), 1u) << "alice was never logged in";
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].account, QStringLiteral("qinglan"));
+    // Every account of the run has its row, the one never reached too.
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].account, QStringLiteral("qinglan"));
+    EXPECT_EQ(runs[1].outcome, Outcome::kFailed);
+    EXPECT_EQ(runs[1].reason, RunReason::kRunBound);
+    EXPECT_EQ(runs[0].account, QStringLiteral("alice"));
     EXPECT_EQ(runs[0].outcome, Outcome::kFailed);
-    EXPECT_EQ(runs[0].detail, QStringLiteral("run bound reached"));
+    EXPECT_EQ(runs[0].reason, RunReason::kNotStarted);
   }
 }
 
@@ -638,7 +671,7 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   ASSERT_EQ(steps.size(), expected.size());
   for (const StepRecord& step : steps) EXPECT_EQ(step.task, QString::fromStdString(Utf8("查看话题")));
   EXPECT_EQ(alice.outcome, Outcome::kNeedsYou);
-  EXPECT_TRUE(alice.detail.contains(QStringLiteral("captcha"))) << alice.detail.toStdString();
+  EXPECT_EQ(alice.reason, RunReason::kCaptchaAsked);
   EXPECT_TRUE(history->Steps(alice.id).empty());
   // Nothing secret in any text the history holds.
   for (const RunRecord& run : runs) {
@@ -664,10 +697,10 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   EXPECT_TRUE(summary.problem.isEmpty());
   ASSERT_EQ(summary.accounts.size(), 2u);
   EXPECT_EQ(summary.accounts[0].account, QStringLiteral("qinglan"));
-  EXPECT_EQ(summary.accounts[0].state, notify::AccountState::kDone);
+  EXPECT_EQ(summary.accounts[0].state, Outcome::kDone);
   EXPECT_EQ(summary.accounts[0].points_gained, std::optional<qint64>(site_.Points("qinglan") - before));
   EXPECT_EQ(summary.accounts[1].account, QStringLiteral("alice"));
-  EXPECT_EQ(summary.accounts[1].state, notify::AccountState::kNeedsYou);
+  EXPECT_EQ(summary.accounts[1].state, Outcome::kNeedsYou);
   EXPECT_EQ(summary.accounts[1].points_gained, std::nullopt);
   EXPECT_TRUE(summary.accounts[1].reason.startsWith(u"the site asks for a captcha"))
       << summary.accounts[1].reason.toStdString();
@@ -819,8 +852,8 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   const qsizetype zoe = out.indexOf(QStringLiteral("zoe\tnot signed in\ttasks 0\tpoints ?\tfailed: ") +
                                     QStringLiteral(u"网络错误"));
   const qsizetype alice = out.indexOf(QStringLiteral("\nalice\tsigned in\ttasks 1\tpoints 42 (+2 today)\n"));
-  const qsizetype bob =
-      out.indexOf(QStringLiteral("\nbob\tnot signed in\ttasks 0\tpoints ?\tfailed: the window was closed\n"));
+  const qsizetype bob = out.indexOf(
+      QStringLiteral("\nbob\tnot signed in\ttasks 0\tpoints ?\tinterrupted: the window was closed\n"));
   EXPECT_TRUE(zoe == 0 && zoe < alice && alice < bob) << f.out;
   EXPECT_FALSE(out.contains(QStringLiteral("carol"))) << f.out;
 
@@ -958,6 +991,32 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
        false,
        "qinglan-cli: unknown command fly\nTry --help.",
        QStringLiteral(u"qinglan-cli: 未知的命令 fly\n请试试 --help。").toStdString()},
+      // A word after one dash is one option, named as it was written, not its letters one by one.
+      {{QStringLiteral("login"), QStringLiteral("-dash")},
+       kExitUsage,
+       false,
+       "qinglan-cli login: -dash is no option of this command; its options are listed by --help (a long one "
+       "starts with --)\nTry --help.",
+       QStringLiteral(u"qinglan-cli login: -dash 不是这个命令的选项；它的选项见 --help（长选项以 -- "
+                      u"开头）\n请试试 --help。")
+           .toStdString()},
+      // The usage line names the command as typed, not the path the program was started by.
+      {{QStringLiteral("login"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli login [options] NAME\n",
+       QStringLiteral(u"用法：qinglan-cli login [选项] NAME\n").toStdString()},
+      {{QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "Usage: qinglan-cli [options] command\n",
+       QStringLiteral(u"用法：qinglan-cli [选项] command\n").toStdString()},
+      {{QStringLiteral("run"), QStringLiteral("--help")},
+       kExitDone,
+       true,
+       "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n",
+       QStringLiteral(u"  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129\n")
+           .toStdString()},
       {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
        kExitUsage,
        false,
@@ -979,6 +1038,16 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
           << c.arguments.join(u' ').toStdString() << "\n"
           << said;
     }
+  }
+
+  // The help reads in one language: Qt's own words (the parser's headings and option texts) too.
+  {
+    const Finished help =
+        Cli({QStringLiteral("run"), QStringLiteral("--help")}, QStringLiteral("zh_CN.UTF-8"));
+    for (const char* english : {"Usage:", "Options:", "Displays"}) {
+      EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+    }
+    EXPECT_NE(help.out.find(QStringLiteral(u"选项：").toStdString()), std::string::npos) << help.out;
   }
 
   // A run's plan and the status line of a saved account.
@@ -1133,10 +1202,15 @@ class NoticeTest : public ProgramTest {
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << site_.SettingsIni() << lines;
     std::filesystem::permissions(ini, std::filesystem::perms(0644));
   }
-  static QProcessEnvironment TestBase(const std::string& base) {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("QINGLAN_NOTIFY_TEST_BASE"), QString::fromStdString(base));
-    return env;
+  // Every push service's server at base, as a member's own server is set; nothing when base is empty.
+  static std::string Servers(const std::string& base) {
+    if (base.empty()) return {};
+    std::string lines;
+    for (const char* key : {"NotifyServerChanServer", "NotifyPushPlusServer", "NotifyWeComServer",
+                            "NotifyDingTalkServer", "NotifyTelegramServer"}) {
+      lines += std::string(key) + "=" + base + "\n";
+    }
+    return lines;
   }
   static int Lines(const std::string& text, const std::string& part) {
     int n = 0;
@@ -1179,7 +1253,11 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
   EXPECT_EQ(requests[1].path, "/topic-s3cret");
   EXPECT_NE(requests[1].body.find("alice: needs you"), std::string::npos) << requests[1].body;
 
-  EXPECT_EQ(Lines(f.err, "qinglan-cli: the notice by ntfy failed: HTTP 500 from 127.0.0.1\n"), 1) << f.err;
+  EXPECT_EQ(Lines(f.err,
+                  "qinglan-cli: the notice by ntfy failed: HTTP 500 from 127.0.0.1; the service is "
+                  "failing: try again later\n"),
+            1)
+      << f.err;
   EXPECT_EQ(Lines(f.err, "notice by"), 1) << f.err;
   const std::string ini = home_.filePath(QStringLiteral("site.ini")).toStdString();
   EXPECT_EQ(Lines(f.err, "qinglan-cli: " + ini +
@@ -1201,7 +1279,8 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
     EXPECT_TRUE(notices[0].sent);
     EXPECT_EQ(notices[1].channel, QStringLiteral("ntfy"));
     EXPECT_FALSE(notices[1].sent);
-    EXPECT_EQ(notices[1].detail, QStringLiteral("HTTP 500 from 127.0.0.1"));
+    EXPECT_EQ(notices[1].detail,
+              QStringLiteral("HTTP 500 from 127.0.0.1; the service is failing: try again later"));
   }
 
   // Made private, the file is no longer said; the run's code is the run's whatever the notice did.
@@ -1247,7 +1326,7 @@ TEST_F(NoticeTest, OnlyProblemsAreToldByDefault) {
 }
 
 // notify --test: a line per channel set, "sent" or "failed: why"; 0 when all were sent, 1 when one
-// failed, 2 when none is set. The test variable is taken only for a loopback receiver.
+// failed, 2 when none is set.
 TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   receiver_.Answer("*", 200, R"({"errcode":0,"errmsg":"ok"})");
   receiver_.Answer("/down", 503, "{}");
@@ -1264,13 +1343,13 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
       {"a web hook and a DingTalk robot", hook + "NotifyDingTalk=dt0token\nNotifyDingTalkSecret=SECabc\n",
        receiver_.Base(), kExitDone, "webhook: sent\ndingtalk: sent\n"},
       {"one of them failing", hook + "NotifyNtfy=" + receiver_.Base() + "/down\n", "", kExitFailed,
-       "webhook: sent\nntfy: failed: HTTP 503 from 127.0.0.1\n"},
+       "webhook: sent\nntfy: failed: HTTP 503 from 127.0.0.1; the service is failing: try again later\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     receiver_.Clear();
-    WriteSettings(c.settings);
-    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, TestBase(c.base));
+    WriteSettings(c.settings + Servers(c.base));
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")});
     EXPECT_EQ(f.code, c.code) << f.err;
     EXPECT_EQ(f.out, c.out) << f.err;
   }
@@ -1278,16 +1357,51 @@ TEST_F(NoticeTest, NotifyTestSaysWhatEachChannelDid) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].body.find("test notice"), std::string::npos) << requests[0].body;
 
-  // Anything but a loopback address is not taken, and said so; nothing is sent anywhere but here.
-  WriteSettings(hook);
-  const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")},
-                         TestBase("http://10.1.2.3:" + std::to_string(receiver_.port())));
+  // A server of one's own over plain http is taken only on this machine, for the token goes in the
+  // request: another host's is said and the service's own address stays.
+  WriteSettings(hook + "NotifyTelegramServer=http://10.1.2.3:" + std::to_string(receiver_.port()) + "\n");
+  const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")});
   EXPECT_EQ(f.code, kExitDone) << f.err;
-  EXPECT_NE(f.err.find("QINGLAN_NOTIFY_TEST_BASE is ignored: not a loopback address"), std::string::npos)
-      << f.err;
+  EXPECT_NE(f.err.find("NotifyTelegramServer"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("https://, or http:// to this machine only"), std::string::npos) << f.err;
   EXPECT_EQ(Cli({QStringLiteral("notify")}).code, kExitUsage);
   EXPECT_EQ(Cli({QStringLiteral("notify"), QStringLiteral("--test"), QStringLiteral("extra")}).code,
             kExitUsage);
+}
+
+// notify --test against channels that answer with a redirect to another host, or with what is not the
+// service's answer: each is a failure said in the member's language with what to mend, the exit code
+// says one failed, and the host a redirect names gets nothing.
+TEST_F(NoticeTest, NotifyTestSaysWhyAChannelFailedAndWhatToMend) {
+  test_support::HttpReceiver elsewhere("127.0.0.2");
+  receiver_.Answer("/hook", 302, "", elsewhere.Base() + "/caught");
+  receiver_.Answer("/SCTkey.send", 200, R"({"ok":true})");
+  WriteSettings("NotifyWebhook=" + receiver_.Base() + "/hook\nNotifyServerChan=SCTkey\n" +
+                Servers(receiver_.Base()));
+  const struct {
+    const char* lang;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8",
+       "webhook: failed: HTTP 302 from 127.0.0.1, a redirect to 127.0.0.2: a notice follows no redirect, so "
+       "nothing was delivered; if 127.0.0.2 is the service, write its address in NotifyWebhook\n"
+       "serverchan: failed: 127.0.0.1 answered without \"code\", so the answer is not the service's; check "
+       "that NotifyServerChan names the service\n"},
+      {"zh_CN.UTF-8",
+       QStringLiteral(
+           u"webhook: 失败: 127.0.0.1 回答 HTTP 302，转向 127.0.0.2：通知不跟随转向，所以没有送达；"
+           u"如果 127.0.0.2 就是该服务，请把它的地址写进 NotifyWebhook\n"
+           u"serverchan: 失败: 127.0.0.1 的回答里没有 \"code\"，不是该服务的回答；请检查 "
+           u"NotifyServerChan 是否指向该服务\n")
+           .toStdString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const Finished f = Cli({QStringLiteral("notify"), QStringLiteral("--test")}, QString::fromLatin1(c.lang));
+    EXPECT_EQ(f.code, kExitFailed) << f.err;
+    EXPECT_EQ(f.out, c.out) << f.err;
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 // The program runs without a display: it links neither Qt Gui nor Qt Widgets.

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account/account_store.h"
 #include "account/key_store.h"
@@ -25,6 +26,8 @@ using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 
 constexpr int kTimeoutMs = 10000;
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
 const KeyringEntry kEntry{QStringLiteral(u"Qinglan"), QStringLiteral(u"Qinglan password key")};
 
 struct Finished {
@@ -67,6 +70,8 @@ class KeysTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(home_.valid());
     ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    // As the program leaves them: nothing for a run to make owner-only unless a case opens them up.
+    ASSERT_TRUE(QFile::setPermissions(DataFolder(), kOwnerFolder));
     key_file_ = PasswordKeyPath();
     key_path_ = QFile::encodeName(key_file_).toStdString();
   }
@@ -79,6 +84,7 @@ class KeysTest : public ::testing::Test {
     std::string text = "[qinglan]\r\n密码=" + sealed.value_or("") + "\r\n";
     if (!bobs.empty()) text += "[bob]\r\n密码=" + ProtectPassword(bobs, key_file_).value_or("") + "\r\n";
     EXPECT_TRUE(WriteFileBytes(AccountFilePath(), text));
+    EXPECT_TRUE(QFile::setPermissions(AccountFilePath(), kOwnerFile));
     return sealed.value_or("");
   }
 
@@ -136,15 +142,17 @@ TEST_F(KeysCommand, ShowToKeyringToFileAndAChoiceThatSticks) {
   EXPECT_EQ(UnprotectPassword(sealed, key_file_), "practice");
 }
 
-TEST_F(KeysCommand, AnAutomaticRunMovesTheFileKeyInAndSaysSo) {
+// Looking moves nothing: the file key stays where it is until a use of the key moves it.
+TEST_F(KeysCommand, ShowOnlyShows) {
   SaveSealed("practice");
+  const std::optional<std::string> key = ReadFileBytes(key_file_);
   const Finished f = Keys({QStringLiteral("show")});
   EXPECT_EQ(f.code, 0);
-  EXPECT_TRUE(Has(f.out, "key: in the keyring")) << f.out;
+  EXPECT_TRUE(Has(f.out, "key: in " + key_path_ + "\n")) << f.out;
   EXPECT_TRUE(Has(f.out, "choice: none")) << f.out;
-  EXPECT_EQ(f.err,
-            "qinglan-cli: the key of remembered passwords moved from " + key_path_ + " into the keyring\n");
-  EXPECT_FALSE(QFileInfo::exists(key_file_));
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(ReadFileBytes(key_file_), key);
+  EXPECT_FALSE(KeyringBytes().has_value());
 }
 
 // The unattended run (a dry run: it opens every password and sends nothing) moves the key in, says so
@@ -161,20 +169,61 @@ TEST_F(KeysCommand, AnUnattendedRunMovesTheKeyInAndSaysSoOnce) {
   EXPECT_FALSE(QFileInfo::exists(key_file_));
 }
 
-TEST_F(KeysCommand, DifferentKeysAreNeitherMovedNorLost) {
+// Two keys (a run that could not reach the keyring made a file key beside it): either move reseals
+// every password the other key opens under the kept one, checks them, and only then removes the
+// other key; a password neither opens stays as it was.
+TEST_F(KeysCommand, TwoKeysBecomeOneEitherWay) {
+  const QString elsewhere = home_.root() + QStringLiteral(u"/elsewhere.key");
+  const QString lost = home_.root() + QStringLiteral(u"/lost.key");
+  for (const bool to_keyring : {true, false}) {
+    SCOPED_TRACE(to_keyring ? "to-keyring" : "to-file");
+    ASSERT_EQ(RemoveKeyringSecret(kEntry, kTimeoutMs), KeyringState::kAnswers);
+    QFile::remove(key_file_);
+    QFile::remove(elsewhere);
+    QFile::remove(KeyPlaceChoicePath(key_file_));
+    const Text by_file = ProtectPassword("from the file", key_file_).value_or("");
+    const Text by_keyring = ProtectPassword("from the keyring", elsewhere).value_or("");
+    const Text by_neither = ProtectPassword("from a lost key", lost).value_or("");
+    const std::optional<std::string> keyring_key = ReadFileBytes(elsewhere);
+    ASSERT_TRUE(keyring_key.has_value());
+    ASSERT_EQ(WriteKeyringSecret(kEntry, SecureBuffer::Copy(*keyring_key), kTimeoutMs),
+              KeyringState::kAnswers);
+    ASSERT_TRUE(WriteFileBytes(AccountFilePath(), "[a]\r\n密码=" + by_file + "\r\n[b]\r\n密码=" + by_keyring +
+                                                      "\r\n[c]\r\n密码=" + by_neither +
+                                                      "\r\n[d]\r\n密码=\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), kOwnerFile));
+
+    const Finished f = Keys({QString::fromLatin1(to_keyring ? "to-keyring" : "to-file")});
+    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_TRUE(Has(f.out, "1 password(s) the other key sealed were sealed again under it")) << f.out;
+    EXPECT_TRUE(Has(f.out, "1 saved password(s) neither key opens stay as they are")) << f.out;
+    EXPECT_EQ(QFileInfo::exists(key_file_), !to_keyring);
+    EXPECT_EQ(KeyringBytes().has_value(), to_keyring);
+    // A new run, with only the key kept, opens all that either key opened.
+    KeyStore run(DefaultKeyStoreOptions());
+    const std::vector<SealedValue> sealed = SealedValues();
+    ASSERT_EQ(sealed.size(), 3U);
+    EXPECT_EQ(UnprotectPassword(sealed[0].value, run), "from the file");
+    EXPECT_EQ(UnprotectPassword(sealed[1].value, run), "from the keyring");
+    EXPECT_EQ(sealed[2].value, by_neither) << "left as it was";
+    EXPECT_EQ(run.OpeningKeys().size(), 1U);
+    const Finished shown = Keys({QStringLiteral("show")});
+    EXPECT_FALSE(Has(shown.out, "two different keys")) << shown.out;
+  }
+}
+
+// A reseal that cannot be written (the account file is a link, never written through) removes no key.
+TEST_F(KeysCommand, TwoKeysStayWhenTheResealCannotBeWritten) {
   SaveSealed("practice");
   const std::optional<std::string> file_key = ReadFileBytes(key_file_);
   ASSERT_EQ(WriteKeyringSecret(kEntry, SecureBuffer::Copy(std::string(32, 'k')), kTimeoutMs),
             KeyringState::kAnswers);
-  for (const char* action : {"to-keyring", "to-file"}) {
-    const Finished f = Keys({QString::fromLatin1(action)});
-    EXPECT_EQ(f.code, 1) << action;
-    EXPECT_EQ(f.err, "qinglan-cli keys: the keyring and " + key_path_ +
-                         " hold different keys; both are kept and both tried\n")
-        << action;
-  }
-  const Finished f = Keys({QStringLiteral("show")});
-  EXPECT_TRUE(Has(f.out, "key: two different keys")) << f.out;
+  const QString real = home_.root() + QStringLiteral(u"/real.ini");
+  ASSERT_TRUE(QFile::rename(AccountFilePath(), real));
+  ASSERT_TRUE(QFile::link(real, AccountFilePath()));
+  const Finished f = Keys({QStringLiteral("to-keyring")});
+  EXPECT_EQ(f.code, 1);
+  EXPECT_TRUE(Has(f.err, "could not all be sealed again")) << f.err;
   EXPECT_EQ(ReadFileBytes(key_file_), file_key);
   EXPECT_EQ(KeyringBytes(), std::string(32, 'k'));
 }
@@ -202,6 +251,35 @@ TEST_F(KeysWithoutKeyring, AnUnattendedRunSaysOnceWhereTheKeyIs) {
       << f.err;
   EXPECT_FALSE(Has(f.err + f.out, "cannot be opened")) << f.err << f.out;
   EXPECT_TRUE(QFileInfo::exists(key_file_));
+}
+
+// Left open to others (by hand, or by an older version): whichever command meets the key or the
+// account file makes them and their folders owner-only, and says so once.
+TEST_F(KeysWithoutKeyring, EveryCommandMakesTheFilesOwnerOnlyAndSaysSoOnce) {
+  const QFileDevice::Permissions open_file = kOwnerFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const QFileDevice::Permissions open_folder =
+      open_file | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  for (const char* command : {"accounts", "status", "run"}) {
+    SCOPED_TRACE(command);
+    SaveSealed("practice");
+    ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), open_file));
+    ASSERT_TRUE(QFile::setPermissions(key_file_, open_file));
+    ASSERT_TRUE(QFile::setPermissions(DataFolder(), open_folder));
+    ASSERT_TRUE(QFile::setPermissions(ConfigFolder(), open_folder));
+    QStringList arguments{QString::fromLatin1(command)};
+    if (std::string(command) == "run") arguments << QStringLiteral("--dry-run");
+    Finished f = Cli(arguments);
+    EXPECT_EQ(Count(f.err, "made owner-only, since others could read them: "), 1U) << f.err;
+    for (const QString& path : {AccountFilePath(), key_file_, DataFolder(), ConfigFolder()}) {
+      EXPECT_TRUE(Has(f.err, QFile::encodeName(path).toStdString())) << f.err;
+    }
+    EXPECT_EQ(test_support::ModeOf(AccountFilePath()), 0600);
+    EXPECT_EQ(test_support::ModeOf(key_file_), 0600);
+    EXPECT_EQ(test_support::ModeOf(DataFolder()), 0700);
+    EXPECT_EQ(test_support::ModeOf(ConfigFolder()), 0700);
+    f = Cli(arguments);
+    EXPECT_FALSE(Has(f.err, "made owner-only")) << f.err;
+  }
 }
 
 TEST_F(KeysWithoutKeyring, ShowSaysWhyAndNothingMoves) {

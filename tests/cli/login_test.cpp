@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -279,13 +280,16 @@ TEST_F(LoginTest, TypedOnATerminal) {
        {"9999", "9999", "9999"},
        kExitNeedsYou,
        {"none of 3 captcha answers was taken; nothing was saved. Run `qinglan-cli login alice` again"}},
+      // Once in the captcha round, a refusal is answered with the site's reason and a new picture, as the
+      // window stays in its captcha state: three answers at most.
       {"the right answer and a refused password",
        "always",
        "",
        "wrong",
-       {kRight},
+       {kRight, kRight, kRight},
        kExitNeedsYou,
-       {"the site refused the password for alice: " + Utf8("密码错误")}},
+       {"the captcha was not accepted: " + Utf8("密码错误"), "the site asks for a captcha (3 of 3)",
+        "none of 3 captcha answers was taken; nothing was saved"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,6 +375,20 @@ TEST_F(LoginTest, TheCaptchaIsDrawnInColourOnATrueColourTerminal) {
   EXPECT_EQ(ReadPassword("alice"), "wonder");
 }
 
+// --password-stdin with standard input on a terminal: a person is typing, so the password is asked
+// for and never echoed, as without the option.
+TEST_F(LoginTest, PasswordStdinOnATerminalPromptsWithoutEcho) {
+  PtyProgram program({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
+                     Environment());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.WaitFor("Password for alice: ")) << program.Output();
+  program.Type("wonder");
+  EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
+  EXPECT_EQ(program.Output().find("wonder"), std::string::npos) << "the password was echoed:\n"
+                                                                << program.Output();
+  EXPECT_EQ(ReadPassword("alice"), "wonder");
+}
+
 // --password-stdin: the first line of standard input, its CR LF dropped, the rest left unread; a name
 // given in another ASCII case means the saved account, whose password is now remembered. Without a
 // terminal the program neither waits for one nor guesses: a captcha it cannot show is a
@@ -453,7 +471,7 @@ TEST_F(LoginTest, RunAtATerminalAnswersTheCaptchaThereAndKeepsTheSession) {
   f = Piped({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")}, "");
   EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
   EXPECT_EQ(Pictures(), 0u) << "no one to show a picture to";
-  EXPECT_NE(f.err.find("needs you: the site asks for a captcha: run `qinglan-cli login alice`"),
+  EXPECT_NE(f.err.find("needs you: the site asks for a captcha; run `qinglan-cli login alice`"),
             std::string::npos)
       << f.err;
 }
@@ -488,7 +506,7 @@ TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
   ASSERT_TRUE(held) << message.toStdString();
   const Finished f = Piped(
       {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
-  EXPECT_EQ(f.code, kExitFailed) << f.err;
+  EXPECT_EQ(f.code, kExitSkipped) << f.err;
   EXPECT_NE(f.err.find("is working on this account; try again when it has ended"), std::string::npos)
       << f.err;
   EXPECT_TRUE(LoginRequests().empty());
@@ -585,7 +603,9 @@ TEST_F(LoginTest, TheLoginIsRecordedAsTheWindowsIs) {
                 .code,
             kExitNeedsYou);
   Finished status = Piped({QStringLiteral("status")}, {});
-  EXPECT_NE(status.out.find("needs you: the site asks for a captcha: run `qinglan-cli login alice`"),
+  EXPECT_NE(status.out.find(
+                "needs you: the site asks for a captcha, and there was no terminal to answer it on; run "
+                "`qinglan-cli login alice`"),
             std::string::npos)
       << status.out;
 
@@ -603,6 +623,52 @@ TEST_F(LoginTest, TheLoginIsRecordedAsTheWindowsIs) {
 
 // accounts remove: the saved account goes, named in any ASCII case; the others and every history row
 // stay. An unknown name or a missing one is a usage error.
+// What a terminal showed of a stream: a carriage return goes back to the line's start, ESC[K clears
+// to its end, a line break starts the next line. Each line as it stood before every carriage return
+// and at the end, so a state a later write hid is seen too.
+std::vector<std::string> Shown(const std::string& stream) {
+  std::vector<std::string> shown;
+  std::string line;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] == '\r' || stream[i] == '\n') {
+      if (!line.empty()) shown.push_back(line);
+      column = 0;
+      if (stream[i] == '\n') line.clear();
+    } else if (stream.compare(i, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), column));
+      i += 2;
+    } else {
+      if (column < line.size()) {
+        line[column] = stream[i];
+      } else {
+        line += stream[i];
+      }
+      ++column;
+    }
+  }
+  if (!line.empty()) shown.push_back(line);
+  return shown;
+}
+
+// A run on a terminal draws its bar under the lines, and each new state of the bar covers the whole
+// of the one before it: "3/3, done" after "2/3, 3s left" leaves nothing of the longer one behind.
+TEST_F(LoginTest, TheProgressBarLeavesNothingOfTheOneBefore) {
+  ASSERT_EQ(StoreAccount("alice", "wonder", true), SaveResult::kSaved);
+  PtyProgram program({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("b1")}, Environment());
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
+  ASSERT_NE(program.Output().find(" left"), std::string::npos) << program.Output();
+  bool done_shown = false;
+  for (const std::string& line : Shown(program.Output())) {
+    const std::size_t done = line.find("3/3, done");
+    if (done == std::string::npos) continue;
+    done_shown = true;
+    EXPECT_EQ(line.substr(done), "3/3, done") << line;
+  }
+  EXPECT_TRUE(done_shown) << program.Output();
+}
+
 TEST_F(LoginTest, AccountsRemove) {
   ASSERT_EQ(StoreAccount("alice", "wonder", true), SaveResult::kSaved);
   ASSERT_EQ(StoreAccount("qinglan", "practice", true), SaveResult::kSaved);

@@ -413,26 +413,34 @@ class ScheduleCommands : public ::testing::Test {
     options_.environment = QProcessEnvironment();
     const QByteArray units = options_.unit_folder.toUtf8();
     ASSERT_FALSE(units.contains('\''));
-    ASSERT_TRUE(
-        WriteFile(options_.systemctl,
-                  "#!/bin/sh\n"
-                  "here=$(dirname \"$0\")\n"
-                  "units='" +
-                      units +
-                      "'\n"
-                      "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
-                      "  s=-; [ -f \"$units/qinglan-daily.service\" ] && s=service\n"
-                      "  t=-; [ -f \"$units/qinglan-daily.timer\" ] && t=timer\n"
-                      "  printf 'units %s %s\\n--\\n' \"$s\" \"$t\"; } >> \"$here/calls\"\n"
-                      "if [ -f \"$here/fail\" ] && [ \"$2\" = \"$(cat \"$here/fail\")\" ]; then\n"
-                      "  echo \"Failed to $2: refused by the fake\" >&2; exit 1\n"
-                      "fi\n"
-                      "if [ \"$2\" = list-timers ]; then\n"
-                      "  printf 'NEXT LEFT LAST PASSED UNIT ACTIVATES\\n"
-                      "Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer qinglan-daily.service\\n"
-                      "\\n1 timers listed.\\n'\n"
-                      "fi\n",
-                  true));
+    ASSERT_TRUE(WriteFile(
+        options_.systemctl,
+        "#!/bin/sh\n"
+        "here=$(dirname \"$0\")\n"
+        "units='" +
+            units +
+            "'\n"
+            "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+            "  s=-; [ -f \"$units/qinglan-daily.service\" ] && s=service\n"
+            "  t=-; [ -f \"$units/qinglan-daily.timer\" ] && t=timer\n"
+            "  printf 'units %s %s\\n--\\n' \"$s\" \"$t\"; } >> \"$here/calls\"\n"
+            "if [ -f \"$here/fail\" ] && [ \"$2\" = \"$(cat \"$here/fail\")\" ]; then\n"
+            "  echo \"Failed to $2: refused by the fake\" >&2; exit 1\n"
+            "fi\n"
+            "if [ \"$2\" = show ] && [ \"$3\" = qinglan-daily.timer ]; then\n"
+            "  if [ -f \"$here/enabled\" ]; then\n"
+            "    printf 'UnitFileState=enabled\\nActiveState=active\\n"
+            "NextElapseUSecRealtime=Wed 2024-01-03 08:41:07 CST\\n'\n"
+            "  else printf 'UnitFileState=disabled\\nActiveState=inactive\\nNextElapseUSecRealtime=\\n'; fi\n"
+            "fi\n"
+            "[ \"$2\" = enable ] && : > \"$here/enabled\"\n"
+            "[ \"$2\" = disable ] && rm -f \"$here/enabled\"\n"
+            "if [ \"$2\" = list-timers ]; then\n"
+            "  printf 'NEXT LEFT LAST PASSED UNIT ACTIVATES\\n"
+            "Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer qinglan-daily.service\\n"
+            "\\n1 timers listed.\\n'\n"
+            "fi\n",
+        true));
     cli_ = Path(u"my bin/qinglan-cli");
     ASSERT_TRUE(MakeRecordingProgram(cli_));
   }
@@ -539,22 +547,32 @@ TEST_F(ScheduleCommands, EnableThatSystemctlRefusesPutsTheUnitsBack) {
   }
 }
 
-// Without a user manager nothing is written and the crontab line stands in.
+// Without a user manager nothing is written and the crontab line stands in, with a word that cron must
+// be installed where it is not.
 TEST_F(ScheduleCommands, EnableWithoutSystemdWritesNothingAndGivesTheCrontabLine) {
+  const QString cron = Path(u"fake/crontab");
+  ASSERT_TRUE(WriteFile(cron, "#!/bin/sh\n", true));
   for (const bool installed : {false, true}) {
-    SCOPED_TRACE(installed ? "systemctl cannot reach a manager" : "no systemctl");
-    ScheduleOptions options = options_;
-    if (installed) {
-      FailOn("show");
-    } else {
-      options.systemctl = Path(u"nowhere/systemctl");
+    for (const bool with_cron : {false, true}) {
+      SCOPED_TRACE(installed ? "systemctl cannot reach a manager" : "no systemctl");
+      SCOPED_TRACE(with_cron ? "cron installed" : "no cron");
+      ScheduleOptions options = options_;
+      options.crontab = with_cron ? cron : Path(u"nowhere/crontab");
+      if (installed) {
+        FailOn("show");
+      } else {
+        options.systemctl = Path(u"nowhere/systemctl");
+      }
+      const ScheduleResult result = EnableSchedule(cli_, QTime(8, 30), options);
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(result.out, QStringList{*CrontabLine(cli_, QTime(8, 30))});
+      const QString err = result.err.join(u'\n');
+      EXPECT_TRUE(err.contains(QStringLiteral(u"Nothing was written")));
+      EXPECT_EQ(err.contains(QStringLiteral(u"install cron (`sudo apt-get install cron`")), !with_cron)
+          << err.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(options_.unit_folder));
+      EXPECT_EQ(TakeCalls(), installed ? std::vector<Call>{Probe()} : std::vector<Call>{});
     }
-    const ScheduleResult result = EnableSchedule(cli_, QTime(8, 30), options);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, QStringList{*CrontabLine(cli_, QTime(8, 30))});
-    EXPECT_TRUE(result.err.join(u'\n').contains(QStringLiteral(u"Nothing was written")));
-    EXPECT_FALSE(QFileInfo::exists(options_.unit_folder));
-    EXPECT_EQ(TakeCalls(), installed ? std::vector<Call>{Probe()} : std::vector<Call>{});
   }
 }
 
@@ -629,39 +647,73 @@ TEST_F(ScheduleCommands, DisableWithoutSystemdRemovesTheFilesAndTheEnablementLin
   EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer")}));
 }
 
-TEST_F(ScheduleCommands, ShowTellsTheFilesTheTimeAndTheTimerList) {
+// show says first whether a daily run is on, and how; then what will run, when, with which settings.
+TEST_F(ScheduleCommands, ShowTellsWhetherItIsOnTheFilesTheTimeAndTheTimerList) {
+  const Call timer_state{
+      {QStringLiteral(u"--user"), QStringLiteral(u"show"), Timer(),
+       QStringLiteral(u"--property=UnitFileState"), QStringLiteral(u"--property=ActiveState"),
+       QStringLiteral(u"--property=NextElapseUSecRealtime")},
+      QStringLiteral(u"service timer")};
+  const Call list{
+      {QStringLiteral(u"--user"), QStringLiteral(u"list-timers"), QStringLiteral(u"--all"), Timer()},
+      QStringLiteral(u"service timer")};
   ScheduleResult result = ShowSchedule(options_);
   EXPECT_EQ(result.exit_code, 0);
-  ASSERT_GE(result.out.size(), 2);
-  EXPECT_EQ(result.out[0], ServicePath() + QStringLiteral(u": absent"));
-  EXPECT_EQ(result.out[1], TimerPath() + QStringLiteral(u": absent"));
+  ASSERT_GE(result.out.size(), 3);
+  EXPECT_EQ(result.out[0],
+            QStringLiteral(u"Daily run: off (the timer qinglan-daily.timer is disabled, inactive); "
+                           u"`qinglan-cli schedule enable` switches it on"));
+  EXPECT_EQ(result.out[1], ServicePath() + QStringLiteral(u": absent"));
+  EXPECT_EQ(result.out[2], TimerPath() + QStringLiteral(u": absent"));
   TakeCalls();
 
   ASSERT_EQ(EnableSchedule(cli_, QTime(7, 5), options_).exit_code, 0);
   TakeCalls();
   result = ShowSchedule(options_);
   EXPECT_EQ(result.exit_code, 0) << qPrintable(result.err.join(u'\n'));
-  EXPECT_EQ(result.out,
-            (QStringList{ServicePath() + QStringLiteral(u": present"),
-                         TimerPath() + QStringLiteral(u": present, daily at 07:05"),
-                         QStringLiteral(u"Runs: \"") + cli_ + QStringLiteral(u"\" run"),
-                         QStringLiteral(u"When: *-*-* 07:05:00, up to 15min later at random"),
-                         QStringLiteral(u"Settings: the default settings file and folders"),
-                         QStringLiteral(u"NEXT LEFT LAST PASSED UNIT ACTIVATES"),
-                         QStringLiteral(u"Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer "
-                                        u"qinglan-daily.service"),
-                         QString(), QStringLiteral(u"1 timers listed.")}));
-  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"),
-                                            {{QStringLiteral(u"--user"), QStringLiteral(u"list-timers"),
-                                              QStringLiteral(u"--all"), Timer()},
-                                             QStringLiteral(u"service timer")}}));
+  EXPECT_EQ(
+      result.out,
+      (QStringList{QStringLiteral(u"Daily run: on, by the systemd user timer qinglan-daily.timer; next run: "
+                                  u"Wed 2024-01-03 08:41:07 CST"),
+                   ServicePath() + QStringLiteral(u": present"),
+                   TimerPath() + QStringLiteral(u": present, daily at 07:05"),
+                   QStringLiteral(u"Runs: \"") + cli_ + QStringLiteral(u"\" run"),
+                   QStringLiteral(u"When: *-*-* 07:05:00, up to 15min later at random"),
+                   QStringLiteral(u"Settings: the default settings file and folders"),
+                   QStringLiteral(u"NEXT LEFT LAST PASSED UNIT ACTIVATES"),
+                   QStringLiteral(u"Wed 2024-01-03 08:41:07 CST 9h left - - qinglan-daily.timer "
+                                  u"qinglan-daily.service"),
+                   QString(), QStringLiteral(u"1 timers listed.")}));
+  EXPECT_EQ(TakeCalls(), (std::vector<Call>{Probe(u"service timer"), timer_state, list}));
 
-  // Without systemd the files still show, and stderr says why the rest does not.
+  // Without systemd the files still show, stderr says why the rest does not, and the first line
+  // tells whether cron runs it: no cron, a crontab without the line, a crontab with it.
   FailOn("show");
-  result = ShowSchedule(options_);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out.size(), 5);
-  EXPECT_FALSE(result.err.isEmpty());
+  const QString crontab = Path(u"fake/crontab");
+  const struct {
+    const char* name;
+    QByteArray program;  // empty: none
+    QString first;
+  } crons[] = {
+      {"no cron", {}, QStringLiteral(u"Daily run: off: no systemd user manager, and cron is not installed")},
+      {"another line", "#!/bin/sh\necho '0 1 * * * backup'\necho '# 30 8 * * * qinglan-cli run'\n",
+       QStringLiteral(
+           u"Daily run: off: no systemd user manager, and no line of `crontab -l` runs qinglan-cli")},
+      {"the line", "#!/bin/sh\necho \"30 8 * * * '/usr/bin/qinglan-cli' run\"\n",
+       QStringLiteral(u"Daily run: on, by cron: 30 8 * * * '/usr/bin/qinglan-cli' run")},
+  };
+  options_.crontab = crontab;
+  for (const auto& c : crons) {
+    QFile::remove(crontab);
+    if (!c.program.isEmpty()) {
+      ASSERT_TRUE(WriteFile(crontab, c.program, true));
+    }
+    result = ShowSchedule(options_);
+    EXPECT_EQ(result.exit_code, 0) << c.name;
+    EXPECT_EQ(result.out.size(), 6) << c.name;
+    EXPECT_EQ(result.out.value(0), c.first) << c.name;
+    EXPECT_FALSE(result.err.isEmpty()) << c.name;
+  }
 }
 
 // With the package's units installed, enable writes only drop-ins (the time, the settings, the bound,

@@ -387,5 +387,51 @@ TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
     EXPECT_TRUE(read.smtp.isEmpty() && read.telegram.isEmpty());
   }
 }
+// A push service's server of one's own: https anywhere, plain http only to this machine (the token
+// goes in the request); a value refused keeps the service's own address, and is said.
+TEST(Settings, APushServerOfOnesOwnIsHttpsOrOnThisMachine) {
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "settings.ini";
+  const QString telegram = DefaultSettings().notify.servers.telegram;
+  EXPECT_EQ(telegram, QStringLiteral("https://api.telegram.org"));
+  const struct {
+    const char* written;
+    const char* taken;  // nullptr: refused, the default stays
+  } cases[] = {
+      {"https://bots.example", "https://bots.example"},
+      {"https://bots.example:8443/telegram/", "https://bots.example:8443/telegram"},
+      {"HTTP://127.0.0.1:8081", "HTTP://127.0.0.1:8081"},
+      {"http://127.1.2.3:1/", "http://127.1.2.3:1"},
+      {"http://[::1]:8081", "http://[::1]:8081"},
+      {"http://localhost:8081", "http://localhost:8081"},
+      {"http://10.0.0.1:8081", nullptr},
+      {"http://127.0.0.1.evil:80", nullptr},
+      {"http://128.0.0.1", nullptr},
+      {"http://127.0.0.1@evil.example", nullptr},
+      {"https://bots.example/?x=1", nullptr},
+      {"ftp://127.0.0.1", nullptr},
+      {"bots.example", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    WriteFile(file, std::string("NotifyTelegramServer=") + c.written + "\n");
+    std::vector<SettingWarning> warnings;
+    const NotifySettings n = ReadSettingsFile(file, DefaultSettings(), &warnings).notify;
+    EXPECT_EQ(n.servers.telegram, c.taken != nullptr ? QString::fromLatin1(c.taken) : telegram);
+    EXPECT_EQ(warnings.size(), c.taken != nullptr ? 0u : 1u);
+    if (!warnings.empty()) {
+      EXPECT_EQ(warnings[0].key, QStringLiteral("NotifyTelegramServer"));
+    }
+  }
+  WriteFile(file,
+            "NotifyServerChanServer=https://a.example\nNotifyPushPlusServer=https://b.example\n"
+            "NotifyWeComServer=https://c.example\nNotifyDingTalkServer=https://d.example\n");
+  const NotifySettings::Servers servers = ReadSettingsFile(file, DefaultSettings(), nullptr).notify.servers;
+  EXPECT_EQ(servers.server_chan, QStringLiteral("https://a.example"));
+  EXPECT_EQ(servers.push_plus, QStringLiteral("https://b.example"));
+  EXPECT_EQ(servers.wecom, QStringLiteral("https://c.example"));
+  EXPECT_EQ(servers.dingtalk, QStringLiteral("https://d.example"));
+}
+
 }  // namespace
 }  // namespace qinglan

@@ -112,6 +112,7 @@ TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
   site_.AddMember("新账号", "pw新", "x", 1);
   ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
   ASSERT_TRUE(WriteFileBytes(AccountFilePath(), c.bytes));
+  ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
   ASSERT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
   const std::vector<Text> listed = ListedAccounts();
@@ -224,6 +225,28 @@ TEST_F(AccountDrill, FoldersAndKeyFoundOpenToOthersAreMadeOwnerOnly) {
   EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
   EXPECT_EQ(Window().StatusPart(1), "");
   EXPECT_EQ(ReadPassword("qinglan"), "practice");
+}
+
+// Found open to others at start-up: the window makes them owner-only before it reads them, and its
+// status line says so once.
+TEST_F(AccountDrill, StartUpMakesTheAccountFileOwnerOnlyAndSaysSoOnce) {
+  using test_support::ModeOf;
+  ASSERT_TRUE(EnsurePrivateFolder(DataFolder()));
+  ASSERT_TRUE(WriteFileBytes(AccountFilePath(), "[qinglan]\r\n密码=\r\n"));
+  ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  ASSERT_TRUE(QFile::setPermissions(DataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
+  EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
+  EXPECT_EQ(ModeOf(DataFolder()), 0700);
+  EXPECT_EQ(Window().StatusPart(1), "已将这些文件改为只有自己可以读写：" +
+                                        Utf16ToAnsi(QDir(DataFolder()).absolutePath().toStdU16String()) +
+                                        "，" + Utf16ToAnsi(AccountFilePath().toStdU16String()));
+  Window().SetStatusPart(1, "");
+  ASSERT_EQ(OnMainWindowCreated(Window(), session_, Svc()), StartupOutcome::kShowWindow);
+  EXPECT_EQ(Window().StatusPart(1), "") << "said once";
 }
 
 // A key that cannot seal the password: the account is recorded all the same, without a password,

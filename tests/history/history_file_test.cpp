@@ -129,7 +129,7 @@ TEST_F(HistoryFile, LayoutHasColumnsForRunsAndStepsAndNoneForSecrets) {
   EXPECT_EQ(
       raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('runs')")).join(u' ').toStdString(),
       "id account front_end start_ms end_ms outcome detail points_before points_after sign_in_reply "
-      "signed_in");
+      "signed_in reason");
   EXPECT_EQ(
       raw.Column(QStringLiteral(u"SELECT name FROM pragma_table_info('steps')")).join(u' ').toStdString(),
       "id run task reply time_ms claimed");
@@ -228,7 +228,7 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
     EXPECT_EQ(history->Runs(QStringLiteral(u"新账号"), {}).at(0).outcome, Outcome::kInterrupted);
     history.reset();
     const RawDatabase raw(File());
-    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 4);
+    EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA user_version")), 5);
     EXPECT_EQ(raw.Int(QStringLiteral(u"PRAGMA application_id")), 0x514C4853);
     EXPECT_EQ(raw.Value(QStringLiteral(u"PRAGMA integrity_check")).toString(), QStringLiteral(u"ok"));
     EXPECT_EQ(indexes(raw),

@@ -27,7 +27,8 @@ std::string Str(const QString& text) {
   return text.toStdString();
 }
 
-const QString kStopped = QStringLiteral(u"the run was stopped before it ended");
+// The reason of a run closed because its process is gone, and its (empty) detail.
+const QString kStopped = QStringLiteral(u"process_gone|");
 
 class HistoryRecovery : public ::testing::Test {
  protected:
@@ -45,7 +46,9 @@ class HistoryRecovery : public ::testing::Test {
   // time (or its start).
   [[nodiscard]] std::string Row(const QString& account) const {
     const RawDatabase raw(File());
-    return Str(raw.Value(QStringLiteral(u"SELECT outcome || '|' || detail || '|' || CASE"
+    return Str(raw.Value(QStringLiteral(u"SELECT outcome || '|' || CASE WHEN outcome = 'interrupted' THEN "
+                                        u"reason || '|' ELSE '' END ||"
+                                        u" detail || '|' || CASE"
                                         u" WHEN end_ms IS NULL THEN 'no end'"
                                         u" WHEN end_ms = (SELECT max(time_ms) FROM steps WHERE run = runs.id)"
                                         u"  THEN 'ends at its last step'"

@@ -256,7 +256,7 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
     for (const AccountDay& d : days) got << d.account;
     return got.join(u' ').toStdString();
   };
-  const std::vector<AccountDay> today = history_->Today(kDay);
+  const std::vector<AccountDay> today = history_->Today(kDay).value();
   ASSERT_EQ(names(today), "alice bob carol");
 
   const AccountDay& alice = today[0];
@@ -288,8 +288,10 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
 
   // Saved accounts first, in the order given and with the spelling given, ran today or not.
   const std::vector<AccountDay> saved =
-      history_->Today(kDay, {QStringLiteral(u"Carol"), QStringLiteral(u"zed"), QStringLiteral(u"erin"),
-                             QStringLiteral(u"frank"), QStringLiteral(u"alice")});
+      history_
+          ->Today(kDay, {QStringLiteral(u"Carol"), QStringLiteral(u"zed"), QStringLiteral(u"erin"),
+                         QStringLiteral(u"frank"), QStringLiteral(u"alice")})
+          .value();
   ASSERT_EQ(names(saved), "Carol zed erin frank alice bob");
   EXPECT_EQ(saved[0].last_detail, QStringLiteral(u"网络错误"));
   EXPECT_EQ(saved[0].points, std::optional<qint64>(20));
@@ -307,7 +309,7 @@ TEST_F(HistoryStore, TodaySummarisesEachAccountsLocalDay) {
   EXPECT_EQ(saved[4].tasks_claimed, 3);
 
   // Yesterday alone: alice's late run is yesterday's, and its sign-in too.
-  const std::vector<AccountDay> before = history_->Today(yesterday);
+  const std::vector<AccountDay> before = history_->Today(yesterday).value();
   ASSERT_EQ(names(before), "alice bob");
   EXPECT_TRUE(before[0].signed_in);
   EXPECT_EQ(before[0].sign_in_reply, QStringLiteral(u"签到成功 昨天"));

@@ -41,9 +41,24 @@ std::string U8(const char8_t* text) {
   return reinterpret_cast<const char*>(text);
 }
 
-AccountNotice Account(const char16_t* name, AccountState state, std::optional<qint64> gained = std::nullopt,
+AccountNotice Account(const char16_t* name, Outcome state, std::optional<qint64> gained = std::nullopt,
                       const char16_t* reason = u"", const char16_t* command = u"") {
   return {QString::fromUtf16(name), state, gained, QString::fromUtf16(reason), QString::fromUtf16(command)};
+}
+
+// A channel's failure as one line of its data, for comparing and for a test's message.
+std::string Said(const ChannelResult& r) {
+  const char* kinds[] = {"none", "no answer",      "too large",     "redirected",
+                         "http", "not its answer", "field missing", "refused"};
+  const auto kind = static_cast<std::size_t>(r.failure);
+  std::string line = kind < std::size(kinds) ? kinds[kind] : "failure " + std::to_string(kind);
+  if (r.status != 0) line += " " + std::to_string(r.status);
+  if (!r.host.isEmpty()) line += " " + r.host.toStdString();
+  if (!r.location_host.isEmpty()) line += " -> " + r.location_host.toStdString();
+  if (!r.field.isEmpty()) line += " " + r.field.toStdString() + "=" + r.value.toStdString();
+  if (r.limit != 0) line += " limit=" + std::to_string(r.limit);
+  if (!r.said.isEmpty()) line += " said=" + r.said.toStdString();
+  return line;
 }
 
 // --- The notice's words ------------------------------------------------------------------------------
@@ -56,31 +71,32 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
     const char16_t* text;
   } cases[] = {
       {"every account done",
-       {{Account(u"qinglan", AccountState::kDone, 2), Account(u"bob", AccountState::kDone, 1)}, {}, false, 0},
+       {{Account(u"qinglan", Outcome::kDone, 2), Account(u"bob", Outcome::kDone, 1)}, {}, false, 0},
        u"Qinglan: 2 done",
        u"qinglan: done, +2 points\nbob: done, +1 point"},
       {"one needs you, one failed, one skipped, one done with points unknown",
-       {{Account(u"qinglan", AccountState::kDone),
-         Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                 u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明"),
-         Account(u"carol", AccountState::kFailed, std::nullopt,
-                 u"the site did not answer 3 requests in a row"),
-         Account(u"dave", AccountState::kSkipped, std::nullopt, u"another Qinglan run holds it")},
+       {{Account(u"qinglan", Outcome::kDone),
+         Account(u"小明", Outcome::kNeedsYou, std::nullopt, u"the site asks for a captcha",
+                 u"qinglan-cli login 小明"),
+         Account(u"carol", Outcome::kFailed, std::nullopt, u"the site did not answer 3 requests in a row"),
+         Account(u"dave", Outcome::kSkipped, std::nullopt, u"another Qinglan run holds it"),
+         Account(u"erin", Outcome::kInterrupted, std::nullopt, u"stopped by SIGTERM")},
         {},
         false,
         3},
-       u"Qinglan: 1 done, 1 needs you, 1 failed, 1 skipped",
+       u"Qinglan: 1 done, 1 needs you, 1 failed, 1 interrupted, 1 skipped",
        u"qinglan: done, points unknown\n"
        u"小明: needs you: the site asks for a captcha; answer with: qinglan-cli login 小明\n"
        u"carol: failed: the site did not answer 3 requests in a row\n"
-       u"dave: skipped: another Qinglan run holds it"},
+       u"dave: skipped: another Qinglan run holds it\n"
+       u"erin: interrupted: stopped by SIGTERM"},
       {"no account ran",
        {{}, QStringLiteral(u"no saved account has a remembered password"), true, 3},
        u"Qinglan: needs you",
        u"no saved account has a remembered password"},
       {"the site's control characters and a name a shell must quote",
-       {{Account(u"eve x", AccountState::kNeedsYou, std::nullopt,
-                 u"refused (\x1b[2J\nfake): run `qinglan-cli login 'eve x'`", u"qinglan-cli login 'eve x'")},
+       {{Account(u"eve x", Outcome::kNeedsYou, std::nullopt, u"refused (\x1b[2J\nfake)",
+                 u"qinglan-cli login 'eve x'")},
         {},
         false,
         3},
@@ -107,13 +123,12 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
   }
 
   // The document byte for byte, its keys in their order.
-  const Notice mixed = ComposeNotice(
-      {{Account(u"qinglan", AccountState::kDone, 2),
-        Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                u"the site asks for a captcha: run `qinglan-cli login 小明`", u"qinglan-cli login 小明")},
-       {},
-       false,
-       3});
+  const Notice mixed = ComposeNotice({{Account(u"qinglan", Outcome::kDone, 2),
+                                       Account(u"小明", Outcome::kNeedsYou, std::nullopt,
+                                               u"the site asks for a captcha", u"qinglan-cli login 小明")},
+                                      {},
+                                      false,
+                                      3});
   EXPECT_EQ(
       mixed.json,
       U8(u8R"({"title":"Qinglan: 1 done, 1 needs you","text":"qinglan: done, +2 points\n小明: needs you: )"
@@ -124,10 +139,10 @@ TEST(Compose, TitleTextAndJsonSayWhoIsDoneWhoNeedsYouAndWhoFailed) {
 }
 
 TEST(Compose, ProblemsAloneAreToldUnlessAlwaysOrNever) {
-  const RunSummary done{{Account(u"a", AccountState::kDone, 1)}, {}, false, 0};
-  const RunSummary skipped{{Account(u"a", AccountState::kSkipped)}, {}, false, 0};
-  const RunSummary needs_you{{Account(u"a", AccountState::kNeedsYou)}, {}, false, 3};
-  const RunSummary failed{{Account(u"a", AccountState::kFailed)}, {}, false, 1};
+  const RunSummary done{{Account(u"a", Outcome::kDone, 1)}, {}, false, 0};
+  const RunSummary skipped{{Account(u"a", Outcome::kSkipped)}, {}, false, 0};
+  const RunSummary needs_you{{Account(u"a", Outcome::kNeedsYou)}, {}, false, 3};
+  const RunSummary failed{{Account(u"a", Outcome::kFailed)}, {}, false, 1};
   const RunSummary none_ran{{}, QStringLiteral(u"the server-info check failed"), false, 1};
   using When = NotifySettings::When;
   for (const RunSummary* summary : {&done, &skipped}) {
@@ -167,34 +182,6 @@ TEST(Compose, DingTalkSignsAsItsDocumentsDo) {
             QStringLiteral(u"o55Lu1ShXjn%2BII9huNIQOuvhCfLmbmjIwXnaO%2Bx7G4M%3D"));
 }
 
-// Only a loopback address written as digits may stand in for the services.
-TEST(Compose, OnlyALoopbackReceiverStandsInForTheServices) {
-  const struct {
-    const char16_t* base;
-    bool taken;
-  } cases[] = {
-      {u"http://127.0.0.1:8080", true},     {u"http://127.1.2.3:1/", true},
-      {u"https://[::1]:443", true},         {u"http://127.0.0.1", true},
-      {u"http://localhost:80", false},      {u"http://10.0.0.1:80", false},
-      {u"http://128.0.0.1:80", false},      {u"http://127.0.0.1.evil:80", false},
-      {u"http://127.0.0.1@evil:80", false}, {u"http://127.0.0.1:80/path", false},
-      {u"ftp://127.0.0.1:21", false},       {u"http://127.0.0.1:0", false},
-      {u"http://[::2]:80", false},
-  };
-  for (const auto& c : cases) {
-    const QString base = QString::fromUtf16(c.base);
-    QString why;
-    const std::optional<Endpoints> endpoints = LoopbackEndpoints(base, &why);
-    EXPECT_EQ(endpoints.has_value(), c.taken) << base.toStdString() << " " << why.toStdString();
-    if (endpoints) {
-      EXPECT_FALSE(endpoints->telegram.endsWith(u'/')) << base.toStdString();
-      EXPECT_TRUE(endpoints->dingtalk.startsWith(u"http")) << base.toStdString();
-    } else {
-      EXPECT_FALSE(why.isEmpty());
-    }
-  }
-}
-
 // --- Each channel's request ----------------------------------------------------------------------------
 
 const Notice& TableNotice() {
@@ -208,11 +195,17 @@ const Notice& TableNotice() {
 
 constexpr qint64 kFixedNow = 1700000000000;
 
-SendOptions LocalOptions(const HttpReceiver& receiver) {
+SendOptions FixedClock() {
   SendOptions options;
-  options.endpoints = *LoopbackEndpoints(QString::fromStdString(receiver.Base()), nullptr);
   options.now_ms = [] { return kFixedNow; };
   return options;
+}
+
+// The settings with every push service's server at the receiver, as a member's own server is set.
+NotifySettings AtReceiver(NotifySettings s, const HttpReceiver& receiver) {
+  const QString base = QString::fromStdString(receiver.Base());
+  s.servers = {base, base, base, base, base};
+  return s;
 }
 
 TEST(Channels, EachServiceGetsTheRequestItsDocumentsDefine) {
@@ -287,9 +280,10 @@ TEST(Channels, EachServiceGetsTheRequestItsDocumentsDefine) {
     settings.desktop = false;
     c.set(settings, base);
     ASSERT_EQ(ChannelsSet(settings), std::vector<Channel>{c.channel});
-    const std::vector<ChannelResult> results = SendNotice(TableNotice(), settings, LocalOptions(receiver));
+    const std::vector<ChannelResult> results =
+        SendNotice(TableNotice(), AtReceiver(settings, receiver), FixedClock());
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
     const std::vector<ReceivedRequest> requests = receiver.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const ReceivedRequest& r = requests[0];
@@ -317,8 +311,8 @@ TEST(Channels, LongNoticesAreCutToWhatTheServiceTakes) {
   settings.wecom = QStringLiteral(u"wc-key");
   settings.telegram = QStringLiteral(u"1:tg");
   settings.telegram_chat = QStringLiteral(u"42");
-  for (const ChannelResult& result : SendNotice(notice, settings, LocalOptions(receiver))) {
-    EXPECT_EQ(result.delivery, Delivery::kSent) << result.why.toStdString();
+  for (const ChannelResult& result : SendNotice(notice, AtReceiver(settings, receiver), FixedClock())) {
+    EXPECT_EQ(result.delivery, Delivery::kSent) << Said(result);
   }
   for (const ReceivedRequest& r : receiver.Requests()) {
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
@@ -355,7 +349,7 @@ TEST(Channels, AFailingChannelBlocksNoOtherAndItsWhyHoldsNoSecret) {
   s.dingtalk = QStringLiteral(u"dt-token");
   s.telegram = QStringLiteral(u"99:tg-secret");
   s.telegram_chat = QStringLiteral(u"7");
-  const std::vector<ChannelResult> results = SendNotice(TableNotice(), s, LocalOptions(receiver));
+  const std::vector<ChannelResult> results = SendNotice(TableNotice(), AtReceiver(s, receiver), FixedClock());
   const std::vector<Channel> order = ChannelsSet(s);
   ASSERT_EQ(results.size(), order.size());
   std::map<Channel, ChannelResult> by_channel;
@@ -363,20 +357,80 @@ TEST(Channels, AFailingChannelBlocksNoOtherAndItsWhyHoldsNoSecret) {
     EXPECT_EQ(results[i].channel, order[i]);
     by_channel[results[i].channel] = results[i];
     for (const char16_t* secret : {u"hidden-token", u"topic-secret", u"SCTkey123", u"tg-secret"}) {
-      EXPECT_FALSE(results[i].why.contains(QStringView(secret))) << results[i].why.toStdString();
+      EXPECT_EQ(Said(results[i]).find(QString::fromUtf16(secret).toStdString()), std::string::npos)
+          << Said(results[i]);
     }
   }
-  EXPECT_EQ(by_channel[Channel::kWebhook].why.toStdString(), "HTTP 500 from 127.0.0.1: down for ***");
+  EXPECT_EQ(Said(by_channel[Channel::kWebhook]), "http 500 127.0.0.1 said=down for ***");
   EXPECT_EQ(by_channel[Channel::kNtfy].delivery, Delivery::kFailed);
-  EXPECT_TRUE(by_channel[Channel::kNtfy].why.startsWith(u"no answer from 127.0.0.1"))
-      << by_channel[Channel::kNtfy].why.toStdString();
-  EXPECT_EQ(by_channel[Channel::kServerChan].why.toStdString(),
-            "127.0.0.1 answered code 40001: bad sendkey ***");
-  EXPECT_EQ(by_channel[Channel::kTelegram].why.toStdString(), "HTTP 401 from 127.0.0.1: Unauthorized");
+  EXPECT_EQ(Said(by_channel[Channel::kNtfy]), "no answer 127.0.0.1");
+  EXPECT_EQ(Said(by_channel[Channel::kServerChan]), "refused 200 127.0.0.1 code=40001 said=bad sendkey ***");
+  EXPECT_EQ(Said(by_channel[Channel::kTelegram]), "http 401 127.0.0.1 said=Unauthorized");
   for (const Channel sent : {Channel::kPushPlus, Channel::kWeCom, Channel::kDingTalk}) {
     EXPECT_EQ(by_channel[sent].delivery, Delivery::kSent) << ChannelName(sent).toStdString();
   }
   EXPECT_EQ(receiver.Requests().size(), 6u) << "every channel but the refused one reached its receiver";
+}
+
+// A notice follows no redirect: a web hook, ntfy or a push service answering 3xx to another host is a
+// failed channel with its status and where it led, and the host it names gets nothing at all (no
+// GET, no title header, no token).
+TEST(Channels, ARedirectIsAFailedChannelAndItsTargetGetsNothing) {
+  HttpReceiver elsewhere("127.0.0.2");
+  HttpReceiver service;
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    service.Clear();
+    service.Answer("*", status, "", elsewhere.Base() + "/caught?token=leaked-token");
+    NotifySettings s;
+    s.desktop = false;
+    s.webhook = QString::fromStdString(service.Base()) + QStringLiteral(u"/hook/hidden-token");
+    s.ntfy = QString::fromStdString(service.Base()) + QStringLiteral(u"/topic-secret");
+    s.telegram = QStringLiteral(u"99:tg-secret");
+    s.telegram_chat = QStringLiteral(u"7");
+    s.server_chan = QStringLiteral(u"SCTkey123");
+    const std::vector<ChannelResult> results =
+        SendNotice(TableNotice(), AtReceiver(s, service), FixedClock());
+    ASSERT_EQ(results.size(), 4u);
+    for (const ChannelResult& r : results) {
+      SCOPED_TRACE(ChannelName(r.channel).toStdString());
+      EXPECT_EQ(r.delivery, Delivery::kFailed);
+      EXPECT_EQ(Said(r), "redirected " + std::to_string(status) + " 127.0.0.1 -> 127.0.0.2");
+    }
+    EXPECT_EQ(service.Requests().size(), 4u);
+    EXPECT_TRUE(elsewhere.Requests().empty()) << elsewhere.Requests()[0].target;
+  }
+}
+
+// What a service's answer can be besides success: longer than the limit, not JSON, without the field
+// that tells success, or with it saying no; each failed with what was seen.
+TEST(Channels, AnAnswerThatIsNotSuccessSaysWhatItWas) {
+  HttpReceiver receiver;
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string said;
+  } cases[] = {
+      {"an answer over the limit", std::string(5000, 'x'), "too large 127.0.0.1 limit=4096"},
+      {"not JSON", "<html>hello</html>", "not its answer 200 127.0.0.1"},
+      {"another service's success", R"({"ok":true})", "field missing 200 127.0.0.1 code="},
+      {"a code that is not 0", R"({"code":"no","msg":"quota SCTkey123 used up"})",
+       "refused 200 127.0.0.1 code=no said=quota *** used up"},
+      {"a code that is an object", R"({"code":{"a":1}})", R"(refused 200 127.0.0.1 code={"a":1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    receiver.Answer("*", 200, c.answer);
+    NotifySettings s;
+    s.desktop = false;
+    s.server_chan = QStringLiteral(u"SCTkey123");
+    SendOptions options = FixedClock();
+    options.limits.max_reply_bytes = 4096;
+    const std::vector<ChannelResult> results = SendNotice(TableNotice(), AtReceiver(s, receiver), options);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].delivery, Delivery::kFailed);
+    EXPECT_EQ(Said(results[0]), c.said);
+  }
 }
 
 // --- Mail ------------------------------------------------------------------------------------------------
@@ -412,7 +466,7 @@ TEST_F(Mail, GoesOverVerifiedTlsWithItsHeadersAndText) {
     const std::vector<ChannelResult> results = SendNotice(TableNotice(), s);
     const SmtpReceiver::Said said = receiver.Wait();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
     EXPECT_TRUE(said.auth_over_tls);
     EXPECT_EQ(said.user, "qinglan");
     EXPECT_EQ(said.password, "mail-pass word");
@@ -446,14 +500,13 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
     SmtpReceiver::Mode mode;
     const char* scheme;
     bool trust;
-    const char16_t* why;
+    Failure failure;
   } cases[] = {
-      {"no STARTTLS offered", SmtpReceiver::Mode::kNoStartTls, "smtp", true,
-       u"the mail server offers no STARTTLS, so nothing was sent"},
+      {"no STARTTLS offered", SmtpReceiver::Mode::kNoStartTls, "smtp", true, Failure::kMailNoStartTls},
       {"smtps, certificate not trusted", SmtpReceiver::Mode::kSmtps, "smtps", false,
-       u"the mail server's certificate is not trusted"},
+       Failure::kMailCertificateUntrusted},
       {"STARTTLS, certificate not trusted", SmtpReceiver::Mode::kStartTls, "smtp", false,
-       u"the mail server's certificate is not trusted"},
+       Failure::kMailCertificateUntrusted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,7 +516,7 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
     const SmtpReceiver::Said said = receiver.Wait();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].delivery, Delivery::kFailed);
-    EXPECT_TRUE(results[0].why.startsWith(QString::fromUtf16(c.why))) << results[0].why.toStdString();
+    EXPECT_EQ(results[0].failure, c.failure) << Said(results[0]);
     EXPECT_FALSE(said.auth_seen);
     EXPECT_TRUE(said.password.empty());
     EXPECT_TRUE(said.data.empty());
@@ -472,7 +525,7 @@ TEST_F(Mail, NothingGoesInTheClearOrToAnUntrustedServer) {
   NotifySettings s = Settings("smtps", test_support::RefusingPort());
   const std::vector<ChannelResult> refused = SendNotice(TableNotice(), s);
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0].why.toStdString(), "the mail server refused the connection");
+  EXPECT_EQ(refused[0].failure, Failure::kMailConnectRefused);
 }
 
 // --- The desktop -------------------------------------------------------------------------------------------
@@ -531,14 +584,14 @@ TEST(DesktopOnABus, TheNotificationServiceGetsTheNotice) {
   ASSERT_TRUE(receiver.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
   ASSERT_TRUE(receiver.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-  const Notice notice = ComposeNotice({{Account(u"小明", AccountState::kNeedsYou, std::nullopt,
-                                                u"refused <b>&</b>", u"qinglan-cli login 小明")},
-                                       {},
-                                       false,
-                                       3});
+  const Notice notice = ComposeNotice(
+      {{Account(u"小明", Outcome::kNeedsYou, std::nullopt, u"refused <b>&</b>", u"qinglan-cli login 小明")},
+       {},
+       false,
+       3});
   const std::vector<ChannelResult> results = SendNotice(notice, NotifySettings{});
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].delivery, Delivery::kSent) << results[0].why.toStdString();
+  EXPECT_EQ(results[0].delivery, Delivery::kSent) << Said(results[0]);
 
   const std::vector<QDBusMessage> calls = service.Calls();
   ASSERT_EQ(calls.size(), 1u);

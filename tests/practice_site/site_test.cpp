@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -502,8 +504,37 @@ TEST(PracticeSiteProgram, WritesASettingsFileThatPointsTheProgramAtItself) {
   httplib::Result info = client.Get("/serverinfo/1");
   ASSERT_TRUE(info);
   EXPECT_EQ(TextBetween(info->body, "版本【", "】"), "0.3");
-
   EXPECT_EQ(site.Finish(), 0);
+
+  // Started again over that file (the try-out does so at every start), the site writes its new
+  // address and keeps what the member added, with the file's permissions.
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << "NotifyNtfy=https://ntfy.example/qinglan-topic\r\n"
+           " LoginHost = 127.0.0.1:2\n"
+           "HistoryKeepDays=30\n"
+           "[Other]\n"
+           "CommunityHost=stays.example\n";
+  }
+  std::filesystem::permissions(file,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  test_support::SiteProcess again({"--settings-out", file.string()});
+  ASSERT_NE(again.port(), 0);
+  const Settings kept = ReadSettingsFile(file);
+  const std::string new_host = "127.0.0.1:" + std::to_string(again.port());
+  EXPECT_EQ(kept.community_host, new_host);
+  EXPECT_EQ(kept.login_host, new_host);
+  EXPECT_EQ(kept.notify.ntfy, QStringLiteral(u"https://ntfy.example/qinglan-topic"));
+  EXPECT_EQ(kept.history_keep_days, 30);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find(host + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("127.0.0.1:2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Other]\nCommunityHost=stays.example\n"), std::string::npos) << text;
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(again.Finish(), 0);
+
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

@@ -28,18 +28,23 @@ struct ReceivedRequest {
 
 class HttpReceiver {
  public:
-  HttpReceiver() {
+  explicit HttpReceiver(const std::string& host = "127.0.0.1") : host_(host) {
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       requests_.push_back({request.method, request.target, request.path, request.body, request.headers});
       auto answer = answers_.find(request.path);
       if (answer == answers_.end()) answer = answers_.find("*");
-      response.status = answer == answers_.end() ? 200 : answer->second.first;
-      response.set_content(answer == answers_.end() ? "" : answer->second.second, "application/json");
+      if (answer == answers_.end()) {
+        response.status = 200;
+        return;
+      }
+      response.status = answer->second.status;
+      response.set_content(answer->second.body, "application/json");
+      if (!answer->second.location.empty()) response.set_header("Location", answer->second.location);
     };
     server_.Post(".*", handler);
     server_.Get(".*", handler);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind_to_any_port(host_);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~HttpReceiver() {
@@ -53,12 +58,14 @@ class HttpReceiver {
   HttpReceiver& operator=(const HttpReceiver&) = delete;
 
   [[nodiscard]] int port() const { return port_; }
-  [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] std::string Base() const { return "http://" + host_ + ":" + std::to_string(port_); }
 
-  // What a request to path (decoded; "*" for every other) is answered with. 200 and no body unless set.
-  void Answer(const std::string& path, int status, const std::string& body) {
+  // What a request to path (decoded; "*" for every other) is answered with: 200 and no body unless
+  // set, a Location header when location is given.
+  void Answer(const std::string& path, int status, const std::string& body,
+              const std::string& location = {}) {
     std::lock_guard lock(mutex_);
-    answers_[path] = {status, body};
+    answers_[path] = {status, body, location};
   }
 
   [[nodiscard]] std::vector<ReceivedRequest> Requests() const {
@@ -71,12 +78,18 @@ class HttpReceiver {
   }
 
  private:
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::string location;
+  };
+  std::string host_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<ReceivedRequest> requests_;
-  std::map<std::string, std::pair<int, std::string>> answers_;
+  std::map<std::string, Reply> answers_;
 };
 
 }  // namespace qinglan::test_support

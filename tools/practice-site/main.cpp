@@ -1,9 +1,9 @@
 // qinglan-practice-site [PORT] [--settings-out FILE] [--switch NAME=VALUE]... [--member ACCOUNT=PASSWORD]...:
 // serves the practice site on 127.0.0.1 and prints "port N". With --settings-out it first writes the
-// program's settings file pointing every host at the site; each --switch sets one of the site's
-// switches, its value taken as bytes (texts the program parses must be code page 936); each --member
-// adds a practice account with 100 points. Runs until SIGINT or SIGTERM, or until its standard input,
-// when that is a pipe, is closed. An argument it does not know is an error (exit code 2).
+// program's settings file pointing every host at the site, keeping the other keys the file held; each
+// --switch sets one of the site's switches, its value taken as bytes (texts the program parses must be code
+// page 936); each --member adds a practice account with 100 points. Runs until SIGINT or SIGTERM, or until
+// its standard input, when that is a pipe, is closed. An argument it does not know is an error (exit code 2).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +23,42 @@
 
 namespace {
 
+// The settings file for the site, keeping what a member added to an earlier one (notice keys,
+// HistoryKeepDays, ...): the site's own keys first, then every other line of the old file as it
+// stood. A key the site writes is taken out of the old lines, so the new address counts.
+std::string MergedSettings(const std::filesystem::path& file, const std::string& site_keys) {
+  std::vector<std::string> owned;
+  std::size_t start = 0;
+  while (start < site_keys.size()) {
+    const std::size_t end = site_keys.find('\n', start);
+    const std::string line = site_keys.substr(start, end - start);
+    owned.push_back(line.substr(0, line.find('=')));
+    start = end == std::string::npos ? site_keys.size() : end + 1;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string merged = site_keys;
+  std::string line;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    std::string bare = line;
+    if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+    const std::size_t first = bare.find_first_not_of(" \t");
+    if (first != std::string::npos && bare[first] == '[')
+      in_section = bare.compare(first, 9, "[General]") != 0;
+    if (!in_section && first != std::string::npos) {
+      std::string key = bare.substr(first, bare.find('=') - first);
+      key.erase(key.find_last_not_of(" \t") + 1);
+      bool site_key = false;
+      for (const std::string& own : owned) site_key = site_key || own == key;
+      if (site_key) continue;
+    }
+    merged += line + "\n";
+  }
+  return merged;
+}
+
 // Written beside the target and renamed over it, so a reader sees the old file or the whole new one.
+// An existing file keeps its permissions (a member's chmod 600 for the notice tokens in it).
 bool WriteAtomically(const std::filesystem::path& file, const std::string& text) {
   std::filesystem::path temp = file;
   temp += ".tmp" + std::to_string(getpid());
@@ -31,6 +66,8 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text)
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!(out << text) || !out.flush()) return false;
   }
+  struct stat old {};
+  if (stat(file.c_str(), &old) == 0) chmod(temp.c_str(), old.st_mode & 07777);
   std::error_code error;
   std::filesystem::rename(temp, file, error);
   if (error) {
@@ -49,6 +86,7 @@ constexpr char kUsage[] =
     "until Ctrl-C, SIGTERM, or the end of its standard input when that is a pipe.\n"
     "\n"
     "  --settings-out FILE      write a settings file for qinglan and qinglan-cli pointing at the site\n"
+    "                           (the other keys FILE holds are kept)\n"
     "  --switch NAME=VALUE      set a switch: captcha=always, captcha_code=CODE,\n"
     "                           captcha_wrong=refuse, serverinfo1/2/3=TEXT\n"
     "                           (!404 an empty error page, !close no reply), day=YYYY-MM-DD,\n"
@@ -132,7 +170,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  if (settings_out != nullptr && !WriteAtomically(settings_out, site.SettingsIni())) {
+  if (settings_out != nullptr &&
+      !WriteAtomically(settings_out, MergedSettings(settings_out, site.SettingsIni()))) {
     std::fprintf(stderr, "cannot write %s\n", settings_out);
     return 1;
   }

@@ -1,0 +1,50 @@
+// qinglan-cli accounts: the saved accounts and whether a password is remembered for each.
+#include <QCoreApplication>
+
+#include "cli/command_list.h"
+#include "cli/command_steps.h"
+#include "cli/daily_run.h"
+#include "cli/output.h"
+
+namespace qinglan::cli {
+namespace {
+
+class AccountsCommand final : public Command {
+ public:
+  [[nodiscard]] QString Name() const override { return QStringLiteral("accounts"); }
+  [[nodiscard]] QString Synopsis() const override {
+    return QStringLiteral("accounts [add [--password-stdin] NAME | remove NAME]");
+  }
+  [[nodiscard]] QString Summary() const override {
+    return QCoreApplication::translate(
+        "qinglan-cli",
+        "qinglan-cli accounts [add NAME | remove NAME]: the saved accounts and whether a "
+        "password is remembered for each (never the password); add logs in to an account "
+        "and saves it (as qinglan-cli login), remove takes one out of the account file.");
+  }
+
+ protected:
+  int Run(const QCommandLineParser& /*parser*/) override {
+    const std::vector<SavedAccount> accounts = SavedAccounts();
+    if (accounts.empty())
+      Out(QCoreApplication::translate("qinglan-cli",
+                                      "No saved account; add one with `qinglan-cli login NAME`."));
+    for (const SavedAccount& a : accounts) {
+      const QString state = a.password == SavedAccount::Password::kRemembered
+                                ? QCoreApplication::translate("qinglan-cli", "password remembered")
+                            : a.password == SavedAccount::Password::kUnreadable
+                                ? QCoreApplication::translate("qinglan-cli", "password cannot be opened")
+                                : QCoreApplication::translate("qinglan-cli", "no password remembered");
+      Out(QString::fromStdString(Utf8(a.name)) + u'\t' + state);
+    }
+    return kExitDone;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> NewAccountsCommand() {
+  return std::make_unique<AccountsCommand>();
+}
+
+}  // namespace qinglan::cli
