@@ -258,10 +258,6 @@ points %3</source>
         <translation>账号名含有代码页 936 里没有的字符，网站的账号名从不会这样</translation>
     </message>
     <message>
-        <source>qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the window does, reading the password on the terminal without echo; when the site asks for a captcha, shows its picture in the terminal (and in a file) and reads the answer, up to three pictures. Then saves the account with its password remembered, as the window&apos;s &quot;remember password&quot; does, for the daily run, and logs out. For login: 0 saved, 1 no reply or not saved, 3 the password refused or the captcha not answered.</source>
-        <translation>qinglan-cli login NAME（也可写 qinglan-cli accounts add NAME）：像窗口一样登陆账号，在终端上不回显地读取密码；网站要求验证码时，在终端里（并在一个文件里）显示验证码图片并读取答案，最多三张图片。然后像窗口的“记住密码”一样保存账号并记住密码，供每日运行使用，再退出。login 的退出码：0 已保存，1 没有回复或未保存，3 密码被拒或验证码未答。</translation>
-    </message>
-    <message>
         <source>Read the password from the first line of standard input instead of the terminal.</source>
         <translation>从标准输入的第一行读取密码，而不是从终端读取。</translation>
     </message>
@@ -916,10 +912,6 @@ Exit codes:
         <translation>超时停止：</translation>
     </message>
     <message>
-        <source>A cron schedule, if any, shows in `crontab -l`.</source>
-        <translation>若有 cron 定时，可在 `crontab -l` 中看到。</translation>
-    </message>
-    <message>
         <source>systemctl --user list-timers failed: </source>
         <translation>systemctl --user list-timers 失败：</translation>
     </message>
@@ -1264,172 +1256,222 @@ Commands (each takes --help):</source>
         <translation>其他用户可以读取，已改为只有自己可以读写：%1</translation>
     </message>
     <message>
-        <source>Exit codes:
-  0  every account done
-  1  some account failed (no network, the site did not answer)
-  2  a wrong argument or setting
-  3  some account needs you (a captcha, a refused password, no usable remembered password)
-  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP
-The other accounts always run.</source>
-        <translation>退出码：
-  0  每个账号都已完成
-  1  有账号失败（没有网络，网站没有回复）
-  2  参数或设置有误
-  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
-  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129
-其余账号总会照常运行。</translation>
-    </message>
-    <message>
         <source>%1 is no option of this command; its options are listed by --help (a long one starts with --)</source>
         <translation>%1 不是这个命令的选项；它的选项见 --help（长选项以 -- 开头）</translation>
     </message>
     <message>
         <source>As JSON: an array of objects with account, signed_in, tasks_claimed, points and gain (null when unknown), last_outcome (null when it never ran), reason and detail.</source>
-        <translation type="unfinished"></translation>
+        <translation>以 JSON 输出：对象的数组，含 account、signed_in、tasks_claimed、points 和 gain（未知时为 null）、last_outcome（从未运行时为 null）、reason 和 detail。</translation>
     </message>
     <message>
         <source>%1; run `%2`</source>
-        <translation type="unfinished"></translation>
+        <translation>%1；请运行 `%2`</translation>
     </message>
     <message>
         <source>%1; nothing was saved</source>
-        <translation type="unfinished"></translation>
+        <translation>%1；什么也没有保存</translation>
     </message>
     <message>
         <source>running</source>
-        <translation type="unfinished"></translation>
+        <translation>进行中</translation>
     </message>
     <message>
         <source>done</source>
-        <translation type="unfinished">完成</translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>failed</source>
-        <translation type="unfinished">失败</translation>
+        <translation>失败</translation>
     </message>
     <message>
         <source>needs you</source>
-        <translation type="unfinished">需要你处理</translation>
+        <translation>需要你处理</translation>
     </message>
     <message>
         <source>skipped</source>
-        <translation type="unfinished">跳过</translation>
+        <translation>跳过</translation>
     </message>
     <message>
         <source>interrupted</source>
-        <translation type="unfinished">中断</translation>
+        <translation>中断</translation>
     </message>
     <message>
         <source>the site refused the password</source>
-        <translation type="unfinished"></translation>
+        <translation>网站拒绝了密码</translation>
     </message>
     <message>
         <source>the site refused the password (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>网站拒绝了密码（%1）</translation>
     </message>
     <message>
         <source>the site asks for a captcha</source>
-        <translation type="unfinished"></translation>
+        <translation>网站要求输入验证码</translation>
     </message>
     <message>
         <source>no captcha answer was taken</source>
-        <translation type="unfinished"></translation>
+        <translation>验证码答案都没有被接受</translation>
     </message>
     <message>
         <source>the site asks for a captcha, and there was no terminal to answer it on</source>
-        <translation type="unfinished"></translation>
+        <translation>网站要求输入验证码，但没有可以回答的终端</translation>
     </message>
     <message>
         <source>no remembered password</source>
-        <translation type="unfinished"></translation>
+        <translation>没有记住的密码</translation>
     </message>
     <message>
         <source>the remembered password cannot be opened</source>
-        <translation type="unfinished"></translation>
+        <translation>记住的密码无法打开</translation>
     </message>
     <message>
         <source>the login service did not answer</source>
-        <translation type="unfinished"></translation>
+        <translation>登陆服务没有回答</translation>
     </message>
     <message>
         <source>the login was answered from another address</source>
-        <translation type="unfinished"></translation>
+        <translation>登陆由另一个地址回答</translation>
     </message>
     <message>
         <source>no captcha picture came back that could be shown</source>
-        <translation type="unfinished"></translation>
+        <translation>没有收到可以显示的验证码图片</translation>
     </message>
     <message>
         <source>the site stopped answering</source>
-        <translation type="unfinished"></translation>
+        <translation>网站不再回答</translation>
     </message>
     <message>
         <source>the site answered as to someone not logged in</source>
-        <translation type="unfinished"></translation>
+        <translation>网站当作未登陆的人回答</translation>
     </message>
     <message>
         <source>the site is busy; try again later</source>
-        <translation type="unfinished"></translation>
+        <translation>网站正忙；请稍后再试</translation>
     </message>
     <message>
         <source>the site is busy (%1); try again later</source>
-        <translation type="unfinished"></translation>
+        <translation>网站正忙（%1）；请稍后再试</translation>
     </message>
     <message>
         <source>the run bound was reached</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>not started: the run bound was reached before its turn</source>
-        <translation type="unfinished"></translation>
+        <translation>到了运行时限</translation>
     </message>
     <message>
         <source>the history lost a write</source>
-        <translation type="unfinished"></translation>
+        <translation>历史记录丢失了一次写入</translation>
     </message>
     <message>
         <source>no run lock could be made</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加运行锁</translation>
     </message>
     <message>
         <source>no run lock could be made: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加运行锁：%1</translation>
     </message>
     <message>
         <source>another run holds the account</source>
-        <translation type="unfinished"></translation>
+        <translation>另一个运行占着该账号</translation>
     </message>
     <message>
         <source>another run holds the account: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>另一个运行占着该账号：%1</translation>
     </message>
     <message>
         <source>logged out during the run</source>
-        <translation type="unfinished"></translation>
+        <translation>运行中退出了登陆</translation>
     </message>
     <message>
         <source>the window was closed during the run</source>
-        <translation type="unfinished"></translation>
+        <translation>运行中关闭了窗口</translation>
     </message>
     <message>
         <source>stopped by a signal</source>
-        <translation type="unfinished"></translation>
+        <translation>被信号停止</translation>
     </message>
     <message>
         <source>stopped by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>被 %1 停止</translation>
     </message>
     <message>
         <source>its process ended before the run did</source>
-        <translation type="unfinished"></translation>
+        <translation>运行还没结束，它的进程就已结束</translation>
     </message>
     <message>
         <source>the run was given up before its end</source>
-        <translation type="unfinished"></translation>
+        <translation>运行在结束前被放弃</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished">%1、%2 {1:?}</translation>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>Exit codes: one table for run and login, a run&apos;s the worst of its accounts&apos;:
+  0  every account asked for done
+  1  some account failed or was interrupted (no network, the site did not answer or was busy,
+     the run bound, the history lost a write)
+  2  a wrong argument or setting
+  3  some account needs you (a captcha, a refused password, no usable remembered password)
+  4  some account was skipped: another run holds it
+  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); the account in progress is
+     recorded interrupted
+The other accounts always run.</source>
+        <translation>退出码：run 和 login 共用一张表，一次运行取其中最坏的账号：
+  0  要求的每个账号都已完成
+  1  有账号失败或被中断（没有网络，网站没有回答或正忙，
+     到了运行时限，历史记录丢失了一次写入）
+  2  参数或设置有误
+  3  有账号需要你处理（验证码、密码被拒、没有可用的记住的密码）
+  4  有账号被跳过：另一个运行占着它
+  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）；进行中的账号
+     记为中断
+其余账号总会运行。</translation>
+    </message>
+    <message>
+        <source>qinglan-cli login NAME (also qinglan-cli accounts add NAME): logs in to the account as the window does, reading the password on the terminal without echo; when the site asks for a captcha, shows its picture in the terminal (and in a file) and reads the answer, up to three pictures. Then saves the account with its password remembered, as the window&apos;s &quot;remember password&quot; does, for the daily run, and logs out. For login: 0 saved, 1 no reply or not saved, 3 the password refused or the captcha not answered, 4 another run holds the account.</source>
+        <translation>qinglan-cli login NAME（也可写 qinglan-cli accounts add NAME）：像窗口那样登陆该账号，在终端读取密码且不回显；网站要验证码时，在终端（以及一个文件里）显示图片并读取答案，最多三张图片。然后像窗口的“记住密码”那样保存账号并记住密码，供每日运行使用，再退出。login 的退出码：0 已保存，1 没有回应或未保存，3 密码被拒或验证码未答对，4 另一个运行占着该账号。</translation>
+    </message>
+    <message>
+        <source>cut short: the run bound was reached</source>
+        <translation>被打断：到了运行时限</translation>
+    </message>
+    <message>
+        <source>stopped by %1; nothing was saved</source>
+        <translation>被 %1 停止；什么也没有保存</translation>
+    </message>
+    <message>
+        <source>not started: the run ended before its turn (its bound, or a signal)</source>
+        <translation>未开始：还没轮到它运行就结束了（运行时限或信号）</translation>
+    </message>
+    <message>
+        <source>Daily run: on, by the systemd user timer %1; next run: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not known yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off (the timer %1 is %2); `qinglan-cli schedule enable` switches it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not known to the user manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off: no systemd user manager, and cron is not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: on, by cron: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Daily run: off: no systemd user manager, and no line of `crontab -l` runs qinglan-cli</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was written. To run daily with cron instead, install cron (`sudo apt-get install cron`, which is not installed here), then add this line with `crontab -e` (cron runs it only when the computer is on at that minute):</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

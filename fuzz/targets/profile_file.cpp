@@ -1,9 +1,9 @@
 // The profile-file reader and writer over any file content: read, write, read again. A written
 // value reads back (blanks around it and one pair of quotes dropped, as the reader does), the
-// value read and written back reads the same, a refused write leaves the file's bytes alone, and no
-// other section's keys change. Reading many sections at once gives what reading each one does. Also
-// the password protection on the values: any stored value opens or gives a value without failing,
-// and a protected password opens to itself.
+// value read and written back reads the same, a refused write leaves the file's bytes alone, no
+// other section's keys change (a name holding "]" included), and the section written is listed. Reading many
+// sections at once gives what reading each one does. Also the password protection on the values: any stored
+// value opens or gives a value without failing, and a protected password opens to itself.
 #include "account/profile_file.h"
 
 #include <QString>
@@ -61,12 +61,26 @@ Text AsRead(std::string_view v) {
   return Text(v.substr(0, 10239));
 }
 
+// Where the last "]" of text stands, stepping by characters; npos when there is none.
+std::size_t LastCloseByCharacters(std::string_view text) {
+  std::size_t last = text.npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) {
+      ++i;
+    } else if (text[i] == ']') {
+      last = i;
+    }
+  }
+  return last;
+}
+
 // Names that a written file can hold at all: the section's header must close right after the name
-// (no "]" inside it, no last byte that would take the "]" as its trail byte), and the key's line
-// must read as that key (no "=" inside it, no "[" in front that would make it a header).
+// (a "]" inside it is the name's own, since a header runs to its last "]"; but no last byte that
+// would take the closing "]" as its trail byte), and the key's line must read as that key (no "="
+// inside it, no "[" in front that would make it a header).
 bool CanRoundTrip(std::string_view section, std::string_view key) {
   const Text header = Text(section) + "]";
-  if (qinglan::FindText(header, "]") != static_cast<qinglan::Pos>(header.size())) return false;
+  if (LastCloseByCharacters(header) != section.size()) return false;
   const std::string_view k = TrimBlanks(key);
   return !k.empty() && k.find('=') == k.npos && k.front() != '[';
 }
@@ -78,7 +92,10 @@ void NamesInFile(std::string_view file, std::vector<Text>& sections, std::vector
     const std::size_t nl = std::min(file.find('\n', i), file.size());
     const std::string_view line = TrimBlanks(file.substr(i, nl - i));
     if (!line.empty() && line.front() == '[' && sections.size() < 6) {
+      // The name up to the first "]" and the name up to the last: only the second is a section.
       sections.emplace_back(line.substr(1, line.find(']') - 1));
+      if (const std::size_t last = LastCloseByCharacters(line); last != line.npos && sections.size() < 6)
+        sections.emplace_back(line.substr(1, last - 1));
     } else if (line.find('=') != line.npos && keys.size() < 6) {
       keys.emplace_back(line.substr(0, line.find('=')));
     }
@@ -142,6 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ReadFile(path_bytes) == current, args + "\nrefused write changed the file");
   }
   if (written && round_trips) {
+    // The section written is among the file's sections, under its own name.
+    bool listed = TrimBlanks(section).empty();
+    for (const Text& name : ReadProfileSectionNames(path)) listed = listed || SameName(name, section);
+    FUZZ_CHECK(listed, args + "\nthe written section is not among the file's section names");
     const Text read = ReadProfileString(path, section, key);
     FUZZ_CHECK(read == AsRead(value),
                args + "\nread back " + Show(read) + ", expected " + Show(AsRead(value)));

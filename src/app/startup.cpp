@@ -22,7 +22,9 @@
 #include "app/window_waiter.h"
 #include "core/language.h"
 #include "core/session_bus.h"
+#include "core/stop_signals.h"
 #include "net/curl_library.h"
+#include "runs/outcome.h"
 #include "tasks/runner.h"
 #include "text/codepage.h"
 
@@ -141,6 +143,20 @@ int RunProgram() {
   WindowRuns runs(HistoryFilePath(), &window.RunProgress());
   runs.history_changed = [&window] { window.HistoryChanged(); };
   window.SetHandlers(MakeHandlers(window, session, services, &runs));
+  // SIGINT or SIGTERM ends the window as closing it does: the run in progress is recorded interrupted
+  // with the signal's name, the request under way ends, and the program's exit status is 128 + N.
+  const StopSignals stop_signals(
+      [&runs, &web](int signal_number) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&runs, &web, signal_number] {
+              runs.Stopped(signal_number);
+              web.Cancel();
+              QCoreApplication::exit(kExitSignalBase + signal_number);
+            },
+            Qt::QueuedConnection);
+      },
+      /*hangup=*/false);
   if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {

@@ -9,6 +9,7 @@
 #include "account/session_store.h"
 #include "app/key_notice_text.h"
 #include "core/qt_text.h"
+#include "core/stop_signals.h"
 #include "tasks/catalogue.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
@@ -224,6 +225,11 @@ void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Service
   SetStatus(controls, "积分任务已经完成！");
   if (progress_ != nullptr) progress_->RunEnded();
   run->End();
+}
+
+void WindowRuns::Stopped(int signal_number) {
+  closing_ = true;
+  service_.InterruptAll(RunReason::kSignal, SignalName(signal_number));
 }
 
 void WindowRuns::Close() {

@@ -39,6 +39,8 @@ class WindowRuns {
   // The window is closing while a handler runs: a task run stops at its next step, and every run in
   // progress is recorded as interrupted.
   void Close();
+  // A signal ends the program: as Close, every run in progress recorded interrupted by it.
+  void Stopped(int signal_number);
   [[nodiscard]] bool Closing() const { return closing_; }
 
  private:

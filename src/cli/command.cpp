@@ -12,12 +12,15 @@ namespace qinglan::cli {
 QString ExitCodes() {
   return QCoreApplication::translate(
       "qinglan-cli",
-      "Exit codes:\n"
-      "  0  every account done\n"
-      "  1  some account failed (no network, the site did not answer)\n"
+      "Exit codes: one table for run and login, a run's the worst of its accounts':\n"
+      "  0  every account asked for done\n"
+      "  1  some account failed or was interrupted (no network, the site did not answer or was busy,\n"
+      "     the run bound, the history lost a write)\n"
       "  2  a wrong argument or setting\n"
       "  3  some account needs you (a captcha, a refused password, no usable remembered password)\n"
-      "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n"
+      "  4  some account was skipped: another run holds it\n"
+      "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP); the account in progress is\n"
+      "     recorded interrupted\n"
       "The other accounts always run.");
 }
 

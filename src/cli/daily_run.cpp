@@ -10,11 +10,13 @@
 
 #include "account/account_store.h"
 #include "account/login.h"
+#include "cli/answer_command.h"
 #include "cli/reasons.h"
 #include "core/qt_text.h"
 #include "core/server_info.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "core/stop_signals.h"
 #include "runs/run_tally.h"
 #include "tasks/points.h"
 #include "tasks/runner.h"
@@ -70,7 +72,7 @@ std::string NoReply() {
 }
 
 // What the login came back with, in the command line's words.
-std::string LoginWords(const LoginResult& login, const PointsReading* points) {
+std::string LoginWords(const LoginResult& login, const PointsReading* points, const RunBound* bound) {
   switch (login.kind) {
     case LoginResult::Kind::kLoggedIn:
       return QCoreApplication::translate("qinglan-cli", "logged in (points %1)")
@@ -83,6 +85,16 @@ std::string LoginWords(const LoginResult& login, const PointsReading* points) {
     case LoginResult::Kind::kCaptcha:
       return QCoreApplication::translate("qinglan-cli", "a captcha was asked").toStdString();
     case LoginResult::Kind::kNoReply:
+      // Cut short, not unanswered: the line says by what.
+      if (bound != nullptr && bound->Signal() != 0) {
+        return QCoreApplication::translate("qinglan-cli", "stopped by %1")
+            .arg(SignalName(bound->Signal()))
+            .toStdString();
+      }
+      if (bound != nullptr && bound->Reached()) {
+        return QCoreApplication::translate("qinglan-cli", "cut short: the run bound was reached")
+            .toStdString();
+      }
       return NoReply();
     case LoginResult::Kind::kForeign:
       return QCoreApplication::translate("qinglan-cli", "answered from another address").toStdString();
@@ -215,7 +227,7 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
   UnattendedReport report;
   report.login = [&](const LoginResult& login, const PointsReading* points) {
     out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "log in").toStdString() + Utf8(" … ") +
-             LoginWords(login, points));
+             LoginWords(login, points, env.bound));
   };
   report.resumed = [&](const PointsReading& points) {
     out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "log in").toStdString() + Utf8(" … ") +
@@ -365,10 +377,15 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
   }
 
   // The maker's server-info check, once for the whole run; none when no source is set.
-  {
+  // The bound counts from the start: a source that trickles is ended by it too, and then every account
+  // is recorded as not started.
+  if (env.bound == nullptr || !env.bound->Reached()) {
     const WebClient web(env.limits);
+    if (env.bound != nullptr) env.bound->Watch(&web);
     const ServerInfo info = StartupServerInfo(web, env.settings);
-    switch (info.outcome) {
+    if (env.bound != nullptr) env.bound->Watch(nullptr);
+    const bool cut = env.bound != nullptr && env.bound->Reached();
+    switch (cut ? ServerInfoOutcome::Open : info.outcome) {
       case ServerInfoOutcome::Ended: {
         const std::string failed =
             QCoreApplication::translate("qinglan-cli",
@@ -403,7 +420,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
   // How an account ended, in the run's lines and in the notice; a done account says nothing more.
   const auto told_end = [&](const std::string& label, const RunEnd& end, const QString& write_error) {
     notify::AccountNotice notice{end.account, end.outcome, std::nullopt, {}, {}};
-    if (end.outcome == Outcome::kNeedsYou) notice.command = LoginCommand(end.account);
+    if (end.outcome == Outcome::kNeedsYou) notice.command = AnswerCommand(end.account);
     if (end.outcome != Outcome::kDone && end.outcome != Outcome::kRunning) {
       notice.reason = ReasonWords(end.reason, end.detail);
       QString line = EndWords(end.outcome, end.reason, end.detail);
@@ -455,12 +472,16 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     const UnattendedResult run = RunAccount(account, label, env);
     told_end(label, run.end, run.write_error);
   }
+  const int signal_number = env.bound != nullptr ? env.bound->Signal() : 0;
   if (env.bound != nullptr && env.bound->Reached()) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
     std::string line =
-        "qinglan-cli: " + QCoreApplication::translate("qinglan-cli", "the run bound (%1) was reached")
-                              .arg(QString::fromStdString(Amount(minutes, Noun::kMinute)))
-                              .toStdString();
+        "qinglan-cli: " +
+        (signal_number != 0
+             ? QCoreApplication::translate("qinglan-cli", "stopped by %1").arg(SignalName(signal_number))
+             : QCoreApplication::translate("qinglan-cli", "the run bound (%1) was reached")
+                   .arg(QString::fromStdString(Amount(minutes, Noun::kMinute))))
+            .toStdString();
     if (not_started > 0) {
       line += QCoreApplication::translate("qinglan-cli", "; %1 not started")
                   .arg(QString::fromStdString(Amount(static_cast<long long>(not_started), Noun::kAccount)))
@@ -468,7 +489,8 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
     env.reporter.Line(line);
   }
-  told.exit_code = ExitCodeOf(outcomes);
+  // A signal's run ends as the shell expects of it: 128 + its number.
+  told.exit_code = signal_number != 0 ? kExitSignalBase + signal_number : ExitCodeOf(outcomes);
   return told.exit_code;
 }
 

@@ -1,154 +1,105 @@
 #include "cli/history_export.h"
 
-#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace qinglan::cli {
 
 namespace {
 
-// Text inside a JSON string: quote, backslash and every control character escaped.
-void JsonString(const QString& text, std::string* out) {
-  const QByteArray utf8 = text.toUtf8();
-  out->push_back('"');
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out->append("\\\"");
-        break;
-      case '\\':
-        out->append("\\\\");
-        break;
-      case '\n':
-        out->append("\\n");
-        break;
-      case '\r':
-        out->append("\\r");
-        break;
-      case '\t':
-        out->append("\\t");
-        break;
-      default:
-        if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out->append(escaped);
-        } else {
-          out->push_back(c);
-        }
-    }
+std::string IsoTime(const QDateTime& time) {
+  return time.toString(Qt::ISODateWithMs).toStdString();
+}
+
+void JsonNumber(const std::optional<qint64>& value, JsonWriter& json) {
+  if (value) {
+    json.Number(*value);
+  } else {
+    json.Null();
   }
-  out->push_back('"');
-}
-
-void JsonNumber(const std::optional<qint64>& value, std::string* out) {
-  out->append(value ? std::to_string(*value) : std::string("null"));
-}
-
-QString IsoTime(const QDateTime& time) {
-  return time.toString(Qt::ISODateWithMs);
 }
 
 }  // namespace
 
-void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::string* out) {
-  const auto key = [&](const char* name) {
-    out->append(",\n        \"");
-    out->append(name);
-    out->append("\": ");
-  };
-  out->append("    {\n        \"account\": ");
-  JsonString(run.account, out);
-  key("front_end");
-  JsonString(FrontEndName(run.front_end), out);
-  key("start");
-  JsonString(IsoTime(run.start), out);
-  key("end");
+void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, JsonWriter& json) {
+  json.BeginObject();
+  json.Key("account");
+  json.String(run.account.toStdString());
+  json.Key("front_end");
+  json.String(FrontEndName(run.front_end).toStdString());
+  json.Key("start");
+  json.String(IsoTime(run.start));
+  json.Key("end");
   if (run.end.isValid()) {
-    JsonString(IsoTime(run.end), out);
+    json.String(IsoTime(run.end));
   } else {
-    out->append("null");
+    json.Null();
   }
-  key("outcome");
-  JsonString(OutcomeName(run.outcome), out);
-  key("reason");
-  JsonString(ReasonName(run.reason), out);
-  key("detail");
-  JsonString(run.detail, out);
-  key("points_before");
-  JsonNumber(run.points_before, out);
-  key("points_after");
-  JsonNumber(run.points_after, out);
-  key("sign_in_reply");
-  JsonString(run.sign_in_reply, out);
-  key("signed_in");
-  out->append(run.signed_in ? "true" : "false");
-  key("steps");
-  out->append(steps.empty() ? "[" : "[\n");
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const StepRecord& step = steps[i];
-    out->append("            {\"task\": ");
-    JsonString(step.task, out);
-    out->append(", \"reply\": ");
-    JsonString(step.reply, out);
-    out->append(", \"time\": ");
-    JsonString(IsoTime(step.time), out);
-    out->append(step.claimed ? ", \"claimed\": true}" : ", \"claimed\": false}");
-    out->append(i + 1 < steps.size() ? ",\n" : "\n        ");
+  json.Key("outcome");
+  json.String(OutcomeName(run.outcome).toStdString());
+  json.Key("reason");
+  json.String(ReasonName(run.reason).toStdString());
+  json.Key("detail");
+  json.String(run.detail.toStdString());
+  json.Key("points_before");
+  JsonNumber(run.points_before, json);
+  json.Key("points_after");
+  JsonNumber(run.points_after, json);
+  json.Key("sign_in_reply");
+  json.String(run.sign_in_reply.toStdString());
+  json.Key("signed_in");
+  json.Bool(run.signed_in);
+  json.Key("steps");
+  json.BeginArray();
+  for (const StepRecord& step : steps) {
+    json.BeginObject(JsonWriter::Layout::kInline);
+    json.Key("task");
+    json.String(step.task.toStdString());
+    json.Key("reply");
+    json.String(step.reply.toStdString());
+    json.Key("time");
+    json.String(IsoTime(step.time));
+    json.Key("claimed");
+    json.Bool(step.claimed);
+    json.End();
   }
-  out->append("]\n    }");
+  json.End();
+  json.End();
 }
 
-namespace {
-
-// A CSV field (RFC 4180): quoted, quotes doubled, when it holds a comma, a quote or a line break.
-void CsvField(const QString& text, std::string* out) {
-  const QByteArray utf8 = text.toUtf8();
-  if (utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r')) {
-    out->push_back('"');
-    for (const char c : utf8) {
-      if (c == '"') out->push_back('"');
-      out->push_back(c);
-    }
-    out->push_back('"');
-  } else {
-    out->append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-  }
+void CsvHeader(CsvWriter& csv) {
+  for (const char* name :
+       {"account", "front_end", "start", "end", "outcome", "detail", "points_before", "points_after",
+        "sign_in_reply", "signed_in", "step_time", "task", "reply", "claimed"})
+    csv.Field(name);
+  csv.EndRow();
 }
 
-}  // namespace
-
-void CsvRun(const RunRecord& run, const std::vector<StepRecord>& steps, std::string* out) {
+void CsvRun(const RunRecord& run, const std::vector<StepRecord>& steps, CsvWriter& csv) {
   const auto number = [](const std::optional<qint64>& value) {
-    return value ? QString::number(*value) : QString();
+    return value ? std::to_string(*value) : std::string();
   };
-  const QString run_fields[] = {run.account,
-                                FrontEndName(run.front_end),
-                                IsoTime(run.start),
-                                run.end.isValid() ? IsoTime(run.end) : QString(),
-                                OutcomeName(run.outcome),
-                                run.detail,
-                                number(run.points_before),
-                                number(run.points_after),
-                                run.sign_in_reply,
-                                run.signed_in ? QStringLiteral("1") : QStringLiteral("0")};
+  const std::string run_fields[] = {run.account.toStdString(),
+                                    FrontEndName(run.front_end).toStdString(),
+                                    IsoTime(run.start),
+                                    run.end.isValid() ? IsoTime(run.end) : std::string(),
+                                    OutcomeName(run.outcome).toStdString(),
+                                    run.detail.toStdString(),
+                                    number(run.points_before),
+                                    number(run.points_after),
+                                    run.sign_in_reply.toStdString(),
+                                    run.signed_in ? "1" : "0"};
   const auto row = [&](const StepRecord* step) {
-    for (const QString& field : run_fields) {
-      CsvField(field, out);
-      out->push_back(',');
-    }
+    for (const std::string& field : run_fields) csv.Field(field);
     if (step != nullptr) {
-      CsvField(IsoTime(step->time), out);
-      out->push_back(',');
-      CsvField(step->task, out);
-      out->push_back(',');
-      CsvField(step->reply, out);
-      out->append(step->claimed ? ",1" : ",0");
+      csv.Field(IsoTime(step->time));
+      csv.Field(step->task.toStdString());
+      csv.Field(step->reply.toStdString());
+      csv.Field(step->claimed ? "1" : "0");
     } else {
-      out->append(",,,");
+      for (int i = 0; i < 4; ++i) csv.Field({});
     }
-    out->append("\r\n");
+    csv.EndRow();
   };
   if (steps.empty()) row(nullptr);
   for (const StepRecord& step : steps) row(&step);

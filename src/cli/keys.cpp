@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "account/key_store.h"
 #include "account/session_store.h"
+#include "cli/output.h"
 
 namespace qinglan::cli {
 namespace {
@@ -15,16 +15,6 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
-
-void Out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-}
-
-void Err(const std::string& line) {
-  std::fputs(line.c_str(), stderr);
-  std::fputc('\n', stderr);
-}
 
 std::string Local(const QString& text) {
   return QFile::encodeName(text).toStdString();

@@ -17,14 +17,17 @@
 #include "account/login.h"
 #include "account/profile_file.h"
 #include "account/session_store.h"
+#include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
+#include "cli/output.h"
 #include "cli/reasons.h"
 #include "cli/terminal.h"
 #include "core/services.h"
 #include "core/session.h"
 #include "core/settings.h"
+#include "core/stop_signals.h"
 #include "history/history.h"
 #include "runs/run_service.h"
 #include "text/codepage.h"
@@ -40,10 +43,9 @@ std::string Tr(const QString& text, const std::string& a = {}, const std::string
   return text.arg(QString::fromStdString(a), QString::fromStdString(b)).toStdString();
 }
 
-// One line on stderr through Shown: a line break in it is shown, never taken.
+// One line on stderr, the command's name first.
 void Say(const std::string& utf8, std::string_view command = "qinglan-cli login") {
-  std::fputs((std::string(command) + ": " + Shown(utf8) + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  Err(std::string(command) + ": " + utf8);
 }
 
 }  // namespace
@@ -177,7 +179,7 @@ int Saved(SaveResult result, const Text& account, const Session& session) {
       const std::string line =
           Tr(QCoreApplication::translate("qinglan-cli", "logged in as %1 (%2); the password is remembered"),
              name, Utf8(LoggedInMember(session).nickname));
-      std::fputs((Shown(line) + "\n").c_str(), stdout);
+      Out(line);
       std::fflush(stdout);
       return kExitDone;
     }
@@ -292,18 +294,21 @@ int LogIn(const LoginRequest& request) {
   // A session of its own, as an unattended run's: nothing of the window's or another account's.
   RealPauses pauses;
   const WebClient web(EngineLimits{});
+  // Ctrl-C, SIGTERM or SIGHUP: the request under way is cancelled and the prompt given up; the run is
+  // recorded interrupted, the picture removed and the lock let go on the way out, exit status 128+N.
+  const StopSignals stop_signals([&web](int) { web.Cancel(); });
   const Services services{settings, web, pauses};
   Session session;
   const std::string_view account = request.account;
   LoginResult result = run->LogIn(session, services, LoginForm{account, password->view(), false, {}});
-  const std::string again = "`" + LoginCommand(FromCodePage(request.account)).toStdString() + "`";
+  const std::string again = "`" + AnswerCommand(FromCodePage(request.account)).toStdString() + "`";
   PictureFile picture_file;
   // Once the site asked for a captcha, a refusal is of the answer (验证码错误 and the like), as the
   // window stays in its captcha state after an error reply: a new picture and another answer.
   const bool captcha_round = result.kind == LoginResult::Kind::kCaptcha;
   int answers = 0;    // answers the site has judged
   bool said = false;  // the round's end is said
-  while (captcha_round &&
+  while (captcha_round && StopSignals::Caught() == 0 &&
          (result.kind == LoginResult::Kind::kCaptcha || result.kind == LoginResult::Kind::kRefused)) {
     if (answers > 0) {
       const QString why = SiteText(result.reason).trimmed();
@@ -334,6 +339,7 @@ int LogIn(const LoginRequest& request) {
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha (%1 of %2)"),
            std::to_string(answers + 1), std::to_string(kCaptchaRounds)));
     const Bytes picture = run->CaptchaPicture(session, services);
+    if (StopSignals::Caught() != 0) break;
     if (picture.empty()) {
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no captcha picture came back; nothing was saved")));
       run->Fail(RunReason::kNoCaptchaPicture);
@@ -349,6 +355,7 @@ int LogIn(const LoginRequest& request) {
     std::string typed;
     if (terminal->ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
         LineRead::kRead) {
+      if (StopSignals::Caught() != 0) break;
       Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed; nothing was saved")));
       run->NeedsYou(RunReason::kCaptchaNotAnswered);
       said = true;
@@ -367,14 +374,21 @@ int LogIn(const LoginRequest& request) {
     ++answers;
   }
 
+  const int signal_number = StopSignals::Caught();
+  if (signal_number != 0) {
+    run->Interrupt(RunReason::kSignal, SignalName(signal_number));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "stopped by %1; nothing was saved"),
+           SignalName(signal_number).toStdString()));
+    said = true;
+  }
   const RunEnd decided = run->Decided();
-  int exit_code = RowOf(decided.outcome).exit_code;
-  if (result.kind == LoginResult::Kind::kLoggedIn) {
+  int exit_code = signal_number != 0 ? kExitSignalBase + signal_number : RowOf(decided.outcome).exit_code;
+  if (signal_number == 0 && result.kind == LoginResult::Kind::kLoggedIn) {
     // Saved as the window saves a login with 记住密码 ticked.
     const int saved =
         Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
     for (const KeyNotice& notice : TakePasswordKeyNotices()) {
-      std::fputs((Shown(KeyNoticeLine(notice)) + "\n").c_str(), stderr);
+      Err(KeyNoticeLine(notice));
     }
     if (saved != kExitDone) exit_code = saved;
     // The session is kept for the next run, which then needs no login while the site knows it.

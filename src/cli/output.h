@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string Said(const QString& text);
 
 // One plain line on standard output, through Shown: a line break in it is shown, never taken.
 void Out(const QString& line);
+void Out(std::string_view utf8);
+// A row of a plain table: its columns with a tab between, through Shown.
+void OutRow(const QStringList& columns);
 // The program's own documents (help, JSON) as they are, and a line break after.
 void OutDocument(const QString& text);
 // One line on standard error, through Shown.

@@ -59,8 +59,8 @@ QString ReasonWords(RunReason reason, const QString& detail) {
     case RunReason::kRunBound:
       return QCoreApplication::translate("qinglan-cli", "the run bound was reached");
     case RunReason::kNotStarted:
-      return QCoreApplication::translate("qinglan-cli",
-                                         "not started: the run bound was reached before its turn");
+      return QCoreApplication::translate(
+          "qinglan-cli", "not started: the run ended before its turn (its bound, or a signal)");
     case RunReason::kHistoryLost:
       return bare ? QCoreApplication::translate("qinglan-cli", "the history lost a write")
                   : QCoreApplication::translate("qinglan-cli", "the history lost a write: %1").arg(detail);

@@ -1,12 +1,15 @@
 #include "cli/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <utility>
+
+#include "core/stop_signals.h"
 
 namespace qinglan::cli {
 
@@ -69,6 +72,10 @@ LineRead ReadInto(int fd, unsigned char* room, std::size_t capacity, std::size_t
   bool any = false;
   for (;;) {
     unsigned char c = 0;
+    // A signal that stops the command gives the line up, whichever thread it came to.
+    if (StopSignals::Caught() != 0) return LineRead::kFailed;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 250) == 0) continue;
     const ssize_t got = ::read(fd, &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return LineRead::kFailed;

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 
 #include "core/qt_text.h"
 
@@ -63,44 +62,50 @@ QString Title(const RunSummary& summary) {
   return QStringLiteral(u"Qinglan: ") + parts.join(QStringLiteral(u", "));
 }
 
+// The notice as JSON: {"title", "text", "accounts": [...], "exit_code"}, keys in that order.
+std::string NoticeJson(const Notice& notice, const std::vector<AccountNotice>& accounts, int exit_code) {
+  std::string out;
+  JsonWriter json(&out);
+  json.BeginObject(JsonWriter::Layout::kCompact);
+  json.Key("title");
+  json.String(notice.title.toStdString());
+  json.Key("text");
+  json.String(notice.text.toStdString());
+  json.Key("accounts");
+  json.BeginArray(JsonWriter::Layout::kCompact);
+  for (const AccountNotice& a : accounts) {
+    json.BeginObject(JsonWriter::Layout::kCompact);
+    json.Key("account");
+    json.String(a.account.toStdString());
+    json.Key("outcome");
+    json.String(StateName(a.state).toStdString());
+    json.Key("points_gained");
+    if (a.points_gained) {
+      json.Number(*a.points_gained);
+    } else {
+      json.Null();
+    }
+    json.Key("reason");
+    json.String(a.reason.toStdString());
+    json.Key("command");
+    if (a.command.isEmpty()) {
+      json.Null();
+    } else {
+      json.String(a.command.toStdString());
+    }
+    json.End();
+  }
+  json.End();
+  json.Key("exit_code");
+  json.Number(exit_code);
+  json.End();
+  return out;
+}
+
 }  // namespace
 
 QString StateName(Outcome state) {
   return Word(RowOf(state).word);
-}
-
-std::string JsonString(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 Notice ComposeNotice(const RunSummary& summary) {
@@ -111,18 +116,7 @@ Notice ComposeNotice(const RunSummary& summary) {
   for (const AccountNotice& a : summary.accounts) lines << Line(a);
   notice.text = lines.join(u'\n');
 
-  std::string& json = notice.json;
-  json =
-      "{\"title\":" + JsonString(notice.title) + ",\"text\":" + JsonString(notice.text) + ",\"accounts\":[";
-  for (std::size_t i = 0; i < summary.accounts.size(); ++i) {
-    const AccountNotice& a = summary.accounts[i];
-    if (i > 0) json += ',';
-    json += "{\"account\":" + JsonString(a.account) + ",\"outcome\":" + JsonString(StateName(a.state)) +
-            ",\"points_gained\":" + (a.points_gained ? std::to_string(*a.points_gained) : "null") +
-            ",\"reason\":" + JsonString(a.reason) +
-            ",\"command\":" + (a.command.isEmpty() ? std::string("null") : JsonString(a.command)) + "}";
-  }
-  json += "],\"exit_code\":" + std::to_string(summary.exit_code) + "}";
+  notice.json = NoticeJson(notice, summary.accounts, summary.exit_code);
   return notice;
 }
 
@@ -131,8 +125,7 @@ Notice TestNotice() {
   notice.title = QStringLiteral(u"Qinglan: test notice");
   notice.text = QStringLiteral(
       u"A test notice from qinglan-cli notify --test: the notices of unattended runs come this way.");
-  notice.json = "{\"title\":" + JsonString(notice.title) + ",\"text\":" + JsonString(notice.text) +
-                ",\"accounts\":[],\"exit_code\":0}";
+  notice.json = NoticeJson(notice, {}, 0);
   return notice;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/settings.h"
 #include "runs/outcome.h"
+#include "text/documents.h"
 
 namespace qinglan::notify {
 
@@ -49,8 +50,9 @@ Notice TestNotice();
 // failed (problems).
 bool Wanted(NotifySettings::When when, const RunSummary& summary);
 
-// text as a JSON string, quotes included: quote, backslash and control characters escaped, every
-// other character as UTF-8.
-std::string JsonString(const QString& text);
+// text as a JSON string (JsonString of text/documents.h), for the push services' bodies.
+inline std::string JsonString(const QString& text) {
+  return qinglan::JsonString(text.toStdString());
+}
 
 }  // namespace qinglan::notify

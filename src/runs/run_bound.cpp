@@ -24,6 +24,16 @@ void RunBound::Watch(const WebClient* web) {
   if (reached_ && web != nullptr) web->Cancel();
 }
 
+void RunBound::Stop(int signal_number) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (signal_ == 0) signal_ = signal_number;
+    reached_ = true;
+    if (watched_ != nullptr) watched_->Cancel();
+  }
+  changed_.notify_all();
+}
+
 bool RunBound::WaitFor(PauseTime time) const {
   std::unique_lock lock(mutex_);
   return !changed_.wait_for(lock, time, [this] { return reached_.load() || closing_; });

@@ -15,9 +15,6 @@ namespace qinglan {
 
 class WebClient;
 
-// Said of the account in progress when the bound ends it.
-inline constexpr char16_t kRunBoundReached[] = u"run bound reached";
-
 class RunBound {
  public:
   // Counts from now.
@@ -27,6 +24,9 @@ class RunBound {
   ~RunBound();
 
   [[nodiscard]] bool Reached() const { return reached_.load(); }
+  // A signal stops the run as the bound would, at once; its number stays (0: none stopped it).
+  void Stop(int signal_number);
+  [[nodiscard]] int Signal() const { return signal_.load(); }
   [[nodiscard]] std::chrono::milliseconds Length() const { return length_; }
 
   // The request engine whose request under way the bound ends; null: none. It must stay alive until
@@ -42,6 +42,7 @@ class RunBound {
   std::chrono::milliseconds length_;
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<bool> reached_{false};
+  std::atomic<int> signal_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool closing_ = false;

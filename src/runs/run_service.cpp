@@ -5,6 +5,7 @@
 
 #include "account/login.h"
 #include "account/session_store.h"
+#include "core/stop_signals.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
 
@@ -241,11 +242,18 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     return result;
   };
   if (run->Refused()) return finish();
-  const auto bound_reached = [&] {
+  const auto bound_reached = [&](RunReason reason = RunReason::kRunBound) {
     if (bound == nullptr || !bound->Reached()) return false;
-    run->Interrupt(RunReason::kRunBound);
+    if (const int signal_number = bound->Signal(); signal_number != 0) {
+      run->Interrupt(RunReason::kSignal, SignalName(signal_number));
+    } else {
+      run->Interrupt(reason);
+    }
     return true;
   };
+  // The bound may be spent before anything is sent (waiting on a history another program writes).
+  if (bound_reached(RunReason::kNotStarted)) return finish();
+
   // A session of its own: nothing of another account's, and only this account's kept session.
   Session session;
   const std::optional<PointsReading> resumed = ResumeKeptSession(*run, session, services, account);

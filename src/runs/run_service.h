@@ -192,8 +192,9 @@ struct UnattendedResult {
   QString write_error;  // a history write that was lost
 };
 
-// With a bound: once it is reached, the account ends failed (RunReason::kRunBound) at the request or
-// pause under way.
+// With a bound: once it is reached, the account ends failed (RunReason::kRunBound; not started when
+// nothing was sent yet) at the request or pause under way; a signal that stopped the bound ends it
+// interrupted, with the signal's name.
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
                                const Services& services, const UnattendedReport& report,
                                RunBound* bound = nullptr);

@@ -25,6 +25,7 @@
 #include "account/account_store.h"
 #include "account/session_store.h"
 #include "app/task_requests.h"
+#include "cli/answer_command.h"
 #include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
@@ -60,6 +61,11 @@ class RecordingReporter final : public Reporter {
     return false;
   }
 };
+
+// The command a needs-you line names, with this process's settings before it.
+std::string Answer(const char* account) {
+  return AnswerCommand(QString::fromUtf8(account)).toStdString();
+}
 
 class DailyRunTest : public ::testing::Test {
  protected:
@@ -191,7 +197,7 @@ TEST_F(DailyRunTest, CaptchaEndsThatAccountAndTheOthersComplete) {
   // alice: one login and nothing more (no picture: nobody is there to read it).
   ASSERT_EQ(parts[0].size(), 1u);
   EXPECT_TRUE(
-      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha; run `qinglan-cli login alice`"));
+      reporter_.Said("[1/2 alice] needs you: the site asks for a captcha; run `" + Answer("alice") + "`"));
   EXPECT_GT(site_.Points("qinglan"), qinglan_before);  // the sign-in
 }
 
@@ -202,14 +208,14 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitNeedsYou);
   ASSERT_EQ(PerLogin().size(), 1u);
   EXPECT_TRUE(reporter_.Said("[1/1 qinglan] needs you: the site refused the password (" + Utf8("密码错误") +
-                             "); run `qinglan-cli login qinglan`"));
+                             "); run `" + Answer("qinglan") + "`"));
 
   site_.ClearRequests();
   DailyRunOptions named = WithTasks(TaskChoice::Kind::kNone);
   named.accounts = {"alice"};
   EXPECT_EQ(Run(named), kExitNeedsYou);
   EXPECT_TRUE(PerLogin().empty());
-  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password; run `qinglan-cli login alice`"));
+  EXPECT_TRUE(reporter_.Said("[1/1 alice] needs you: no remembered password; run `" + Answer("alice") + "`"));
 
   named.accounts = {"nobody"};
   EXPECT_EQ(Run(named), kExitUsage);
@@ -477,7 +483,8 @@ TEST_F(DailyRunTest, ACaptchaIsAnsweredByTheMemberAtHandAndTheSessionKept) {
   site_.SetSwitch("captcha_code", "4321");
   DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitNeedsYou);
-  EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha; run `qinglan-cli login qinglan`"));
+  EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha; run `"));
+  EXPECT_TRUE(reporter_.Said("qinglan-cli login qinglan`"));
   EXPECT_TRUE(KeptSession("qinglan").empty());
 
   CodeReader member(site_);
@@ -621,12 +628,14 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     site_.SetSwitch("trickle_after", "");
 
     // The notice tells both: the one the bound ended, the one it never started.
-    EXPECT_EQ(notify::ComposeNotice(summary).text,
-              QStringLiteral("qinglan: failed: the run bound was reached\n"
-                             "alice: failed: not started: the run bound was reached before its turn"));
+    EXPECT_EQ(
+        notify::ComposeNotice(summary).text,
+        QStringLiteral("qinglan: failed: the run bound was reached\n"
+                       "alice: failed: not started: the run ended before its turn (its bound, or a signal)"));
     EXPECT_TRUE(bound.Reached());
     EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the run bound was reached"));
-    EXPECT_TRUE(reporter_.Said("[2/2 alice] failed: not started: the run bound was reached before its turn"));
+    EXPECT_TRUE(reporter_.Said(
+        "[2/2 alice] failed: not started: the run ended before its turn (its bound, or a signal)"));
     EXPECT_TRUE(reporter_.Said("was reached; 1 account not started")) << reporter_.lines.back();
     EXPECT_EQ(PerLogin().size(), 1u) << "alice was never logged in";
     const std::vector<RunRecord> runs = service.History()->Runs(std::nullopt, {});
@@ -704,7 +713,7 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   EXPECT_EQ(summary.accounts[1].points_gained, std::nullopt);
   EXPECT_TRUE(summary.accounts[1].reason.startsWith(u"the site asks for a captcha"))
       << summary.accounts[1].reason.toStdString();
-  EXPECT_EQ(summary.accounts[1].command, QStringLiteral("qinglan-cli login alice"));
+  EXPECT_EQ(summary.accounts[1].command, AnswerCommand(u"alice"));
   EXPECT_EQ(notify::ComposeNotice(summary).title, QStringLiteral("Qinglan: 1 done, 1 needs you"));
 
   // No account with a remembered password: nothing ran, and the notice says why.
@@ -889,6 +898,37 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   EXPECT_EQ(b[QStringLiteral("detail")].toString(), QStringLiteral("the window was closed"));
 }
 
+// The settings a run used go before the command that answers it, unless they are the defaults.
+TEST(AnswerCommand, CarriesTheSettingsThatAreNotTheDefaults) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* prefix;
+  } cases[] = {
+      {{{"HOME", "/home/me"}}, ""},
+      {{{"HOME", "/home/me"},
+        {"XDG_CONFIG_HOME", "/home/me/.config"},
+        {"XDG_DATA_HOME", "/home/me/.local/share/"},
+        {"QINGLAN_SETTINGS", "/home/me/.config/qinglan/settings.ini"}},
+       ""},
+      {{{"HOME", "/home/me"}, {"QINGLAN_SETTINGS", "test.ini"}}, "QINGLAN_SETTINGS=/work/test.ini "},
+      {{{"HOME", "/home/me"}, {"QINGLAN_SETTINGS", "/home/me/my site's.ini"}},
+       "QINGLAN_SETTINGS='/home/me/my site'\\''s.ini' "},
+      // The default file of another configuration folder: the folder alone says it.
+      {{{"HOME", "/home/me"}, {"XDG_CONFIG_HOME", "/cfg"}, {"QINGLAN_SETTINGS", "/cfg/qinglan/settings.ini"}},
+       "XDG_CONFIG_HOME=/cfg "},
+      // A relative folder is ignored by the run, and so here.
+      {{{"HOME", "/home/me"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "/srv/state"}},
+       "XDG_STATE_HOME=/srv/state "},
+      {{{"XDG_DATA_HOME", "/srv/data"}}, "XDG_DATA_HOME=/srv/data "},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment env;
+    for (const auto& [name, value] : c.env) env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+    EXPECT_EQ(SettingsPrefix(env, QStringLiteral("/work")).toStdString(), c.prefix)
+        << env.toStringList().join(u' ').toStdString();
+  }
+}
+
 // The bar under a run's lines: the time left while steps remain, and no time left after the last.
 TEST(Program, ProgressBarEndsDone) {
   const struct {
@@ -1014,9 +1054,8 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
       {{QStringLiteral("run"), QStringLiteral("--help")},
        kExitDone,
        true,
-       "  128+N  interrupted by signal N: 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP\n",
-       QStringLiteral(u"  128+N  被信号 N 中断：Ctrl-C 为 130，SIGTERM 为 143，SIGHUP 为 129\n")
-           .toStdString()},
+       "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)",
+       QStringLiteral(u"  128+N  被信号 N 停止（130 Ctrl-C，143 SIGTERM，129 SIGHUP）").toStdString()},
       {{QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("x")},
        kExitUsage,
        false,
@@ -1025,8 +1064,8 @@ TEST_F(ProgramTest, SpeaksChineseUnderAZhLocaleAndEnglishOtherwise) {
       {{QStringLiteral("run"), QStringLiteral("--help")},
        kExitDone,
        true,
-       "Exit codes:\n  0  every account done",
-       QStringLiteral(u"退出码：\n  0  每个账号都已完成").toStdString()},
+       "accounts':\n  0  every account asked for done",
+       QStringLiteral(u"最坏的账号：\n  0  要求的每个账号都已完成").toStdString()},
   };
   for (const Case& c : cases) {
     for (const bool chinese : {false, true}) {
@@ -1248,8 +1287,13 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("outcome")].toString(), QStringLiteral("needs_you"));
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("reason")].toString(),
             QStringLiteral("the site asks for a captcha"));
+  // The command carries the settings and folders the run used, so that typed as shown it reaches the
+  // same site and files.
+  const QString h = home_.path();
   EXPECT_EQ(accounts[1].toObject()[QStringLiteral("command")].toString(),
-            QStringLiteral("qinglan-cli login alice"));
+            QStringLiteral("QINGLAN_SETTINGS=") + h + QStringLiteral("/site.ini XDG_CONFIG_HOME=") + h +
+                QStringLiteral("/config XDG_DATA_HOME=") + h + QStringLiteral("/data XDG_STATE_HOME=") + h +
+                QStringLiteral("/state qinglan-cli login alice"));
   EXPECT_EQ(requests[1].path, "/topic-s3cret");
   EXPECT_NE(requests[1].body.find("alice: needs you"), std::string::npos) << requests[1].body;
 

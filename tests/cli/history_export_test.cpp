@@ -81,7 +81,9 @@ TEST_F(HistoryExport, CsvQuotesWhatNeedsQuotingAsRfc4180Says) {
       U(u"bob,window,") + start_.left(14) + U(u"01:00.000Z,") + start_.left(14) +
       U(u"01:01.000Z,skipped,,,,,0,,,,\r\n") + U(u"\"a,\"\"b\"\"\",cli,") + start_ + QStringLiteral(",") +
       start_.left(14) + U(u"00:20.000Z,needs_you,") + U(u"\"要输入验证码, 请\"\"登陆\"\"\",5,,签到成功,1,") +
-      step_ + U(u",\"查看\n话题\",") + QString::fromUtf16(u"\"ok\r\n\"\"\x01\t\\/\",1\r\n");
+      // A control character in a field, a line break too, is written as \xHH: a field never breaks
+      // its row, and the site's bytes never drive the terminal the table is shown on.
+      step_ + U(u",查看\\x0a话题,") + QString::fromUtf16(u"\"ok\\x0d\\x0a\"\"\\x01\t\\/\",1\r\n");
   EXPECT_EQ(csv.out, expected.toUtf8().toStdString());
 }
 

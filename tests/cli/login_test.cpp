@@ -27,6 +27,7 @@
 
 #include "account/account_store.h"
 #include "account/session_store.h"
+#include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
 #include "cli/login_command.h"
@@ -186,6 +187,12 @@ class LoginTest : public ::testing::Test {
     return env;
   }
 
+  // The command that answers alice's login, as the program under Environment() names it.
+  [[nodiscard]] std::string Again() const {
+    return (SettingsPrefix(Environment(), QDir::currentPath()) + QStringLiteral(u"qinglan-cli login alice"))
+        .toStdString();
+  }
+
   // The program without a terminal (a session of its own, none controlling it), input on a pipe.
   Finished Piped(const QStringList& arguments, const QByteArray& input) const {
     QProcess process;
@@ -279,7 +286,7 @@ TEST_F(LoginTest, TypedOnATerminal) {
        "wonder",
        {"9999", "9999", "9999"},
        kExitNeedsYou,
-       {"none of 3 captcha answers was taken; nothing was saved. Run `qinglan-cli login alice` again"}},
+       {"none of 3 captcha answers was taken; nothing was saved. Run `" + Again() + "` again"}},
       // Once in the captcha round, a refusal is answered with the site's reason and a new picture, as the
       // window stays in its captcha state: three answers at most.
       {"the right answer and a refused password",
@@ -471,9 +478,8 @@ TEST_F(LoginTest, RunAtATerminalAnswersTheCaptchaThereAndKeepsTheSession) {
   f = Piped({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")}, "");
   EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
   EXPECT_EQ(Pictures(), 0u) << "no one to show a picture to";
-  EXPECT_NE(f.err.find("needs you: the site asks for a captcha; run `qinglan-cli login alice`"),
-            std::string::npos)
-      << f.err;
+  EXPECT_NE(f.err.find("needs you: the site asks for a captcha; run `"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find(" qinglan-cli login alice`"), std::string::npos) << f.err;
 }
 
 // qinglan-cli login keeps the session it logged in with; a password the site refuses forgets it.
@@ -604,8 +610,8 @@ TEST_F(LoginTest, TheLoginIsRecordedAsTheWindowsIs) {
             kExitNeedsYou);
   Finished status = Piped({QStringLiteral("status")}, {});
   EXPECT_NE(status.out.find(
-                "needs you: the site asks for a captcha, and there was no terminal to answer it on; run "
-                "`qinglan-cli login alice`"),
+                "needs you: the site asks for a captcha, and there was no terminal to answer it on; run `" +
+                Again() + "`"),
             std::string::npos)
       << status.out;
 

@@ -3,9 +3,7 @@
 // still succeeds, and what was saved stays whole.
 #include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -32,6 +30,7 @@
 #include "drill_support.h"
 #include "save_loop.h"
 #include "site_window.h"
+#include "support/child_process.h"
 
 extern char** environ;
 
@@ -512,34 +511,19 @@ TEST(SaveRaceDrill, TwoCopiesSavingAtOnceKeepEveryAccount) {
   constexpr long kEach = 50;
   const std::string prefixes[] = {"first-", "second-"};
 
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
+  test_support::StartGate gate;
+  ASSERT_TRUE(gate.ready());
   std::vector<pid_t> copies;
   for (const std::string& prefix : prefixes) {
-    std::string name = program;
-    std::string file_arg = QFile::encodeName(file).toStdString();
-    std::string mode = "--accounts";
-    std::string prefix_arg = prefix;
-    std::string count = std::to_string(kEach);
-    char* argv[] = {name.data(), file_arg.data(), mode.data(), prefix_arg.data(), count.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, start[1]);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t pid = gate.Spawn(
+        {program, QFile::encodeName(file).toStdString(), "--accounts", prefix, std::to_string(kEach)});
+    ASSERT_NE(pid, -1);
     copies.push_back(pid);
   }
-  // Both are up and waiting: closing the pipe starts them together.
-  close(start[0]);
-  close(start[1]);
+  // Both are up and waiting: opening the gate starts them together.
+  gate.Open();
   for (const pid_t pid : copies) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "a copy failed to save; its output is above";
+    EXPECT_EQ(test_support::WaitForExit(pid), 0) << "a copy failed to save; its output is above";
   }
 
   std::vector<Text> lost;

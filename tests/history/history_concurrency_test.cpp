@@ -1,8 +1,6 @@
 // Writers at the same time: a window and a scheduled run (two processes), and objects on threads of
 // one process. Every row each of them was told was written must be in the file.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -14,8 +12,7 @@
 
 #include "history/history.h"
 #include "history/raw_database.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace qinglan {
 namespace {
@@ -50,32 +47,19 @@ TEST(HistoryConcurrency, TwoProcessesWritingAtOnceLoseNoRow) {
   const QString file = dir.filePath(QStringLiteral(u"data/qinglan/history.sqlite"));
   const std::string prefixes[] = {"window-", "scheduled-"};
 
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
+  test_support::StartGate gate;
+  ASSERT_TRUE(gate.ready());
   std::vector<pid_t> writers;
   for (const std::string& prefix : prefixes) {
-    std::string name = writer;
-    std::string file_arg = QFile::encodeName(file).toStdString();
-    std::string prefix_arg = prefix;
-    std::string count = std::to_string(kRuns);
-    char* argv[] = {name.data(), file_arg.data(), prefix_arg.data(), count.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, start[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, start[1]);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, writer, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t pid =
+        gate.Spawn({writer, QFile::encodeName(file).toStdString(), prefix, std::to_string(kRuns)});
+    ASSERT_NE(pid, -1);
     writers.push_back(pid);
   }
-  // Both are up and waiting: closing the pipe starts them together.
-  close(start[0]);
-  close(start[1]);
+  // Both are up and waiting: opening the gate starts them together.
+  gate.Open();
   for (const pid_t pid : writers) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed; its output is above";
+    EXPECT_EQ(test_support::WaitForExit(pid), 0) << "a writer failed; its output is above";
   }
   for (const std::string& prefix : prefixes) ExpectEveryRow(file, QString::fromStdString(prefix), kRuns);
 }

@@ -2,8 +2,6 @@
 // opened; a run whose account's lock is held, even by this process, may still be going and is left.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -15,8 +13,7 @@
 #include "core/run_lock.h"
 #include "history/history.h"
 #include "history/raw_database.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace qinglan {
 namespace {
@@ -78,20 +75,10 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
 
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  std::string name = writer;
-  std::string file = QFile::encodeName(File()).toStdString();
-  std::string mode = "--midway";
-  std::string account = "killed";
-  char* argv[] = {name.data(), file.data(), mode.data(), account.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, writer, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = test_support::SpawnOnPipe(
+      {writer, QFile::encodeName(File()).toStdString(), "--midway", "killed"}, STDOUT_FILENO, out[1], out[0]);
   close(out[1]);
-  ASSERT_EQ(spawned, 0);
+  ASSERT_NE(pid, -1);
   char said[16] = {};
   const ssize_t got = read(out[0], said, sizeof said - 1);
   close(out[0]);

@@ -35,7 +35,7 @@ class AccountsCommand final : public Command {
                             : a.password == SavedAccount::Password::kUnreadable
                                 ? QCoreApplication::translate("qinglan-cli", "password cannot be opened")
                                 : QCoreApplication::translate("qinglan-cli", "no password remembered");
-      Out(QString::fromStdString(Utf8(a.name)) + u'\t' + state);
+      OutRow({QString::fromStdString(Utf8(a.name)), state});
     }
     return kExitDone;
   }

@@ -21,6 +21,25 @@ bool Flush(std::string* out) {
   return written;
 }
 
+// A run and its steps as plain lines, each through Shown: what the site wrote is shown, never acted
+// on by the terminal.
+std::string PlainRun(const RunRecord& run, const std::vector<StepRecord>& steps) {
+  QStringList columns = {run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), run.account,
+                         FrontEndName(run.front_end), OutcomeName(run.outcome),
+                         QCoreApplication::translate("qinglan-cli", "points %1 -> %2")
+                             .arg(Points(run.points_before), Points(run.points_after))};
+  if (!run.sign_in_reply.isEmpty())
+    columns << QCoreApplication::translate("qinglan-cli", "sign-in: %1").arg(run.sign_in_reply);
+  if (const QString why = ReasonWords(run.reason, run.detail); !why.isEmpty()) columns << why;
+  QString text = Shown(columns.join(u'\t')) + u'\n';
+  for (const StepRecord& step : steps) {
+    text += Shown(QStringLiteral("    ") + step.task +
+                  (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply)) +
+            u'\n';
+  }
+  return text.toStdString();
+}
+
 class HistoryCommand final : public Command {
  public:
   [[nodiscard]] QString Name() const override { return QStringLiteral("history"); }
@@ -39,6 +58,10 @@ class HistoryCommand final : public Command {
   int Run(const QCommandLineParser& parser) override;
 
  private:
+  static int Prune();
+  // The runs of the last n days, written as they are read.
+  int Write(const QCommandLineParser& parser, int n);
+
   const QCommandLineOption account_{{QStringLiteral("a"), QStringLiteral("account")},
                                     QCoreApplication::translate("qinglan-cli", "Only this account."),
                                     QStringLiteral("NAME")};
@@ -75,13 +98,18 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
         Said(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both")));
     return kExitUsage;
   }
-  if (parser.isSet(prune_)) {
-    // Opened as a run opens it, and pruned as a run prunes it at its end.
-    const Settings settings = LoadSettingsSaid();
-    HistoryToWrite history;
-    if (history.History() == nullptr) return kExitFailed;
-    return PruneHistory(*history.History(), settings.history_keep_days, /*say=*/true);
-  }
+  return parser.isSet(prune_) ? Prune() : Write(parser, n);
+}
+
+int HistoryCommand::Prune() {
+  // Opened as a run opens it, and pruned as a run prunes it at its end.
+  const Settings settings = LoadSettingsSaid();
+  HistoryToWrite history;
+  if (history.History() == nullptr) return kExitFailed;
+  return PruneHistory(*history.History(), settings.history_keep_days, /*say=*/true);
+}
+
+int HistoryCommand::Write(const QCommandLineParser& parser, int n) {
   std::optional<HistoryToRead> history = HistoryToRead::Open();
   if (!history) return kExitFailed;
   const QDateTime since = QDateTime(QDate::currentDate().addDays(1 - n), QTime(0, 0));
@@ -93,34 +121,17 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
   bool written = true;
   bool first = true;
   std::function<void(const RunRecord&, const std::vector<StepRecord>&)> write;
+  JsonWriter json(&out);
+  CsvWriter csv(&out);
   if (parser.isSet(json_)) {
-    out = "[";
-    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
-      out.append(first ? "\n" : ",\n");
-      JsonRun(run, steps, &out);
-    };
+    json.BeginArray();
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { JsonRun(run, steps, json); };
   } else if (parser.isSet(csv_)) {
-    out = kCsvHeader;
-    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, &out); };
+    CsvHeader(csv);
+    write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) { CsvRun(run, steps, csv); };
   } else {
     write = [&](const RunRecord& run, const std::vector<StepRecord>& steps) {
-      // Each line through Shown: what the site wrote is shown, never acted on by the terminal.
-      QString line = run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + u'\t' +
-                     run.account + u'\t' + FrontEndName(run.front_end) + u'\t' + OutcomeName(run.outcome) +
-                     u'\t' +
-                     QCoreApplication::translate("qinglan-cli", "points %1 -> %2")
-                         .arg(Points(run.points_before), Points(run.points_after));
-      if (!run.sign_in_reply.isEmpty()) {
-        line += u'\t' + QCoreApplication::translate("qinglan-cli", "sign-in: %1").arg(run.sign_in_reply);
-      }
-      if (const QString why = ReasonWords(run.reason, run.detail); !why.isEmpty()) line += u'\t' + why;
-      QString text = Shown(line) + u'\n';
-      for (const StepRecord& step : steps) {
-        text += Shown(QStringLiteral("    ") + step.task +
-                      (step.reply.isEmpty() ? QString() : QStringLiteral(" … ") + step.reply)) +
-                u'\n';
-      }
-      out.append(text.toUtf8().toStdString());
+      out.append(PlainRun(run, steps));
     };
   }
   const bool read =
@@ -130,7 +141,10 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
         written = Flush(&out);
         return written;
       });
-  if (parser.isSet(json_)) out.append(first ? "]\n" : "\n]\n");
+  if (parser.isSet(json_)) {
+    json.End();
+    out.push_back('\n');
+  }
   if (!parser.isSet(json_) && !parser.isSet(csv_) && first && read) {
     out.append(Said(QCoreApplication::translate("qinglan-cli", "no runs in the last %1")
                         .arg(QString::fromStdString(Amount(n, Noun::kDay)))) +

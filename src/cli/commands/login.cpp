@@ -27,7 +27,8 @@ class LoginCommand final : public Command {
         "captcha, shows its picture in the terminal (and in a file) and reads the answer, up to "
         "three pictures. Then saves the account with its password remembered, as the window's "
         "\"remember password\" does, for the daily run, and logs out. For login: 0 saved, 1 no "
-        "reply or not saved, 3 the password refused or the captcha not answered.");
+        "reply or not saved, 3 the password refused or the captcha not answered, 4 another run holds "
+        "the account.");
   }
 
  protected:

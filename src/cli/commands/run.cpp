@@ -14,6 +14,7 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/run_history.h"
+#include "core/stop_signals.h"
 
 namespace qinglan::cli {
 namespace {
@@ -93,6 +94,9 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   const Settings settings = LoadSettingsSaid();
   WarnOfOpenSettings(settings);
   RunBound bound{std::chrono::minutes(minutes)};
+  // Ctrl-C, SIGTERM or SIGHUP ends the run as the bound would: the request under way is cancelled,
+  // the account in progress is recorded interrupted, the notices still go, the exit status is 128+N.
+  const StopSignals stop_signals([&bound](int signal_number) { bound.Stop(signal_number); });
   BoundPauses pauses(bound);
   StderrReporter reporter;
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr, &bound};

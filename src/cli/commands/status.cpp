@@ -1,18 +1,58 @@
 // qinglan-cli status: today's state of each saved account, from the history.
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
+#include "cli/answer_command.h"
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
 #include "cli/output.h"
 #include "cli/reasons.h"
 #include "runs/run_tally.h"
+#include "text/documents.h"
 
 namespace qinglan::cli {
 namespace {
+
+// An account's day as a member of the JSON array, its keys in alphabetical order; day null: unknown.
+void JsonDay(const QString& account, const AccountDay* day, JsonWriter& json) {
+  const auto number = [&](const std::optional<qint64>& value) {
+    if (value) {
+      json.Number(*value);
+    } else {
+      json.Null();
+    }
+  };
+  json.BeginObject();
+  json.Key("account");
+  json.String(account.toStdString());
+  json.Key("detail");
+  json.String(day != nullptr ? day->last_detail.toStdString() : std::string());
+  json.Key("gain");
+  number(day != nullptr ? day->gain : std::nullopt);
+  json.Key("last_outcome");
+  if (day != nullptr && day->last_outcome) {
+    json.String(OutcomeName(*day->last_outcome).toStdString());
+  } else {
+    json.Null();
+  }
+  json.Key("points");
+  number(day != nullptr ? day->points : std::nullopt);
+  json.Key("reason");
+  if (day != nullptr && day->last_outcome) {
+    json.String(ReasonName(day->last_reason).toStdString());
+  } else {
+    json.Null();
+  }
+  json.Key("signed_in");
+  if (day != nullptr) {
+    json.Bool(day->signed_in);
+  } else {
+    json.Null();
+  }
+  json.Key("tasks_claimed");
+  number(day != nullptr ? std::optional<qint64>(day->tasks_claimed) : std::nullopt);
+  json.End();
+}
 
 // The latest run ended without doing its work, and nobody is asked to act.
 bool Failed(const AccountDay& day) {
@@ -69,22 +109,12 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
   }
   if (!today) return Unread(saved, damaged, parser.isSet(json_));
   if (parser.isSet(json_)) {
-    QJsonArray all;
-    for (const AccountDay& day : *today) {
-      all.append(QJsonObject{
-          {QStringLiteral("account"), day.account},
-          {QStringLiteral("signed_in"), day.signed_in},
-          {QStringLiteral("tasks_claimed"), day.tasks_claimed},
-          {QStringLiteral("points"), day.points ? QJsonValue(*day.points) : QJsonValue()},
-          {QStringLiteral("gain"), day.gain ? QJsonValue(*day.gain) : QJsonValue()},
-          {QStringLiteral("last_outcome"),
-           day.last_outcome ? QJsonValue(OutcomeName(*day.last_outcome)) : QJsonValue()},
-          {QStringLiteral("detail"), day.last_detail},
-          {QStringLiteral("reason"),
-           day.last_outcome ? QJsonValue(ReasonName(day.last_reason)) : QJsonValue()},
-      });
-    }
-    OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+    std::string out;
+    JsonWriter json(&out);
+    json.BeginArray();
+    for (const AccountDay& day : *today) JsonDay(day.account, &day, json);
+    json.End();
+    OutDocument(QString::fromStdString(out));
     return kExitDone;
   }
   if (today->empty()) {
@@ -95,23 +125,24 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     return kExitDone;
   }
   for (const AccountDay& day : *today) {
-    QString line = day.account + u'\t' +
-                   (day.signed_in ? QCoreApplication::translate("qinglan-cli", "signed in")
-                                  : QCoreApplication::translate("qinglan-cli", "not signed in")) +
-                   u'\t' + QCoreApplication::translate("qinglan-cli", "tasks %1").arg(day.tasks_claimed) +
-                   u'\t' + QCoreApplication::translate("qinglan-cli", "points %1").arg(Points(day.points));
+    QString points = QCoreApplication::translate("qinglan-cli", "points %1").arg(Points(day.points));
     if (day.gain) {
-      line += QCoreApplication::translate("qinglan-cli", " (%1%2 today)")
-                  .arg(*day.gain >= 0 ? QStringLiteral("+") : QString())
-                  .arg(*day.gain);
+      points += QCoreApplication::translate("qinglan-cli", " (%1%2 today)")
+                    .arg(*day.gain >= 0 ? QStringLiteral("+") : QString())
+                    .arg(*day.gain);
     }
+    QStringList columns = {day.account,
+                           day.signed_in ? QCoreApplication::translate("qinglan-cli", "signed in")
+                                         : QCoreApplication::translate("qinglan-cli", "not signed in"),
+                           QCoreApplication::translate("qinglan-cli", "tasks %1").arg(day.tasks_claimed),
+                           points};
     if (day.needs_attention) {
-      line += u'\t' + QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
-                          .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
-                               LoginCommand(day.account));
+      columns << QCoreApplication::translate("qinglan-cli", "%1; run `%2`")
+                     .arg(EndWords(Outcome::kNeedsYou, day.last_reason, day.last_detail),
+                          AnswerCommand(day.account));
     }
-    if (Failed(day)) line += u'\t' + EndWords(*day.last_outcome, day.last_reason, day.last_detail);
-    Out(line);
+    if (Failed(day)) columns << EndWords(*day.last_outcome, day.last_reason, day.last_detail);
+    OutRow(columns);
   }
   return kExitDone;
 }
@@ -119,23 +150,16 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
 int StatusCommand::Unread(const QStringList& saved, bool damaged, bool json) {
   if (damaged) HistoryToWrite().History();
   if (json) {
-    QJsonArray all;
-    for (const QString& account : saved) {
-      all.append(QJsonObject{
-          {QStringLiteral("account"), account},
-          {QStringLiteral("signed_in"), QJsonValue()},
-          {QStringLiteral("tasks_claimed"), QJsonValue()},
-          {QStringLiteral("points"), QJsonValue()},
-          {QStringLiteral("gain"), QJsonValue()},
-          {QStringLiteral("last_outcome"), QJsonValue()},
-          {QStringLiteral("detail"), QString()},
-      });
-    }
-    OutDocument(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)).trimmed());
+    std::string out;
+    JsonWriter writer(&out);
+    writer.BeginArray();
+    for (const QString& account : saved) JsonDay(account, nullptr, writer);
+    writer.End();
+    OutDocument(QString::fromStdString(out));
   } else {
     for (const QString& account : saved) {
-      Out(account + u'\t' +
-          QCoreApplication::translate("qinglan-cli", "today unknown: the history was not read"));
+      OutRow(
+          {account, QCoreApplication::translate("qinglan-cli", "today unknown: the history was not read")});
     }
   }
   return kExitFailed;
