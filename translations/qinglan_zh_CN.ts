@@ -940,6 +940,10 @@ Commands (each takes --help):</source>
         <translation>今天的状态未知：没有读到历史记录</translation>
     </message>
     <message>
+        <source>As JSON: an array of objects with account and password (remembered, none, or unreadable when it cannot be opened).</source>
+        <translation>以 JSON 输出：一个对象数组，含 account 和 password（remembered 记住了，none 没有，unreadable 无法打开）。</translation>
+    </message>
+    <message>
         <source>%1, %2</source>
         <translation>%1、%2</translation>
     </message>
@@ -1443,35 +1447,39 @@ The other accounts always run.</source>
     </message>
     <message>
         <source>Daily run: on, by the systemd user timer %1; next run: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>每日运行：已开启，由 systemd 用户定时器 %1 启动；下次运行：%2</translation>
     </message>
     <message>
         <source>not known yet</source>
-        <translation type="unfinished"></translation>
+        <translation>尚不知道</translation>
     </message>
     <message>
         <source>Daily run: off (the timer %1 is %2); `qinglan-cli schedule enable` switches it on</source>
-        <translation type="unfinished"></translation>
+        <translation>每日运行：未开启（定时器 %1 的状态是 %2）；`qinglan-cli schedule enable` 可以开启它</translation>
     </message>
     <message>
         <source>not known to the user manager</source>
-        <translation type="unfinished"></translation>
+        <translation>用户管理器不认识它</translation>
     </message>
     <message>
         <source>Daily run: off: no systemd user manager, and cron is not installed</source>
-        <translation type="unfinished"></translation>
+        <translation>每日运行：未开启：没有 systemd 用户管理器，也没有安装 cron</translation>
     </message>
     <message>
         <source>Daily run: on, by cron: </source>
-        <translation type="unfinished"></translation>
+        <translation>每日运行：已开启，由 cron 启动：</translation>
     </message>
     <message>
         <source>Daily run: off: no systemd user manager, and no line of `crontab -l` runs qinglan-cli</source>
-        <translation type="unfinished"></translation>
+        <translation>每日运行：未开启：没有 systemd 用户管理器，`crontab -l` 里也没有运行 qinglan-cli 的行</translation>
     </message>
     <message>
         <source>Nothing was written. To run daily with cron instead, install cron (`sudo apt-get install cron`, which is not installed here), then add this line with `crontab -e` (cron runs it only when the computer is on at that minute):</source>
-        <translation type="unfinished"></translation>
+        <translation>什么也没有写入。若要改用 cron 每天运行，请先安装 cron（`sudo apt-get install cron`，这里还没有安装），再用 `crontab -e` 加入下面这一行（只有那一分钟电脑开着时 cron 才会运行它）：</translation>
+    </message>
+    <message>
+        <source>the key is already in %1; the keyring %2, so it was not asked</source>
+        <translation>密钥已经在 %1 里；密钥环%2，所以没有询问它</translation>
     </message>
 </context>
 </TS>

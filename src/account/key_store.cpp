@@ -382,6 +382,15 @@ KeyMove KeyStore::MoveToFile() {
   move.key_file = options_.key_file;
   move.choice_file = options_.choice_file;
   KeyTrust trust{};
+  // Already in the file, with no keyring to ask: nothing to move, and the choice sticks.
+  if (SecureBuffer in_file; keyring_ != KeyringState::kAnswers &&
+                            CheckKeyFile(options_.key_file) == KeyTrust::kTrusted &&
+                            ReadKeyFile(options_.key_file, in_file) == KeyFile::kUsable) {
+    move.keyring = keyring_;
+    move.outcome =
+        WriteChoice(KeyChoice::kFile) ? KeyMove::Outcome::kAlreadyThere : KeyMove::Outcome::kChoiceNotWritten;
+    return move;
+  }
   if (std::optional<KeyMove> refused = CannotMove(move, keyring_, options_.key_file, &trust)) return *refused;
   SecureBuffer file_key;
   const KeyFile found =

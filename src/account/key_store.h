@@ -81,14 +81,15 @@ struct KeyPlaces {
 // How a move of the key on request went.
 struct KeyMove {
   enum class Outcome {
-    kMoved,                  // the key is where it was asked to be
-    kNoKeyYet,               // no key anywhere: the first remembered password makes one there
-    kKeyringUnusable,        // keyring says why; nothing moved
-    kFileNotTrusted,         // key_file is no plain file that only the member may write; nothing moved
-    kNotReadBack,            // the key could not be put there and read back; it stays where it was
-    kResealFailed,           // a password could not be resealed and checked; both keys stay
-    kChoiceNotWritten,       // choice_file could not be written
-    kFileNotRemoved,         // the key is in the keyring, but key_file could not be removed
+    kMoved,             // the key is where it was asked to be
+    kNoKeyYet,          // no key anywhere: the first remembered password makes one there
+    kAlreadyThere,      // the key is in key_file already, and the keyring (keyring says why) was not asked
+    kKeyringUnusable,   // keyring says why; nothing moved
+    kFileNotTrusted,    // key_file is no plain file that only the member may write; nothing moved
+    kNotReadBack,       // the key could not be put there and read back; it stays where it was
+    kResealFailed,      // a password could not be resealed and checked; both keys stay
+    kChoiceNotWritten,  // choice_file could not be written
+    kFileNotRemoved,    // the key is in the keyring, but key_file could not be removed
     kKeyringCopyNotRemoved,  // the key is in key_file, but the keyring's copy could not be removed (keyring)
   };
   Outcome outcome = Outcome::kMoved;
@@ -98,7 +99,9 @@ struct KeyMove {
   QString choice_file;
   int resealed = 0;  // passwords the other key opened, sealed again under the kept one
   int unopened = 0;  // sealed passwords neither key opens, left as they are
-  [[nodiscard]] bool moved() const { return outcome == Outcome::kMoved || outcome == Outcome::kNoKeyYet; }
+  [[nodiscard]] bool moved() const {
+    return outcome == Outcome::kMoved || outcome == Outcome::kNoKeyYet || outcome == Outcome::kAlreadyThere;
+  }
 };
 
 class KeyStore {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include "qinglan_version.h"
+
 // The resource lives in this static library: nothing would pull it into the program otherwise.
 static void InitResources() {
   Q_INIT_RESOURCE(qinglan);

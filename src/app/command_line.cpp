@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "qinglan_version.h"
+
 namespace qinglan {
 namespace {
 
@@ -23,7 +25,10 @@ QString Description() {
       u"  QINGLAN_SCREENSHOT       once the window shows, save a PNG picture of it to this file and end\n"
       u"  QINGLAN_SCREENSHOT_PAGE  the page (0 to 3) that picture shows\n"
       u"\n"
-      u"qinglan-cli runs the same work without a window; see man qinglan.");
+      u"qinglan-cli runs the same work without a window; see man qinglan.\n"
+      u"\n"
+      u"Home: " QINGLAN_HOMEPAGE u"\n"
+      u"Report a fault: " QINGLAN_BUG_URL);
 }
 
 // -h, -?, --help, --help-all and -v, --version; a single-dash word such as Qt's -reverse is one option,

@@ -1,5 +1,6 @@
 #include "app/server_info_shown.h"
 
+#include "qinglan_version.h"
 #include "text/codepage.h"
 
 namespace qinglan {

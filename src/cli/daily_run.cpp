@@ -285,17 +285,21 @@ std::function<int()> AccountGaps(int most_seconds) {
   };
 }
 
-int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::RunSummary* summary) {
-  notify::RunSummary unused;
-  notify::RunSummary& told = summary != nullptr ? *summary : unused;
-  // Why no account runs, for the notice: the line said, without the program's name before it.
-  const auto none_ran = [&](const std::string& line, bool needs_you) {
-    told.problem = QString::fromStdString(line.substr(line.rfind("qinglan-cli: ", 0) == 0 ? 13 : 0));
-    told.problem_needs_you = needs_you;
-    told.exit_code = needs_you ? kExitNeedsYou : kExitFailed;
-  };
-  const std::vector<SavedAccount> saved = SavedAccounts(env.account_file);
-  std::vector<const SavedAccount*> chosen;
+namespace {
+
+// Why no account runs, for the notice: the line said, without the program's name before it.
+void NoneRan(notify::RunSummary& told, const std::string& line, bool needs_you) {
+  told.problem = QString::fromStdString(line.substr(line.rfind("qinglan-cli: ", 0) == 0 ? 13 : 0));
+  told.problem_needs_you = needs_you;
+  told.exit_code = needs_you ? kExitNeedsYou : kExitFailed;
+}
+
+// The saved accounts the run takes, in the file's order, each once, into *chosen; the exit code
+// when there is none to take or a name given is no saved account's.
+std::optional<int> ChooseAccounts(const DailyRunOptions& options, DailyRunEnvironment& env,
+                                  const std::vector<SavedAccount>& saved,
+                                  std::vector<const SavedAccount*>* chosen_out, notify::RunSummary& told) {
+  std::vector<const SavedAccount*>& chosen = *chosen_out;
   if (options.accounts.empty()) {
     for (const SavedAccount& a : saved) {
       if (a.password != SavedAccount::Password::kNone) chosen.push_back(&a);
@@ -308,7 +312,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
               "no saved account has a remembered password; save one with `qinglan-cli login NAME`")
               .toStdString();
       env.reporter.Line(line);
-      none_ran(line, true);
+      NoneRan(told, line, true);
       return kExitNeedsYou;
     }
   } else {
@@ -330,53 +334,58 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       }
     }
   }
+  return std::nullopt;
+}
 
-  if (options.dry_run) {
-    int total_pause = 0;
-    int total_requests = 0;
-    for (const SavedAccount* a : chosen) {
-      const std::vector<TaskBox> boxes =
-          ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a->name) : std::nullopt);
-      std::string line = Utf8(a->name) + ":";
-      // The login, its points refresh and visit, the sign-in, then the tasks and the points again.
-      int requests = 5;
-      int pause = 0;
-      for (const TaskEntry* entry : TaskEntries()) {
-        if (std::find(boxes.begin(), boxes.end(), entry->box) == boxes.end()) continue;
-        line += " " + BoxName(entry->box) + " " + Utf8(entry->caption) + ";";
-        requests += static_cast<int>(entry->steps.size());
-        for (const TaskStep& step : entry->steps) pause += std::max(step.pause_seconds, 0);
-      }
-      if (a->password == SavedAccount::Password::kNone) {
-        line +=
-            " " + QCoreApplication::translate("qinglan-cli", "(no remembered password: it would need you)")
-                      .toStdString();
-      }
-      if (a->password == SavedAccount::Password::kUnreadable) {
-        line += " " + QCoreApplication::translate(
-                          "qinglan-cli", "(the remembered password cannot be opened: it would need you)")
-                          .toStdString();
-      }
-      line += " " + QCoreApplication::translate("qinglan-cli", "%1 requests, %2 of pauses")
-                        .arg(requests)
-                        .arg(QString::fromStdString(MinutesSeconds(pause)))
-                        .toStdString();
-      env.reporter.Line(line);
-      total_pause += pause;
-      total_requests += requests;
+// The plan, printed: each account's tasks, requests and pauses; nothing is sent.
+int DryRun(const DailyRunOptions& options, DailyRunEnvironment& env,
+           const std::vector<const SavedAccount*>& chosen) {
+  int total_pause = 0;
+  int total_requests = 0;
+  for (const SavedAccount* a : chosen) {
+    const std::vector<TaskBox> boxes =
+        ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a->name) : std::nullopt);
+    std::string line = Utf8(a->name) + ":";
+    // The login, its points refresh and visit, the sign-in, then the tasks and the points again.
+    int requests = 5;
+    int pause = 0;
+    for (const TaskEntry* entry : TaskEntries()) {
+      if (std::find(boxes.begin(), boxes.end(), entry->box) == boxes.end()) continue;
+      line += " " + BoxName(entry->box) + " " + Utf8(entry->caption) + ";";
+      requests += static_cast<int>(entry->steps.size());
+      for (const TaskStep& step : entry->steps) pause += std::max(step.pause_seconds, 0);
     }
-    env.reporter.Line(
-        QCoreApplication::translate(
-            "qinglan-cli",
-            "dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent")
-            .arg(QString::fromStdString(Amount(static_cast<long long>(chosen.size()), Noun::kAccount)))
-            .arg(total_requests)
-            .arg(QString::fromStdString(MinutesSeconds(total_pause)))
-            .toStdString());
-    return kExitDone;
+    if (a->password == SavedAccount::Password::kNone) {
+      line += " " + QCoreApplication::translate("qinglan-cli", "(no remembered password: it would need you)")
+                        .toStdString();
+    }
+    if (a->password == SavedAccount::Password::kUnreadable) {
+      line += " " + QCoreApplication::translate(
+                        "qinglan-cli", "(the remembered password cannot be opened: it would need you)")
+                        .toStdString();
+    }
+    line += " " + QCoreApplication::translate("qinglan-cli", "%1 requests, %2 of pauses")
+                      .arg(requests)
+                      .arg(QString::fromStdString(MinutesSeconds(pause)))
+                      .toStdString();
+    env.reporter.Line(line);
+    total_pause += pause;
+    total_requests += requests;
   }
+  env.reporter.Line(
+      QCoreApplication::translate(
+          "qinglan-cli",
+          "dry run: %1, %2 requests after the server-info check, %3 of pauses; nothing was sent")
+          .arg(QString::fromStdString(Amount(static_cast<long long>(chosen.size()), Noun::kAccount)))
+          .arg(total_requests)
+          .arg(QString::fromStdString(MinutesSeconds(total_pause)))
+          .toStdString());
+  return kExitDone;
+}
 
-  // The maker's server-info check, once for the whole run; none when no source is set.
+// The maker's server-info check, once for the whole run (none when no source is set); the exit code
+// when it ends the run.
+std::optional<int> CheckServerInfo(DailyRunEnvironment& env, notify::RunSummary& told) {
   // The bound counts from the start: a source that trickles is ended by it too, and then every account
   // is recorded as not started.
   if (env.bound == nullptr || !env.bound->Reached()) {
@@ -396,7 +405,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
         const std::string sources = SourcesSaid(info, env.settings.server_info_sources);
         env.reporter.Line("qinglan-cli: " + failed);
         env.reporter.Line("qinglan-cli: " + sources);
-        none_ran(failed + " (" + sources + ")", false);
+        NoneRan(told, failed + " (" + sources + ")", false);
         return kExitFailed;
       }
       case ServerInfoOutcome::Locked: {
@@ -406,7 +415,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
                                         "account was run; update Qinglan, then run again")
                 .toStdString();
         env.reporter.Line("qinglan-cli: " + other);
-        none_ran(other, true);
+        NoneRan(told, other, true);
         return kExitNeedsYou;
       }
       case ServerInfoOutcome::Open:
@@ -414,34 +423,69 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     }
   }
 
+  return std::nullopt;
+}
+
+// How an account ended, in the run's lines and in the notice; a done account says nothing more.
+// What it counts as goes into outcomes.
+void TellEnd(const std::string& label, const RunEnd& end, const QString& write_error,
+             DailyRunEnvironment& env, std::vector<Outcome>& outcomes, notify::RunSummary& told) {
+  notify::AccountNotice notice{end.account, end.outcome, std::nullopt, {}, {}};
+  if (end.outcome == Outcome::kNeedsYou) notice.command = AnswerCommand(end.account);
+  if (end.outcome != Outcome::kDone && end.outcome != Outcome::kRunning) {
+    notice.reason = ReasonWords(end.reason, end.detail);
+    QString line = EndWords(end.outcome, end.reason, end.detail);
+    if (!notice.command.isEmpty())
+      line = QCoreApplication::translate("qinglan-cli", "%1; run `%2`").arg(line, notice.command);
+    env.reporter.Line(label + " " + line.toStdString());
+  }
+  if (end.points_before && end.points_after) notice.points_gained = *end.points_after - *end.points_before;
+  Outcome counted = end.outcome;
+  if (!write_error.isEmpty()) {
+    // The record of this run is incomplete: said, and the run does not count as done.
+    const QString lost = ReasonWords(RunReason::kHistoryLost, write_error);
+    env.reporter.Line(label + " " + lost.toStdString());
+    if (counted == Outcome::kDone) {
+      counted = notice.state = Outcome::kFailed;
+      notice.reason = lost;
+    }
+  }
+  outcomes.push_back(counted);
+  told.accounts.push_back(std::move(notice));
+}
+
+// The run's last line when its bound or a signal ended it.
+void SayBound(DailyRunEnvironment& env, int signal_number, std::size_t not_started) {
+  const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
+  std::string line =
+      "qinglan-cli: " +
+      (signal_number != 0
+           ? QCoreApplication::translate("qinglan-cli", "stopped by %1").arg(SignalName(signal_number))
+           : QCoreApplication::translate("qinglan-cli", "the run bound (%1) was reached")
+                 .arg(QString::fromStdString(Amount(minutes, Noun::kMinute))))
+          .toStdString();
+  if (not_started > 0) {
+    line += QCoreApplication::translate("qinglan-cli", "; %1 not started")
+                .arg(QString::fromStdString(Amount(static_cast<long long>(not_started), Noun::kAccount)))
+                .toStdString();
+  }
+  env.reporter.Line(line);
+}
+
+}  // namespace
+
+int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::RunSummary* summary) {
+  notify::RunSummary unused;
+  notify::RunSummary& told = summary != nullptr ? *summary : unused;
+  const std::vector<SavedAccount> saved = SavedAccounts(env.account_file);
+  std::vector<const SavedAccount*> chosen;
+  if (const std::optional<int> end = ChooseAccounts(options, env, saved, &chosen, told)) return *end;
+  if (options.dry_run) return DryRun(options, env, chosen);
+  if (const std::optional<int> end = CheckServerInfo(env, told)) return *end;
+
   std::vector<Outcome> outcomes;
   const std::size_t count = chosen.size();
   std::size_t not_started = 0;
-  // How an account ended, in the run's lines and in the notice; a done account says nothing more.
-  const auto told_end = [&](const std::string& label, const RunEnd& end, const QString& write_error) {
-    notify::AccountNotice notice{end.account, end.outcome, std::nullopt, {}, {}};
-    if (end.outcome == Outcome::kNeedsYou) notice.command = AnswerCommand(end.account);
-    if (end.outcome != Outcome::kDone && end.outcome != Outcome::kRunning) {
-      notice.reason = ReasonWords(end.reason, end.detail);
-      QString line = EndWords(end.outcome, end.reason, end.detail);
-      if (!notice.command.isEmpty())
-        line = QCoreApplication::translate("qinglan-cli", "%1; run `%2`").arg(line, notice.command);
-      env.reporter.Line(label + " " + line.toStdString());
-    }
-    if (end.points_before && end.points_after) notice.points_gained = *end.points_after - *end.points_before;
-    Outcome counted = end.outcome;
-    if (!write_error.isEmpty()) {
-      // The record of this run is incomplete: said, and the run does not count as done.
-      const QString lost = ReasonWords(RunReason::kHistoryLost, write_error);
-      env.reporter.Line(label + " " + lost.toStdString());
-      if (counted == Outcome::kDone) {
-        counted = notice.state = Outcome::kFailed;
-        notice.reason = lost;
-      }
-    }
-    outcomes.push_back(counted);
-    told.accounts.push_back(std::move(notice));
-  };
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
     // Accounts one after another at a machine's pace look like no member: a gap between them.
@@ -457,7 +501,7 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       RunService& service = env.service != nullptr ? *env.service : without_history;
       const QString name = QString::fromStdString(Utf8(a.name));
       RunEnd end = service.NotStarted(name);
-      told_end(label, end, {});
+      TellEnd(label, end, {}, env, outcomes, told);
       continue;
     }
     UnattendedAccount account;
@@ -470,25 +514,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     account.sessions_of = env.account_file;
     account.captcha = env.captcha;
     const UnattendedResult run = RunAccount(account, label, env);
-    told_end(label, run.end, run.write_error);
+    TellEnd(label, run.end, run.write_error, env, outcomes, told);
   }
   const int signal_number = env.bound != nullptr ? env.bound->Signal() : 0;
-  if (env.bound != nullptr && env.bound->Reached()) {
-    const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(env.bound->Length()).count();
-    std::string line =
-        "qinglan-cli: " +
-        (signal_number != 0
-             ? QCoreApplication::translate("qinglan-cli", "stopped by %1").arg(SignalName(signal_number))
-             : QCoreApplication::translate("qinglan-cli", "the run bound (%1) was reached")
-                   .arg(QString::fromStdString(Amount(minutes, Noun::kMinute))))
-            .toStdString();
-    if (not_started > 0) {
-      line += QCoreApplication::translate("qinglan-cli", "; %1 not started")
-                  .arg(QString::fromStdString(Amount(static_cast<long long>(not_started), Noun::kAccount)))
-                  .toStdString();
-    }
-    env.reporter.Line(line);
-  }
+  if (env.bound != nullptr && env.bound->Reached()) SayBound(env, signal_number, not_started);
   // A signal's run ends as the shell expects of it: 128 + its number.
   told.exit_code = signal_number != 0 ? kExitSignalBase + signal_number : ExitCodeOf(outcomes);
   return told.exit_code;

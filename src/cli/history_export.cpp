@@ -11,14 +11,6 @@ std::string IsoTime(const QDateTime& time) {
   return time.toString(Qt::ISODateWithMs).toStdString();
 }
 
-void JsonNumber(const std::optional<qint64>& value, JsonWriter& json) {
-  if (value) {
-    json.Number(*value);
-  } else {
-    json.Null();
-  }
-}
-
 }  // namespace
 
 void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, JsonWriter& json) {
@@ -42,9 +34,9 @@ void JsonRun(const RunRecord& run, const std::vector<StepRecord>& steps, JsonWri
   json.Key("detail");
   json.String(run.detail.toStdString());
   json.Key("points_before");
-  JsonNumber(run.points_before, json);
+  json.Number(run.points_before);
   json.Key("points_after");
-  JsonNumber(run.points_after, json);
+  json.Number(run.points_after);
   json.Key("sign_in_reply");
   json.String(run.sign_in_reply.toStdString());
   json.Key("signed_in");

@@ -103,6 +103,10 @@ std::string Said(const KeyMove& move) {
                                         "no key yet: the first remembered password makes one in %1"),
                       {file});
       break;
+    case KeyMove::Outcome::kAlreadyThere:
+      return Tr(
+          QT_TRANSLATE_NOOP("qinglan-cli", "the key is already in %1; the keyring %2, so it was not asked"),
+          {file, DescribeKeyring(move.keyring)});
     case KeyMove::Outcome::kKeyringUnusable:
       return Tr(QT_TRANSLATE_NOOP("qinglan-cli", "the keyring %1; the key stays where it is"),
                 {DescribeKeyring(move.keyring)});

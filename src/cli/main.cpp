@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "core/language.h"
 #include "core/session_bus.h"
+#include "qinglan_version.h"
 
 int main(int argc, char** argv) {
   qinglan::MarkMissingSessionBus();  // before anything may reach for a bus

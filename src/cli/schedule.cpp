@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace qinglan {
 namespace {
@@ -488,72 +490,62 @@ QString UserUnitFolder() {
   return base + QStringLiteral(u"/systemd/user");
 }
 
-ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleOptions& options) {
-  if (!at.isValid())
-    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no valid time of day given")});
-  const QFileInfo program(cli_path);
-  if (QDir::isRelativePath(cli_path) || !program.isFile() || !program.isExecutable()) {
-    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no program to schedule at ") + cli_path});
-  }
-  const CarriedEnvironment carried =
-      EnvironmentToCarry(options.environment.value_or(QProcessEnvironment::systemEnvironment()),
-                         options.session_only.value_or(SessionOnlyFolders()), QDir::currentPath());
-  if (!carried.problem.isEmpty()) {
-    return Failed(2,
-                  {QCoreApplication::translate("qinglan-cli", "Not scheduled: ") + carried.problem + u'.'});
-  }
+namespace {
 
-  const UserManager manager(options);
-  if (!manager.Reachable()) {
-    const std::optional<QString> line = CrontabLine(cli_path, at, carried.variables);
-    if (!line) {
-      return Failed(
-          2, {manager.WhyNot(),
-              QCoreApplication::translate(
-                  "qinglan-cli", "and cron cannot run a program whose path holds a control character: ") +
-                  cli_path});
-    }
-    const QString crontab = options.crontab.isEmpty()
-                                ? QStandardPaths::findExecutable(QStringLiteral(u"crontab"))
-                                : options.crontab;
-    ScheduleResult result = Failed(
-        1,
-        {manager.WhyNot(),
-         crontab.isEmpty() || !QFileInfo(crontab).isExecutable()
-             ? QCoreApplication::translate("qinglan-cli",
-                                           "Nothing was written. To run daily with cron instead, install "
-                                           "cron (`sudo apt-get install cron`, which is not installed "
-                                           "here), then add this line with `crontab -e` (cron runs it "
-                                           "only when the computer is on at that minute):")
-             : QCoreApplication::translate("qinglan-cli",
-                                           "Nothing was written. To run daily with cron instead, add this "
-                                           "line with `crontab -e` (cron runs it only when the computer is "
-                                           "on at that minute):")});
-    result.out = QStringList{*line};
-    return result;
+// Where no systemd user manager answers: nothing written, and the crontab line that does the same.
+ScheduleResult CronInstead(const UserManager& manager, const QString& cli_path, QTime at,
+                           const CarriedEnvironment& carried, const ScheduleOptions& options) {
+  const std::optional<QString> line = CrontabLine(cli_path, at, carried.variables);
+  if (!line) {
+    return Failed(
+        2, {manager.WhyNot(),
+            QCoreApplication::translate(
+                "qinglan-cli", "and cron cannot run a program whose path holds a control character: ") +
+                cli_path});
   }
-  if (const QString problem = ServiceExecProblem(cli_path); !problem.isEmpty()) return Failed(2, {problem});
+  const QString crontab = options.crontab.isEmpty()
+                              ? QStandardPaths::findExecutable(QStringLiteral(u"crontab"))
+                              : options.crontab;
+  ScheduleResult result = Failed(
+      1, {manager.WhyNot(),
+          crontab.isEmpty() || !QFileInfo(crontab).isExecutable()
+              ? QCoreApplication::translate("qinglan-cli",
+                                            "Nothing was written. To run daily with cron instead, install "
+                                            "cron (`sudo apt-get install cron`, which is not installed "
+                                            "here), then add this line with `crontab -e` (cron runs it "
+                                            "only when the computer is on at that minute):")
+              : QCoreApplication::translate("qinglan-cli",
+                                            "Nothing was written. To run daily with cron instead, add this "
+                                            "line with `crontab -e` (cron runs it only when the computer is "
+                                            "on at that minute):")});
+  result.out = QStringList{*line};
+  return result;
+}
 
-  const UnitPaths paths = PathsOf(options, manager);
-  const ServiceSettings settings{options.timeout_minutes, carried.variables};
-  // Each file's new text; nothing: removed when enable wrote it (the other way of scheduling).
-  std::vector<std::pair<QString, std::optional<QString>>> plan;
+// Each file's new text; nothing: removed when enable wrote it (the other way of scheduling). The
+// timer's own file is the plan's second, its drop-in the fourth.
+using UnitPlan = std::vector<std::pair<QString, std::optional<QString>>>;
+
+UnitPlan PlanUnits(const UnitPaths& paths, const QString& cli_path, QTime at,
+                   const ServiceSettings& settings) {
   if (paths.packaged) {
     const QString packaged = QString::fromUtf8(ReadIfPresent(paths.packaged_service).value_or(QByteArray()));
     const bool same_program = packaged.contains(ExecStartLine(cli_path));
-    plan = {{paths.service, std::nullopt},
+    return {{paths.service, std::nullopt},
             {paths.timer, std::nullopt},
             {paths.service_drop_in,
              ServiceDropIn(same_program ? std::nullopt : std::optional(cli_path), settings)},
             {paths.timer_drop_in, TimerDropIn(at)}};
-  } else {
-    plan = {{paths.service, ServiceUnit(cli_path, settings)},
-            {paths.timer, TimerUnit(at)},
-            {paths.service_drop_in, std::nullopt},
-            {paths.timer_drop_in, std::nullopt}};
   }
-  // A file of the user's own is neither replaced nor removed, and a unit of the user's own in the
-  // user's folder would take the package's place, drop-ins and all.
+  return {{paths.service, ServiceUnit(cli_path, settings)},
+          {paths.timer, TimerUnit(at)},
+          {paths.service_drop_in, std::nullopt},
+          {paths.timer_drop_in, std::nullopt}};
+}
+
+// A file of the user's own is neither replaced nor removed, and a unit of the user's own in the
+// user's folder would take the package's place, drop-ins and all: the refusal, when there is one.
+std::optional<ScheduleResult> RefuseUsersOwn(const UnitPlan& plan, const UnitPaths& paths) {
   for (const auto& [path, text] : plan) {
     const std::optional<QByteArray> before = ReadIfPresent(path);
     const bool unit = path == paths.service || path == paths.timer;
@@ -564,6 +556,13 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
                                                  "the daily run here. Nothing was changed.")});
     }
   }
+  return std::nullopt;
+}
+
+// Writes the plan and switches the timer on; when a step fails, every file is put back as it was
+// and the failure given. The files written, else.
+std::variant<QStringList, ScheduleResult> WriteAndEnable(const UnitPlan& plan, const UnitPaths& paths,
+                                                         const UserManager& manager) {
   std::vector<std::pair<QString, std::optional<QByteArray>>> backups;
   for (const auto& [path, text] : plan) backups.emplace_back(path, ReadIfPresent(path));
   auto undo = [&] {
@@ -621,6 +620,37 @@ ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleO
         1, {QCoreApplication::translate("qinglan-cli", "systemctl --user enable --now failed: ") + enable.err,
             QCoreApplication::translate("qinglan-cli", "The units were put back as they were.")});
   }
+  return written;
+}
+
+}  // namespace
+
+ScheduleResult EnableSchedule(const QString& cli_path, QTime at, const ScheduleOptions& options) {
+  if (!at.isValid())
+    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no valid time of day given")});
+  const QFileInfo program(cli_path);
+  if (QDir::isRelativePath(cli_path) || !program.isFile() || !program.isExecutable()) {
+    return Failed(2, {QCoreApplication::translate("qinglan-cli", "no program to schedule at ") + cli_path});
+  }
+  const CarriedEnvironment carried =
+      EnvironmentToCarry(options.environment.value_or(QProcessEnvironment::systemEnvironment()),
+                         options.session_only.value_or(SessionOnlyFolders()), QDir::currentPath());
+  if (!carried.problem.isEmpty()) {
+    return Failed(2,
+                  {QCoreApplication::translate("qinglan-cli", "Not scheduled: ") + carried.problem + u'.'});
+  }
+
+  const UserManager manager(options);
+  if (!manager.Reachable()) return CronInstead(manager, cli_path, at, carried, options);
+  if (const QString problem = ServiceExecProblem(cli_path); !problem.isEmpty()) return Failed(2, {problem});
+
+  const UnitPaths paths = PathsOf(options, manager);
+  const UnitPlan plan =
+      PlanUnits(paths, cli_path, at, ServiceSettings{options.timeout_minutes, carried.variables});
+  if (std::optional<ScheduleResult> refused = RefuseUsersOwn(plan, paths)) return *refused;
+  std::variant<QStringList, ScheduleResult> done = WriteAndEnable(plan, paths, manager);
+  if (ScheduleResult* failed = std::get_if<ScheduleResult>(&done)) return *failed;
+  const QStringList& written = std::get<QStringList>(done);
   ScheduleResult result;
   result.out = QStringList{
       QCoreApplication::translate(

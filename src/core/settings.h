@@ -73,7 +73,7 @@ struct Settings {
 };
 
 // The address where this program's news and updates are published: ProjectHome's default.
-inline constexpr std::string_view kProjectHome = "https://github.com/qinglan/qinglan";
+inline constexpr std::string_view kProjectHome = QINGLAN_HOMEPAGE;
 
 // A value of the settings file that cannot be used; what was there before it (the default) stays.
 struct SettingWarning {

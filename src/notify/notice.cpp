@@ -80,11 +80,7 @@ std::string NoticeJson(const Notice& notice, const std::vector<AccountNotice>& a
     json.Key("outcome");
     json.String(StateName(a.state).toStdString());
     json.Key("points_gained");
-    if (a.points_gained) {
-      json.Number(*a.points_gained);
-    } else {
-      json.Null();
-    }
+    json.Number(a.points_gained);
     json.Key("reason");
     json.String(a.reason.toStdString());
     json.Key("command");

@@ -19,6 +19,7 @@
 #include "net/url.h"
 #include "notify/desktop.h"
 #include "notify/mail.h"
+#include "qinglan_version.h"
 
 namespace qinglan::notify {
 

@@ -88,7 +88,15 @@ bool AccountRun::RunTasks(TaskRunHooks& hooks, Session& session, const Services&
 }
 
 RunEnd AccountRun::End() {
-  if (ended_) return refused_ ? refusal_ : end_;
+  if (ended_) {
+    // A write the history lost is tried again: the writer keeps all it could not write.
+    if (!refused_ && writer_ && !write_error_.isEmpty()) {
+      const RunWritten written = writer_->End(end_);
+      write_error_ = written.written ? QString() : written.error;
+      if (written.written && service_.history_changed) service_.history_changed();
+    }
+    return refused_ ? refusal_ : end_;
+  }
   ended_ = true;
   if (refused_) return refusal_;
   const RunEnd end = end_ = tally_.Decide();
@@ -102,10 +110,12 @@ RunEnd AccountRun::End() {
   return end;
 }
 
-RunService::RunService(QString history_path, FrontEnd front_end, QString lock_folder)
+RunService::RunService(QString history_path, FrontEnd front_end, QString lock_folder,
+                       std::chrono::milliseconds busy_timeout)
     : history_path_(std::move(history_path)),
       front_end_(front_end),
-      lock_folder_(lock_folder.isEmpty() ? RunLockFolder() : std::move(lock_folder)) {}
+      lock_folder_(lock_folder.isEmpty() ? RunLockFolder() : std::move(lock_folder)),
+      busy_timeout_(busy_timeout) {}
 
 RunService::~RunService() = default;
 
@@ -114,6 +124,7 @@ HistoryDb* RunService::History() {
     history_tried_ = true;
     QString message;
     HistoryOptions options;
+    options.busy_timeout = busy_timeout_;
     // A row left running by a run that no longer holds its lock is closed; one this service holds is live.
     options.run_lock_free = [folder = lock_folder_](const QString& account) {
       return AccountRunLock::TryLockIn(folder, account, nullptr).has_value();
@@ -317,7 +328,7 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     if (report.tasks_ended) report.tasks_ended();
   }
 
-  if (!run->SiteIsSilent() && !run->SiteIsBusy() && !bound_reached()) run->Points(session, services, false);
+  if (!run->SiteIsSilent() && !bound_reached()) run->Points(session, services, false);
   KeepUnattendedSession(*run, session, account);
   AccountRun::LogOut(session);
   const RunEnd end = run->Decided();

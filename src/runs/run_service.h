@@ -82,7 +82,8 @@ class AccountRun {
   // How the run would end now.
   [[nodiscard]] RunEnd Decided() const { return refused_ ? refusal_ : tally_.Decide(); }
 
-  // Decides the outcome and writes the run's end; a later call gives the same end.
+  // Decides the outcome and writes the run's end; a later call gives the same end, and tries again a
+  // write the history lost.
   RunEnd End();
   // The history's words when a write was lost; empty when everything was written.
   [[nodiscard]] const QString& WriteError() const { return write_error_; }
@@ -108,8 +109,10 @@ class AccountRun {
 
 class RunService {
  public:
-  // history_path empty: no history. lock_folder empty: the run locks' usual folder.
-  RunService(QString history_path, FrontEnd front_end, QString lock_folder = {});
+  // history_path empty: no history. lock_folder empty: the run locks' usual folder. busy_timeout: how
+  // long a history write waits for another writer before it is kept for later.
+  RunService(QString history_path, FrontEnd front_end, QString lock_folder = {},
+             std::chrono::milliseconds busy_timeout = HistoryOptions{}.busy_timeout);
   RunService(const RunService&) = delete;
   RunService& operator=(const RunService&) = delete;
   ~RunService();
@@ -140,6 +143,7 @@ class RunService {
   QString history_path_;
   FrontEnd front_end_;
   QString lock_folder_;
+  std::chrono::milliseconds busy_timeout_;
   std::optional<HistoryDb> history_;
   bool history_tried_ = false;
   std::map<QString, std::weak_ptr<AccountRunLock>> locks_;  // by the name's ASCII lower case

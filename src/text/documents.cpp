@@ -88,6 +88,14 @@ void JsonWriter::Number(long long value) {
   out_->append(std::to_string(value));
 }
 
+void JsonWriter::Number(const std::optional<long long>& value) {
+  if (value) {
+    Number(*value);
+  } else {
+    Null();
+  }
+}
+
 void JsonWriter::Bool(bool value) {
   BeforeMember();
   out_->append(value ? "true" : "false");

@@ -2,6 +2,7 @@
 // to a string a piece at a time so that a long one is written out as it is made.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ class JsonWriter {
   void Key(std::string_view name);
   void String(std::string_view utf8);
   void Number(long long value);
+  // The number, or null when there is none.
+  void Number(const std::optional<long long>& value);
   void Bool(bool value);
   void Null();
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "cli/progress.h"
 #include "cli/run_history.h"
 #include "core/run_lock.h"
+#include "core/stop_signals.h"
 #include "practice-site/site.h"
 #include "support/http_receiver.h"
 #include "support/qt_core_app.h"
@@ -358,6 +360,10 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
        RunReason::kSiteSilent, true, false, true, 8, 4},
       {"the sign-in answered 请先登录", "signin", "logged_out", TaskChoice::Kind::kNone,
        "the site answered as to someone not logged in", RunReason::kNotLoggedIn, true, true, false, 4, 0},
+      // The site's "come back later" on the sign-in: not signed in, and not done.
+      {"the sign-in answered with the site's warning", "warning", "always", TaskChoice::Kind::kNone,
+       "the site is busy (" + Utf8("操作过于频繁，请稍后再试") + "); try again later", RunReason::kSiteBusy,
+       true, true, false, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,9 +559,10 @@ TEST_F(DailyRunTest, AWarningStopsThatAccountForTheDayAndTheOthersGoOn) {
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env, &summary), kExitFailed);
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 2u);
-  // The login, its points and visit, the sign-in: nothing after the warning.
-  ASSERT_EQ(parts[0].size(), 4u);
-  EXPECT_EQ(parts[0].back().target, "/plugins/sign/set-t-1454395570821");
+  // The login, its points and visit, the sign-in; after the warning no task, only the points read.
+  ASSERT_EQ(parts[0].size(), 5u);
+  EXPECT_EQ(parts[0][3].target, "/plugins/sign/set-t-1454395570821");
+  EXPECT_EQ(parts[0][4].target, "/jifen/myProduct-scoreList");
   EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the site is busy (" + Utf8("操作过于频繁，请稍后再试") +
                              "); try again later"))
       << reporter_.lines.back();
@@ -1461,6 +1468,65 @@ TEST(Program, LinksNoGuiLibrary) {
   for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6Charts", "libQt6OpenGL", "libX11", "libxcb",
                           "libGL", "libEGL", "libxkbcommon"}) {
     EXPECT_EQ(libraries.find(gui), std::string::npos) << gui << " in\n" << libraries;
+  }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP during a run: the account in progress ends interrupted with the signal's
+// name, the one never reached is recorded not started, the notice still goes, the lock is let go, and
+// the exit status is 128 + the signal's number. Read-only status says the same words.
+TEST_F(NoticeTest, ASignalEndsTheRunInterruptedAndItsNoticeStillGoes) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  WriteSettings("Notify=always\nNotifyWebhook=" + receiver_.Base() + "/hook\n");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const QString name = SignalName(signal_number);
+    SCOPED_TRACE(name.toStdString());
+    receiver_.Clear();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    UseLocale(env, QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QINGLAN_SETTINGS"), home_.filePath(QStringLiteral("site.ini")));
+    process.setProcessEnvironment(env);
+    // a1 and b1: four steps and 13 s of pauses, time enough to be stopped in one.
+    process.start(QStringLiteral(QINGLAN_CLI),
+                  {QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("a1,b1")});
+    ASSERT_TRUE(process.waitForStarted());
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("1/4") && process.waitForReadyRead(20000)) err += process.readAllStandardError();
+    ASSERT_TRUE(err.contains("1/4")) << err.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), signal_number);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + signal_number) << err.toStdString();
+    EXPECT_TRUE(err.contains(("[1/2 qinglan] interrupted: stopped by " + name).toUtf8()))
+        << err.toStdString();
+
+    std::optional<HistoryDb> history = HistoryDb::OpenToRead(HistoryFilePath(), nullptr);
+    ASSERT_TRUE(history.has_value());
+    const std::vector<RunRecord> runs = history->Runs(std::nullopt, {});
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[1].account, QStringLiteral("qinglan"));
+    EXPECT_EQ(runs[1].outcome, Outcome::kInterrupted);
+    EXPECT_EQ(runs[1].reason, RunReason::kSignal);
+    EXPECT_EQ(runs[1].detail, name);
+    EXPECT_EQ(runs[0].account, QStringLiteral("alice"));
+    EXPECT_EQ(runs[0].reason, RunReason::kNotStarted);
+    QString held;
+    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan"), &held).has_value()) << held.toStdString();
+
+    const std::vector<test_support::ReceivedRequest> requests = receiver_.Requests();
+    ASSERT_EQ(requests.size(), 1u) << "the run's notice";
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+    EXPECT_EQ(summary[QStringLiteral("exit_code")].toInt(), 128 + signal_number);
+    EXPECT_EQ(
+        summary[QStringLiteral("accounts")].toArray()[0].toObject()[QStringLiteral("outcome")].toString(),
+        QStringLiteral("interrupted"));
+
+    const Finished status = Cli({QStringLiteral("status")});
+    EXPECT_NE(status.out.find("interrupted: stopped by " + name.toStdString()), std::string::npos)
+        << status.out;
   }
 }
 

@@ -1,6 +1,7 @@
-// qinglan-cli status and history --prune as a member runs them, over real files in a temporary
-// home: the prune on request does what the prune after a run does, and status over a damaged
-// history still lists the saved accounts, sets the file aside as a run would and fails.
+// qinglan-cli status, accounts --json and history --prune as a member runs them, over real files
+// in a temporary home: the prune on request does what the prune after a run does, status over a
+// damaged history still lists the saved accounts, sets the file aside as a run would and fails, and
+// accounts --json reads back as the accounts saved.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -184,6 +185,22 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
     ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept_file.readAll(), damaged);
   }
+}
+
+TEST_F(HistoryCommands, AccountsAsJsonInTheFilesOrderWithTheirPasswordState) {
+  EXPECT_EQ(Cli({QStringLiteral("accounts"), QStringLiteral("--json")}).out, QStringLiteral("[]\n"));
+  ASSERT_EQ(StoreAccount("zed", "secret", true), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("a\"b", {}, false), SaveResult::kSaved);
+  const Output accounts = Cli({QStringLiteral("accounts"), QStringLiteral("--json")});
+  EXPECT_EQ(accounts.code, 0) << accounts.err.toStdString();
+  QJsonParseError error{};
+  const QJsonArray all = QJsonDocument::fromJson(accounts.out.toUtf8(), &error).array();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << accounts.out.toStdString();
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all[0][QStringLiteral("account")].toString(), QStringLiteral("zed"));
+  EXPECT_EQ(all[0][QStringLiteral("password")].toString(), QStringLiteral("remembered"));
+  EXPECT_EQ(all[1][QStringLiteral("account")].toString(), QStringLiteral("a\"b"));
+  EXPECT_EQ(all[1][QStringLiteral("password")].toString(), QStringLiteral("none"));
 }
 
 }  // namespace

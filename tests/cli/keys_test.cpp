@@ -282,23 +282,35 @@ TEST_F(KeysWithoutKeyring, EveryCommandMakesTheFilesOwnerOnlyAndSaysSoOnce) {
   }
 }
 
-TEST_F(KeysWithoutKeyring, ShowSaysWhyAndNothingMoves) {
+// Without a keyring nothing moves into it; a key already in its file is where to-file asks, so that
+// says so, succeeds and the choice sticks.
+TEST_F(KeysWithoutKeyring, ShowSaysWhyNothingMovesAndToFileFindsTheKeyThere) {
   SaveSealed("practice");
   const std::optional<std::string> key = ReadFileBytes(key_file_);
   Finished f = Keys({QStringLiteral("show")});
   EXPECT_EQ(f.code, 0);
   EXPECT_TRUE(Has(f.out, "key: in " + key_path_ + "\n")) << f.out;
   EXPECT_TRUE(Has(f.out, "keyring: cannot be reached (no session bus)")) << f.out;
-  for (const char* action : {"to-keyring", "to-file"}) {
-    f = Keys({QString::fromLatin1(action)});
-    EXPECT_EQ(f.code, 1) << action;
-    EXPECT_TRUE(Has(f.err,
-                    "qinglan-cli keys: the keyring cannot be reached (no session bus); the key stays where "
-                    "it is\n"))
-        << f.err;
-  }
-  EXPECT_EQ(ReadFileBytes(key_file_), key);
+  f = Keys({QStringLiteral("to-keyring")});
+  EXPECT_EQ(f.code, 1);
+  EXPECT_TRUE(Has(f.err,
+                  "qinglan-cli keys: the keyring cannot be reached (no session bus); the key stays where "
+                  "it is\n"))
+      << f.err;
   EXPECT_FALSE(QFileInfo::exists(KeyPlaceChoicePath(key_file_)));
+
+  f = Keys({QStringLiteral("to-file")});
+  EXPECT_EQ(f.code, 0) << f.err;
+  EXPECT_EQ(f.out, "the key is already in " + key_path_ +
+                       "; the keyring cannot be reached (no session bus), so it was not asked\n")
+      << f.err;
+  EXPECT_EQ(ReadFileBytes(key_file_), key);
+  EXPECT_EQ(ReadFileBytes(KeyPlaceChoicePath(key_file_)), "file\n");
+
+  // With no key at all there is nothing to find, and a keyring that cannot be asked may hold one.
+  ASSERT_TRUE(QFile::remove(key_file_));
+  f = Keys({QStringLiteral("to-file")});
+  EXPECT_EQ(f.code, 1) << f.out;
 }
 
 }  // namespace

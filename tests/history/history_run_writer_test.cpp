@@ -20,57 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::RawDatabase;
+using test_support::WriteLockHolder;
 
 std::string Str(const QString& text) {
   return text.toStdString();
 }
-
-// Another program's connection holding the file's write lock (BEGIN EXCLUSIVE) on a thread of its
-// own, since a Qt SQL connection stays on the thread that made it, until told to let go.
-class WriteLockHolder {
- public:
-  explicit WriteLockHolder(const QString& file) {
-    thread_ = std::thread([this, file] {
-      const QString name = QStringLiteral(u"lock-holder");
-      {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral(u"QSQLITE"), name);
-        db.setDatabaseName(file);
-        QSqlQuery query(db);
-        held_.set_value(db.open() && query.exec(QStringLiteral(u"BEGIN EXCLUSIVE")));
-        std::this_thread::sleep_for(release_.get_future().get());
-        query.exec(QStringLiteral(u"COMMIT"));
-        query.finish();
-        db.close();
-      }
-      QSqlDatabase::removeDatabase(name);
-    });
-  }
-  ~WriteLockHolder() {
-    if (!released_) release_.set_value(0ms);
-    if (thread_.joinable()) thread_.join();
-  }
-  WriteLockHolder(const WriteLockHolder&) = delete;
-  WriteLockHolder& operator=(const WriteLockHolder&) = delete;
-
-  bool Held() { return held_.get_future().get(); }
-  // Lets go after a while, without waiting for it.
-  void ReleaseAfter(std::chrono::milliseconds delay) {
-    released_ = true;
-    release_.set_value(delay);
-  }
-  // Lets go, and returns once it has.
-  void Release() {
-    ReleaseAfter(0ms);
-    thread_.join();
-    thread_ = std::thread();
-  }
-
- private:
-  std::promise<bool> held_;
-  std::promise<std::chrono::milliseconds> release_;
-  bool released_ = false;
-  std::thread thread_;
-};
 
 class RunWriterTest : public ::testing::Test {
  protected:

@@ -9,8 +9,11 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <chrono>
+#include <future>
 #include <initializer_list>
 #include <ostream>
+#include <thread>
 
 // Failed checks show texts as UTF-8.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -74,6 +77,53 @@ class RawDatabase {
  private:
   static inline int made_ = 0;
   QString name_;
+};
+
+// Another program's connection holding the file's write lock (BEGIN EXCLUSIVE) on a thread of its
+// own, since a Qt SQL connection stays on the thread that made it, until told to let go.
+class WriteLockHolder {
+ public:
+  explicit WriteLockHolder(const QString& file) {
+    thread_ = std::thread([this, file] {
+      const QString name = QStringLiteral(u"lock-holder");
+      {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral(u"QSQLITE"), name);
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        held_.set_value(db.open() && query.exec(QStringLiteral(u"BEGIN EXCLUSIVE")));
+        std::this_thread::sleep_for(release_.get_future().get());
+        query.exec(QStringLiteral(u"COMMIT"));
+        query.finish();
+        db.close();
+      }
+      QSqlDatabase::removeDatabase(name);
+    });
+  }
+  ~WriteLockHolder() {
+    if (!released_) release_.set_value(std::chrono::milliseconds(0));
+    if (thread_.joinable()) thread_.join();
+  }
+  WriteLockHolder(const WriteLockHolder&) = delete;
+  WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+
+  bool Held() { return held_.get_future().get(); }
+  // Lets go after a while, without waiting for it.
+  void ReleaseAfter(std::chrono::milliseconds delay) {
+    released_ = true;
+    release_.set_value(delay);
+  }
+  // Lets go, and returns once it has.
+  void Release() {
+    ReleaseAfter(std::chrono::milliseconds(0));
+    thread_.join();
+    thread_ = std::thread();
+  }
+
+ private:
+  std::promise<bool> held_;
+  std::promise<std::chrono::milliseconds> release_;
+  bool released_ = false;
+  std::thread thread_;
 };
 
 }  // namespace qinglan::test_support

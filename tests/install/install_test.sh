@@ -54,7 +54,7 @@ case "$mode" in
       bin/qinglan-cli bin/qinglan-practice-site
       lib/systemd/user/qinglan-daily.service lib/systemd/user/qinglan-daily.timer
       share/man/man1/qinglan-cli.1.gz share/man/man1/qinglan-practice-site.1.gz
-      share/doc/qinglan-cli/changelog.gz share/doc/qinglan-cli/copyright
+      share/doc/qinglan-cli/changelog.gz share/doc/qinglan-cli/copyright share/doc/qinglan-cli/README.md.gz
       share/qinglan/translations/qinglan_zh_CN.qm
     )
     window=()
@@ -99,6 +99,15 @@ case "$mode" in
         [ "$got" = "${size}x${size}" ] || { echo "the ${size} px icon is $got"; exit 1; }
       done
     fi
+    # The project's home and fault address are filled in wherever a page names them, and the manual
+    # in the doc folder is the README.
+    if zgrep -lE '@(PROJECT_HOMEPAGE_URL|QINGLAN_BUG_URL)@' "$root"/share/man/man1/*.gz "$root"/share/metainfo/* \
+      2>/dev/null; then
+      echo "an installed file names the home or the fault address by its placeholder"
+      exit 1
+    fi
+    zgrep -q '^## Getting help and reporting a fault' "$root/share/doc/qinglan-cli/README.md.gz" ||
+      { echo "share/doc/qinglan-cli/README.md.gz is not the manual"; exit 1; }
     # The service starts the installed qinglan-cli; systemd finds nothing else to say of the units
     # than that this program is not there yet (it is in DESTDIR), unless it is.
     grep -qxF "ExecStart=\"$prefix/bin/qinglan-cli\" run" "$root/lib/systemd/user/qinglan-daily.service"

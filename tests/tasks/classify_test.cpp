@@ -27,6 +27,16 @@ TEST(Classify, SignInReplies) {
       // The words in the result field are not the message.
       {Reply("", "签到成功"), SignInKind::kOtherReply},
       {"", SignInKind::kNoReply},
+      // Read as whole messages: blanks and one closing mark aside, nothing more.
+      {Reply(" 签到成功！"), SignInKind::kSignedIn},
+      {Reply("已经签到"), SignInKind::kAlreadySignedIn},
+      {Reply("签到成功率太低，本次签到无效"), SignInKind::kOtherReply},
+      {Reply("签到失败：您已经签到成功过的账号被封禁"), SignInKind::kOtherReply},
+      // "Come back later" is a refusal, whatever else it says.
+      {Reply("系统繁忙"), SignInKind::kBusy},
+      {Reply("系统繁忙，请稍后再试"), SignInKind::kBusy},
+      {Reply("操作太频繁，签到成功后请勿重复"), SignInKind::kBusy},
+      {Reply("请求过于频繁"), SignInKind::kBusy},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClassifySignIn(c.body, ReadShownReply(c.body)), c.kind) << c.body;
@@ -45,6 +55,8 @@ TEST(Classify, TaskStepReplies) {
       {Reply("任务不存在"), StepKind::kOtherReply},
       {"<html>a page</html>", StepKind::kOtherReply},
       {"", StepKind::kNoReply},
+      {Reply("系统繁忙，领取成功的奖励稍后发放"), StepKind::kBusy},
+      {Reply("操作太频繁"), StepKind::kBusy},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClassifyStep(c.body, ReadShownReply(c.body)), c.kind) << c.body;

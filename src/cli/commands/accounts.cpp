@@ -5,6 +5,7 @@
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
 #include "cli/output.h"
+#include "text/documents.h"
 
 namespace qinglan::cli {
 namespace {
@@ -13,7 +14,7 @@ class AccountsCommand final : public Command {
  public:
   [[nodiscard]] QString Name() const override { return QStringLiteral("accounts"); }
   [[nodiscard]] QString Synopsis() const override {
-    return QStringLiteral("accounts [add [--password-stdin] NAME | remove NAME]");
+    return QStringLiteral("accounts [--json | add [--password-stdin] NAME | remove NAME]");
   }
   [[nodiscard]] QString Summary() const override {
     return QCoreApplication::translate(
@@ -24,8 +25,11 @@ class AccountsCommand final : public Command {
   }
 
  protected:
-  int Run(const QCommandLineParser& /*parser*/) override {
+  void AddOptions(QCommandLineParser& parser) override { parser.addOption(json_); }
+
+  int Run(const QCommandLineParser& parser) override {
     const std::vector<SavedAccount> accounts = SavedAccounts();
+    if (parser.isSet(json_)) return Json(accounts);
     if (accounts.empty())
       Out(QCoreApplication::translate("qinglan-cli",
                                       "No saved account; add one with `qinglan-cli login NAME`."));
@@ -39,6 +43,33 @@ class AccountsCommand final : public Command {
     }
     return kExitDone;
   }
+
+ private:
+  // An array of {"account", "password"}: remembered, none, or unreadable (it cannot be opened).
+  static int Json(const std::vector<SavedAccount>& accounts) {
+    std::string out;
+    JsonWriter json(&out);
+    json.BeginArray();
+    for (const SavedAccount& a : accounts) {
+      json.BeginObject();
+      json.Key("account");
+      json.String(Utf8(a.name));
+      json.Key("password");
+      json.String(a.password == SavedAccount::Password::kRemembered   ? "remembered"
+                  : a.password == SavedAccount::Password::kUnreadable ? "unreadable"
+                                                                      : "none");
+      json.End();
+    }
+    json.End();
+    OutDocument(QString::fromStdString(out));
+    return kExitDone;
+  }
+
+  const QCommandLineOption json_{
+      QStringLiteral("json"),
+      QCoreApplication::translate("qinglan-cli",
+                                  "As JSON: an array of objects with account and password (remembered, none, "
+                                  "or unreadable when it cannot be opened).")};
 };
 
 }  // namespace

@@ -15,20 +15,13 @@ namespace {
 
 // An account's day as a member of the JSON array, its keys in alphabetical order; day null: unknown.
 void JsonDay(const QString& account, const AccountDay* day, JsonWriter& json) {
-  const auto number = [&](const std::optional<qint64>& value) {
-    if (value) {
-      json.Number(*value);
-    } else {
-      json.Null();
-    }
-  };
   json.BeginObject();
   json.Key("account");
   json.String(account.toStdString());
   json.Key("detail");
   json.String(day != nullptr ? day->last_detail.toStdString() : std::string());
   json.Key("gain");
-  number(day != nullptr ? day->gain : std::nullopt);
+  json.Number(day != nullptr ? day->gain : std::nullopt);
   json.Key("last_outcome");
   if (day != nullptr && day->last_outcome) {
     json.String(OutcomeName(*day->last_outcome).toStdString());
@@ -36,7 +29,7 @@ void JsonDay(const QString& account, const AccountDay* day, JsonWriter& json) {
     json.Null();
   }
   json.Key("points");
-  number(day != nullptr ? day->points : std::nullopt);
+  json.Number(day != nullptr ? day->points : std::nullopt);
   json.Key("reason");
   if (day != nullptr && day->last_outcome) {
     json.String(ReasonName(day->last_reason).toStdString());
@@ -50,7 +43,7 @@ void JsonDay(const QString& account, const AccountDay* day, JsonWriter& json) {
     json.Null();
   }
   json.Key("tasks_claimed");
-  number(day != nullptr ? std::optional<qint64>(day->tasks_claimed) : std::nullopt);
+  json.Number(day != nullptr ? std::optional<long long>(day->tasks_claimed) : std::nullopt);
   json.End();
 }
 
