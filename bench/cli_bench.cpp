@@ -40,9 +40,9 @@ void BM_Launch(benchmark::State& state, bool window) {
   double maxrss = 0;
   for (auto _ : state) {
     std::vector<std::string> env = g_environment;
-    env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
-    const Launch launch = window ? RunProcess(QINGLAN_PROGRAM, {}, env, Until::kFirstLine)
-                                 : RunProcess(QINGLAN_CLI, {"--version"}, env, Until::kExit);
+    const Launch launch =
+        window ? RunProcess(QINGLAN_PROGRAM, {"--screenshot", g_folder + "/shot.png"}, env, Until::kFirstLine)
+               : RunProcess(QINGLAN_CLI, {"--version"}, env, Until::kExit);
     if (launch.seconds < 0) {
       state.SkipWithError("the launch failed");
       return;
@@ -66,8 +66,9 @@ void BM_DailyRun(benchmark::State& state) {
   for (auto _ : state) {
     qinglan::testing::ScaledPauses pauses(0);
     QuietReporter reporter;
-    qinglan::cli::DailyRunEnvironment env{*g_settings, {},     pauses, reporter, qinglan::AccountFilePath(),
-                                          {},          nullptr};
+    qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
+    qinglan::cli::DailyRunEnvironment env{*g_settings, {}, pauses, reporter, qinglan::AccountFilePath(),
+                                          keys,        {}, nullptr};
     qinglan::cli::DailyRunOptions options;
     options.tasks.kind = qinglan::cli::TaskChoice::Kind::kDefault;
     if (qinglan::cli::RunDaily(options, env) != qinglan::kExitDone) {
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   qinglan::Settings settings = qinglan::LoadSettings();
   g_settings = &settings;
   {
-    if (qinglan::StoreAccount("qinglan", "practice", true) != qinglan::SaveResult::kSaved) {
+    qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
+    if (qinglan::StoreAccount("qinglan", "practice", true, keys) != qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "cannot save the practice account\n");
       return 1;
     }

@@ -47,10 +47,10 @@ using qinglan::bench::Launch;
 // To the printed line, less the wait.
 Launch Run(const char* program, const char* argument = nullptr, const char* settings = kInstalledSettings) {
   std::vector<std::string> env = g_environment;
-  env.push_back("QINGLAN_SCREENSHOT=" + g_folder + "/shot.png");
   env.push_back("QINGLAN_SETTINGS=" + g_folder + "/" + settings);
   std::vector<std::string> arguments;
-  if (argument != nullptr) arguments.emplace_back(argument);
+  if (argument != nullptr) arguments.emplace_back(argument);  // a baseline window's own comes first
+  arguments.insert(arguments.end(), {"--screenshot", g_folder + "/shot.png"});
   Launch launch =
       qinglan::bench::RunProcess(program, arguments, std::move(env), qinglan::bench::Until::kFirstLine);
   if (launch.seconds >= 0) launch.seconds -= kShownWaitSeconds;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "account/key_store.h"
+
 namespace qinglan::fuzz {
 
 inline const std::string& ScratchDir() {
@@ -38,6 +40,14 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The password key store of the whole fuzzing process, as one run of a program has one: its key
+// file in the scratch folder alone, so that no input waits on a desktop keyring.
+inline KeyStore& PasswordKeys() {
+  static KeyStore& keys =
+      *new KeyStore(FileKeyOptions(QString::fromStdString(ScratchDir() + "/password.key")));
+  return keys;
 }
 
 }  // namespace qinglan::fuzz

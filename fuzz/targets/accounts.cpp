@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string args = "file " + Show(file);
 
   test_support::RecordingControls controls;
-  LoadAccounts(controls, path);
+  LoadAccounts(controls, PasswordKeys(), path);
   const TextList& listed = controls.items[Ctl::登陆_账号];
   bool expected_cut = false;
   const TextList expected =
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Text shown = controls.ReadText(Ctl::登陆_账号);
   FUZZ_CHECK(shown == (expected.empty() ? Text() : expected.front()), args + "\nselected " + Show(shown));
-  const Text password = ReadPassword(shown, path);
+  const Text password = ReadPassword(shown, PasswordKeys(), path);
   FUZZ_CHECK(controls.ReadText(Ctl::登陆_密码) == password,
              args + "\npassword box " + Show(controls.ReadText(Ctl::登陆_密码)));
   FUZZ_CHECK(controls.IsTicked(Ctl::记住密码) == !password.empty(), args);

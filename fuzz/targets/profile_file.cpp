@@ -179,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Stored values: whatever the file holds opens without failing; a protected password opens to itself.
-  (void)UnprotectPassword(value);
-  if (const std::optional<Text> sealed = ProtectPassword(value)) {
-    FUZZ_CHECK(UnprotectPassword(*sealed) == value, args + "\nsealed " + Show(*sealed));
+  (void)UnprotectPassword(value, PasswordKeys());
+  if (const std::optional<Text> sealed = ProtectPassword(value, PasswordKeys())) {
+    FUZZ_CHECK(UnprotectPassword(*sealed, PasswordKeys()) == value, args + "\nsealed " + Show(*sealed));
     FUZZ_CHECK(sealed->find_first_of("[]\r\n") == Text::npos, args + "\nsealed " + Show(*sealed));
   } else {
     FUZZ_CHECK(false, args + "\nno protected form");

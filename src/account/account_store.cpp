@@ -39,15 +39,15 @@ TextList SavedAccountNames(const QString& account_file) {
   return names;
 }
 
-Text ReadPassword(std::string_view account, const QString& account_file) {
+Text ReadPassword(std::string_view account, KeyStore& keys, const QString& account_file) {
   std::size_t skip = 0;
   while (skip < account.size() && static_cast<unsigned char>(account[skip]) <= 32) ++skip;
   account.remove_prefix(skip);
   if (account.empty()) return {};
-  return UnprotectPassword(ReadProfileString(account_file, account, kPasswordKey, {}, kValueBuffer));
+  return UnprotectPassword(ReadProfileString(account_file, account, kPasswordKey, {}, kValueBuffer), keys);
 }
 
-std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
+std::vector<SavedAccount> SavedAccounts(KeyStore& keys, const QString& account_file) {
   TextList names = SavedAccountNames(account_file);
   const std::vector<Text> passwords = ReadProfileStrings(account_file, names, kPasswordKey, {}, kValueBuffer);
   std::vector<SavedAccount> accounts;
@@ -57,20 +57,20 @@ std::vector<SavedAccount> SavedAccounts(const QString& account_file) {
     account.name = std::move(names[i]);
     const Text& stored = passwords[i];
     if (!stored.empty()) {
-      account.password = UnprotectPassword(stored).empty() ? SavedAccount::Password::kUnreadable
-                                                           : SavedAccount::Password::kRemembered;
+      account.password = UnprotectPassword(stored, keys).empty() ? SavedAccount::Password::kUnreadable
+                                                                 : SavedAccount::Password::kRemembered;
     }
     accounts.push_back(std::move(account));
   }
   return accounts;
 }
 
-SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
+SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember, KeyStore& keys,
                         const QString& account_file) {
   Text value;
   bool password_kept = true;
   if (remember) {
-    std::optional<Text> sealed = ProtectPassword(password);
+    std::optional<Text> sealed = ProtectPassword(password, keys);
     // Never store it in the clear, and never store what could not be read back whole; the account
     // is recorded all the same.
     if (sealed && sealed->size() < kValueBuffer) {

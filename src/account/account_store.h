@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "account/account_list.h"
+#include "account/key_store.h"
 #include "text/text.h"
 
 namespace qinglan {
@@ -29,7 +30,7 @@ TextList SavedAccountNames(const QString& account_file = AccountFilePath());
 
 // The saved password of account, or empty text. Leading bytes up to 32 (blanks, control
 // characters) of the name are skipped; an empty name gives empty text without touching the file.
-Text ReadPassword(std::string_view account, const QString& account_file = AccountFilePath());
+Text ReadPassword(std::string_view account, KeyStore& keys, const QString& account_file = AccountFilePath());
 
 // A saved account as an unattended run sees it: its name and whether its password can be used.
 struct SavedAccount {
@@ -40,7 +41,7 @@ struct SavedAccount {
 
 // The accounts of the file in its order (SavedAccountNames), each with the state of its saved
 // password. The password itself is not kept.
-std::vector<SavedAccount> SavedAccounts(const QString& account_file = AccountFilePath());
+std::vector<SavedAccount> SavedAccounts(KeyStore& keys, const QString& account_file = AccountFilePath());
 
 // How saving an account went.
 enum class SaveResult {
@@ -53,7 +54,7 @@ enum class SaveResult {
 
 // Records account, and when remember its password sealed (else blanks the saved password, keeping
 // the account), under the file's lock; the file made owner-only.
-SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember,
+SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember, KeyStore& keys,
                         const QString& account_file = AccountFilePath());
 
 // A value of the file sealed under the password key (a remembered password; every kind of sealed

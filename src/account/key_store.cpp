@@ -2,12 +2,10 @@
 
 #include <sodium.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <algorithm>
-#include <memory>
 
 #include "account/account_store.h"
 #include "account/key_file.h"
@@ -58,13 +56,12 @@ QString KeyPlaceChoicePath(const QString& key_file) {
   return QFileInfo(key_file).absolutePath() + QStringLiteral(u"/password-key-place");
 }
 
-KeyStoreOptions DefaultKeyStoreOptions() {
+KeyStoreOptions DefaultKeyStoreOptions(bool may_ask_unlock) {
   KeyStoreOptions options;
   options.key_file = PasswordKeyPath();
   options.choice_file = KeyPlaceChoicePath(options.key_file);
   options.account_file = AccountFilePath();
-  const QCoreApplication* app = QCoreApplication::instance();
-  options.may_ask_unlock = app != nullptr && app->inherits("QGuiApplication");
+  options.may_ask_unlock = may_ask_unlock;
   return options;
 }
 
@@ -436,14 +433,6 @@ KeyMove KeyStore::MoveToFile() {
   return move;
 }
 
-KeyStore& DefaultKeyStore() {
-  static std::unique_ptr<KeyStore> store;
-  if (!store || store->options().key_file != PasswordKeyPath()) {
-    store = std::make_unique<KeyStore>(DefaultKeyStoreOptions());
-  }
-  return *store;
-}
-
 QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options) {
   QStringList files{options.key_file, options.choice_file};
   QStringList folders{QFileInfo(options.key_file).absolutePath()};
@@ -452,10 +441,6 @@ QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options) {
     folders << QFileInfo(options.account_file).absolutePath();
   }
   return MakeOwnerOnly(files, folders);
-}
-
-std::vector<KeyNotice> TakePasswordKeyNotices() {
-  return DefaultKeyStore().TakeNotices();
 }
 
 }  // namespace qinglan

@@ -46,8 +46,9 @@ struct KeyStoreOptions {
 };
 
 // The defaults for this user: the key file and the choice file in the config folder, the account
-// file in the data folder, the keyring used.
-KeyStoreOptions DefaultKeyStoreOptions();
+// file in the data folder, the keyring used; whether a locked keyring may show its unlock prompt is
+// the front end's to say (the window may ask; a command line run never waits on one).
+KeyStoreOptions DefaultKeyStoreOptions(bool may_ask_unlock = false);
 // The key file alone, never the keyring: as before the keyring was used.
 KeyStoreOptions FileKeyOptions(const QString& key_file);
 
@@ -152,18 +153,9 @@ class KeyStore {
   std::vector<KeyNotice::Kind> told_;
 };
 
-// The store every default protection call uses: for this user's folders as they are now (made again
-// when XDG_CONFIG_HOME points elsewhere), asking to unlock the keyring only in a program with a
-// window. Not thread-safe: the front ends use keys on one thread.
-KeyStore& DefaultKeyStore();
-
 // Makes the key's and the account file's folders owner-only (0700) and their files (the key, the
 // choice, the account file, the kept sessions) owner-only (0600) where others may read them. What
 // it changed; a notice of kind kMadePrivate tells it. Every use of a store does it too.
 QStringList MakeKeyAndAccountFilesPrivate(const KeyStoreOptions& options = DefaultKeyStoreOptions());
-
-// The default store's notices, each once: the window shows them on its status line, qinglan-cli
-// on stderr.
-std::vector<KeyNotice> TakePasswordKeyNotices();
 
 }  // namespace qinglan

@@ -78,10 +78,6 @@ std::optional<SecureBuffer> OpenSealedValue(std::string_view stored, const Secur
   return password;
 }
 
-std::optional<Text> ProtectPassword(std::string_view password) {
-  return ProtectPassword(password, DefaultKeyStore());
-}
-
 std::optional<Text> ProtectPassword(std::string_view password, KeyStore& keys) {
   return Seal(password, keys.SealingKey());
 }
@@ -91,10 +87,6 @@ std::optional<Text> ProtectPassword(std::string_view password, const QString& ke
   return ProtectPassword(password, keys);
 }
 
-Text UnprotectPassword(std::string_view stored) {
-  return UnprotectPassword(stored, DefaultKeyStore());
-}
-
 Text UnprotectPassword(std::string_view stored, KeyStore& keys) {
   return ToText(Unprotect(stored, keys));
 }
@@ -102,10 +94,6 @@ Text UnprotectPassword(std::string_view stored, KeyStore& keys) {
 Text UnprotectPassword(std::string_view stored, const QString& key_file) {
   KeyStore keys(FileKeyOptions(key_file));
   return UnprotectPassword(stored, keys);
-}
-
-SecureBuffer UnprotectPasswordSecure(std::string_view stored) {
-  return Unprotect(stored, DefaultKeyStore());
 }
 
 SecureBuffer UnprotectPasswordSecure(std::string_view stored, KeyStore& keys) {

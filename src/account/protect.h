@@ -19,11 +19,10 @@ namespace qinglan {
 
 inline constexpr std::string_view kProtectedMark = "QLPW1:";
 
-// The protected form of password under the store's sealing key (DefaultKeyStore() without one).
+// The protected form of password under the store's sealing key.
 // Nothing when no key can be had: no keyring, and the key file cannot be made or cannot be trusted
 // (a symbolic link, not a plain file, another user's, or writable by others). A key file others may
 // read, and its folder, are made owner-only first.
-std::optional<Text> ProtectPassword(std::string_view password);
 std::optional<Text> ProtectPassword(std::string_view password, KeyStore& keys);
 // Under the key in key_file alone, never the keyring; the file (folder too, both owner-only) is
 // made when it is missing or holds no usable key.
@@ -33,13 +32,11 @@ std::optional<Text> ProtectPassword(std::string_view password, const QString& ke
 // value with the mark that no key opens (another user's key, no key, a damaged value) gives the
 // empty text: the password is lost, and the user types it again; a wrong password never shows up.
 // Every key of the store is tried: the keyring's and the file's, when they differ.
-Text UnprotectPassword(std::string_view stored);
 Text UnprotectPassword(std::string_view stored, KeyStore& keys);
 Text UnprotectPassword(std::string_view stored, const QString& key_file);
 
 // As UnprotectPassword, the password in locked memory that is wiped when the buffer goes: for a
 // caller that can keep it out of ordinary strings.
-SecureBuffer UnprotectPasswordSecure(std::string_view stored);
 SecureBuffer UnprotectPasswordSecure(std::string_view stored, KeyStore& keys);
 
 // The protected form of password under key itself; nothing when key is no key.

@@ -80,19 +80,11 @@ KeepResult KeepSession(std::string_view account, std::string_view cookies, KeySt
   return kept ? KeepResult::kKept : KeepResult::kFailed;
 }
 
-KeepResult KeepSession(std::string_view account, std::string_view cookies, const QString& account_file) {
-  return KeepSession(account, cookies, DefaultKeyStore(), account_file);
-}
-
 Text KeptSession(std::string_view account, KeyStore& keys, const QString& account_file) {
   account = SkipLeadingBlanks(account);
   const QString file = SessionFilePath(account_file);
   if (account.empty() || !QFileInfo::exists(file)) return {};
   return Open(ReadProfileString(file, account, kSessionKey, {}, kValueBuffer), keys);
-}
-
-Text KeptSession(std::string_view account, const QString& account_file) {
-  return KeptSession(account, DefaultKeyStore(), account_file);
 }
 
 ForgetResult ForgetKeptSession(std::string_view account, const QString& account_file) {

@@ -27,12 +27,9 @@ enum class KeepResult {
 // Keeps cookies as account's session, sealed with the store's sealing key (empty cookies forget it).
 KeepResult KeepSession(std::string_view account, std::string_view cookies, KeyStore& keys,
                        const QString& account_file = AccountFilePath());
-KeepResult KeepSession(std::string_view account, std::string_view cookies,
-                       const QString& account_file = AccountFilePath());
 
 // The kept session of account; empty when there is none or no key of the store opens it.
 Text KeptSession(std::string_view account, KeyStore& keys, const QString& account_file = AccountFilePath());
-Text KeptSession(std::string_view account, const QString& account_file = AccountFilePath());
 
 enum class ForgetResult {
   kForgotten,

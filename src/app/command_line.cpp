@@ -21,9 +21,7 @@ QString Description() {
       u"Qt's own options work too, such as -platform NAME and -style NAME (--help-all lists them).\n"
       u"\n"
       u"Environment:\n"
-      u"  QINGLAN_SETTINGS         the settings file (default ~/.config/qinglan/settings.ini)\n"
-      u"  QINGLAN_SCREENSHOT       once the window shows, save a PNG picture of it to this file and end\n"
-      u"  QINGLAN_SCREENSHOT_PAGE  the page (0 to 3) that picture shows\n"
+      u"  QINGLAN_SETTINGS  the settings file (default ~/.config/qinglan/settings.ini)\n"
       u"\n"
       u"qinglan-cli runs the same work without a window; see man qinglan.\n"
       u"\n"
@@ -38,6 +36,15 @@ void SetUp(QCommandLineParser& parser) {
   parser.setApplicationDescription(Description());
   parser.addHelpOption();
   parser.addVersionOption();
+  parser.addOption(QCommandLineOption(
+      QStringLiteral(u"screenshot"),
+      QStringLiteral(
+          u"Once the window shows, save a PNG picture of it to FILE and end (message boxes are said "
+          u"on stderr instead)."),
+      QStringLiteral(u"FILE")));
+  parser.addOption(QCommandLineOption(QStringLiteral(u"screenshot-page"),
+                                      QStringLiteral(u"The page (0 to 3) that picture shows."),
+                                      QStringLiteral(u"N")));
 }
 
 // The arguments as given, before a QApplication exists to hold them.
@@ -108,6 +115,15 @@ void AddQtOptions(QCommandLineParser& parser) {
   }
 }
 
+// The page --screenshot-page names (0 when it is not given); nothing when it is not 0 to 3.
+std::optional<int> ScreenshotPage(const QCommandLineParser& parser) {
+  if (!parser.isSet(QStringLiteral(u"screenshot-page"))) return 0;
+  bool number = false;
+  const int page = parser.value(QStringLiteral(u"screenshot-page")).toInt(&number);
+  if (!number || page < 0 || page > 3) return std::nullopt;
+  return page;
+}
+
 int Refuse(const QString& problem) {
   Print(stderr, QStringLiteral(u"qinglan: ") + problem +
                     QStringLiteral(u"\nUsage: qinglan [options]\nTry qinglan --help.\n"));
@@ -125,10 +141,11 @@ std::optional<int> RefuseUnknownArguments(int argc, char** argv) {
   if (!parser.positionalArguments().isEmpty()) {
     return Refuse(QStringLiteral(u"unexpected argument ") + parser.positionalArguments().first());
   }
+  if (!ScreenshotPage(parser)) return Refuse(QStringLiteral(u"--screenshot-page takes 0, 1, 2 or 3"));
   return std::nullopt;
 }
 
-std::optional<int> CheckRemainingArguments(const QStringList& arguments) {
+std::optional<int> CheckRemainingArguments(const QStringList& arguments, WindowOptions* options) {
   QCommandLineParser parser;
   SetUp(parser);
   if (!parser.parse(arguments)) {
@@ -137,6 +154,10 @@ std::optional<int> CheckRemainingArguments(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty()) {
     return Refuse(QStringLiteral(u"unexpected argument ") + parser.positionalArguments().first());
   }
+  const std::optional<int> page = ScreenshotPage(parser);
+  if (!page) return Refuse(QStringLiteral(u"--screenshot-page takes 0, 1, 2 or 3"));
+  options->screenshot = parser.value(QStringLiteral(u"screenshot"));
+  options->screenshot_page = *page;
   // Qt's options are known only now; Qt prints them and ends the program.
   if (parser.isSet(QStringLiteral(u"help-all"))) parser.process(arguments);
   return std::nullopt;

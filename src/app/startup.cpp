@@ -32,25 +32,25 @@ namespace qinglan {
 
 namespace {
 
-// QINGLAN_SCREENSHOT=<file>: once shown, save a picture of the window there and quit; with
-// QINGLAN_SCREENSHOT_PAGE=<n> on page n.
-void ScheduleScreenshot(MainWindow& window) {
-  const char* file = std::getenv("QINGLAN_SCREENSHOT");
-  if (file == nullptr || *file == '\0') return;
-  if (const char* page = std::getenv("QINGLAN_SCREENSHOT_PAGE"); page != nullptr && *page != '\0') {
-    char* end = nullptr;
-    const long index = std::strtol(page, &end, 10);
-    if (*end == '\0' && index >= 0 && index < 4) {
-      window.SelectPage(Ctl::高级选择夹1, static_cast<int>(index));
-    }
-  }
-  QTimer::singleShot(100, &window, [&window, path = std::string(file)] {
-    if (window.grab().save(QString::fromLocal8Bit(path), "PNG")) {
-      std::printf("%s\n", path.c_str());
+// The text of the notes box behind 说明, and its title.
+constexpr std::string_view kTaskNotes =
+    "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"
+    "2.日常任务,回复动态,动态点赞,关注用户如果需要验证码,请手动输入,然后再用助手操作\r\n"
+    "3.特殊任务,每天可以完成一次,默认可以领取全部奖励！";
+constexpr std::string_view kTaskNotesTitle = "任务说明";
+
+// --screenshot FILE: once shown, save a picture of the window there and quit; with
+// --screenshot-page N on page n.
+void ScheduleScreenshot(MainWindow& window, const WindowOptions& options) {
+  if (options.screenshot.isEmpty()) return;
+  window.SelectPage(Ctl::高级选择夹1, options.screenshot_page);
+  QTimer::singleShot(100, &window, [&window, path = options.screenshot] {
+    if (window.grab().save(path, "PNG")) {
+      std::printf("%s\n", path.toLocal8Bit().constData());
       std::fflush(stdout);
       QApplication::exit(0);
     } else {
-      std::fprintf(stderr, "qinglan: cannot save the screenshot to %s\n", path.c_str());
+      std::fprintf(stderr, "qinglan: cannot save the screenshot to %s\n", path.toLocal8Bit().constData());
       QApplication::exit(1);
     }
   });
@@ -70,7 +70,7 @@ class CleanUpGuard {
 }  // namespace
 
 StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session& session,
-                                   const Services& services) {
+                                   const Services& services, WindowRuns* runs) {
   SwitchThemedLookOn();
   std::string none_found;
   if (StartupServerInfoCheck(controls, services.web, services.settings, &none_found) ==
@@ -81,7 +81,10 @@ StartupOutcome OnMainWindowCreated(Controls& controls, [[maybe_unused]] Session&
   // The key and the saved accounts are the member's alone; said once, when they were not.
   if (const QStringList made = MakeKeyAndAccountFilesPrivate(); !made.isEmpty())
     controls.SetStatusPart(1, KeyNoticeStatusLine({KeyNotice::Kind::kMadePrivate, {}, false, {}, made}));
-  LoadAccounts(controls);
+  std::optional<KeyStore> own_keys;
+  if (runs == nullptr) own_keys.emplace(DefaultKeyStoreOptions(/*may_ask_unlock=*/true));
+  KeyStore& keys = runs != nullptr ? runs->Keys() : *own_keys;
+  LoadAccounts(controls, keys, runs != nullptr ? runs->AccountFile() : AccountFilePath());
   return StartupOutcome::kShowWindow;
 }
 
@@ -101,7 +104,7 @@ WindowHandlers MakeHandlers(Controls& controls, Session& session, const Services
   h.login_clicked = [&, runs, shared] { runs->Login(controls, session, services); };
   h.logout_clicked = [&, runs, shared] { runs->Logout(controls, session); };
   h.picture_pressed = [&, runs, shared] { runs->FetchCaptcha(controls, session, services); };
-  h.account_picked = [&] { OnAccountPicked(controls); };
+  h.account_picked = [&, runs, shared] { OnAccountPicked(controls, runs->Keys(), runs->AccountFile()); };
   h.sign_in_clicked = [&, runs, shared] { runs->SignIn(controls, session, services); };
   h.refresh_points_pressed = [&, runs, shared] { runs->RefreshPoints(controls, session, services); };
   h.run_tasks_clicked = [&, runs, shared] { runs->RunAllTasks(controls, session, services); };
@@ -121,7 +124,7 @@ void CleanUpAtExit(Session& session) {
   session = Session{};
 }
 
-int RunProgram() {
+int RunProgram(const WindowOptions& options) {
   Session session;
   const CleanUpGuard clean_up(session);  // runs once, on every way out
   std::vector<SettingWarning> warnings;
@@ -157,7 +160,7 @@ int RunProgram() {
             Qt::QueuedConnection);
       },
       /*hangup=*/false);
-  if (const char* shot = std::getenv("QINGLAN_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+  if (!options.screenshot.isEmpty()) {
     // Nobody is there to close a message box: say it on stderr and go on.
     window.SetMessageBox([](const Text& text, const Text& title) {
       std::fprintf(stderr, "%s %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
@@ -166,13 +169,13 @@ int RunProgram() {
 
   // A message box closed while no window is shown yet must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  if (OnMainWindowCreated(window, session, services) == StartupOutcome::kEndProgram) return 0;
+  if (OnMainWindowCreated(window, session, services, &runs) == StartupOutcome::kEndProgram) return 0;
   QApplication::setQuitOnLastWindowClosed(true);
 
   window.CentreOnScreen();
   window.show();
   window.CentreOnScreen();  // again, now that the frame around the window is known
-  ScheduleScreenshot(window);
+  ScheduleScreenshot(window, options);
   return QApplication::exec();
 }
 
@@ -181,10 +184,13 @@ int RunStartup(int argc, char** argv) {
   if (const std::optional<int> done = AnswerHelpOrVersion(argc, argv)) return *done;
   if (const std::optional<int> refused = RefuseUnknownArguments(argc, argv)) return *refused;
   QApplication app(argc, argv);  // takes Qt's own options (-platform, -style, ...) out of argv
-  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments())) return *done;
+  WindowOptions options;
+  if (const std::optional<int> done = CheckRemainingArguments(QCoreApplication::arguments(), &options)) {
+    return *done;
+  }
   SetUpApplication();
   UseLanguage();  // the history dialog's texts; the window's own stay as they are
-  return RunProgram();
+  return RunProgram(options);
 }
 
 }  // namespace qinglan

@@ -58,10 +58,12 @@ void ShowReply(Controls& controls, const ShownReply& shown) {
   controls.SetStatusPart(1, shown.result);
 }
 
-WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString account_file)
+WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString account_file,
+                       KeyStoreOptions keys)
     : service_(std::move(history_path), FrontEnd::kWindow),
       progress_(progress),
-      account_file_(std::move(account_file)) {
+      account_file_(std::move(account_file)),
+      keys_(std::move(keys)) {
   service_.history_changed = [this] {
     if (history_changed) history_changed();
   };
@@ -138,11 +140,11 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   controls.SetStatusPart(0, "辅助状态：登陆成功");
   // Where the password key lives, once, when it is not in the keyring; a save that had something to
   // say about itself says that first, and the notice waits.
-  const bool saved = SaveAccount(controls, account_file_);
+  const bool saved = SaveAccount(controls, keys_, account_file_);
   // With its password remembered, the account's session is kept for the next unattended run.
   const bool keep_session = saved && controls.IsTicked(Ctl::记住密码);
   if (saved) {
-    for (const KeyNotice& notice : TakePasswordKeyNotices())
+    for (const KeyNotice& notice : keys_.TakeNotices())
       controls.SetStatusPart(1, KeyNoticeStatusLine(notice));
   }
   controls.SetEnabled(Ctl::退出, true);
@@ -157,7 +159,7 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   if (controls.IsTicked(Ctl::自动_签到)) ShowSignIn(controls, session, services, run);
   // The session as the login left it: the next unattended run needs no login while the site knows it.
   if (keep_session) {
-    KeepSession(account, session.cookies, account_file_);
+    KeepSession(account, session.cookies, keys_, account_file_);
   } else {
     ForgetKeptSession(account, account_file_);
   }

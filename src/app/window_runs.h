@@ -24,7 +24,13 @@ class WindowRuns {
   // The history file is opened at its first use, off the path to the window's first paint; an empty
   // path, or a file that cannot be opened, leaves the window without one. progress, when set, is
   // told of every step of a one-click run.
-  WindowRuns(QString history_path, RunObserver* progress, QString account_file = AccountFilePath());
+  // keys: where the password key is kept; the window may show a locked keyring's unlock prompt.
+  WindowRuns(QString history_path, RunObserver* progress, QString account_file = AccountFilePath(),
+             KeyStoreOptions keys = DefaultKeyStoreOptions(/*may_ask_unlock=*/true));
+
+  // The window's key store: every password it shows or saves is opened or sealed with it.
+  KeyStore& Keys() { return keys_; }
+  [[nodiscard]] const QString& AccountFile() const { return account_file_; }
 
   // Called after a run's end is written (the window's history view refreshes).
   std::function<void()> history_changed;
@@ -60,6 +66,7 @@ class WindowRuns {
   RunService service_;
   RunObserver* progress_;
   QString account_file_;
+  KeyStore keys_;
   std::optional<QString> logged_in_;
   std::optional<long long> points_;  // the latest points read
   bool closing_ = false;

@@ -79,7 +79,7 @@ void WarnOfOpenSettings(const Settings& settings) {
 
 QStringList SavedNames() {
   QStringList names;
-  for (const SavedAccount& account : SavedAccounts()) names << QString::fromStdString(Utf8(account.name));
+  for (const Text& name : SavedAccountNames()) names << QString::fromStdString(Utf8(name));
   return names;
 }
 

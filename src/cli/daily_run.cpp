@@ -477,7 +477,7 @@ void SayBound(DailyRunEnvironment& env, int signal_number, std::size_t not_start
 int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::RunSummary* summary) {
   notify::RunSummary unused;
   notify::RunSummary& told = summary != nullptr ? *summary : unused;
-  const std::vector<SavedAccount> saved = SavedAccounts(env.account_file);
+  const std::vector<SavedAccount> saved = SavedAccounts(env.keys, env.account_file);
   std::vector<const SavedAccount*> chosen;
   if (const std::optional<int> end = ChooseAccounts(options, env, saved, &chosen, told)) return *end;
   if (options.dry_run) return DryRun(options, env, chosen);
@@ -507,11 +507,12 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
     UnattendedAccount account;
     account.name = a.name;
     if (a.password != SavedAccount::Password::kNone) {
-      account.password = ReadPassword(a.name, env.account_file);
+      account.password = ReadPassword(a.name, env.keys, env.account_file);
       account.password_unreadable = account.password.empty();
     }
     account.boxes = ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);
     account.sessions_of = env.account_file;
+    account.keys = &env.keys;
     account.captcha = env.captcha;
     const UnattendedResult run = RunAccount(account, label, env);
     TellEnd(label, run.end, run.write_error, env, outcomes, told);

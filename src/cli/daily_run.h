@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/key_store.h"
 #include "core/delay.h"
 #include "core/settings.h"
 #include "net/request.h"
@@ -71,6 +72,8 @@ struct DailyRunEnvironment {
   Pauses& pauses;
   Reporter& reporter;
   QString account_file;
+  // Opens the remembered passwords; what it has to tell about the key, the caller says.
+  KeyStore& keys;
   // The boxes ticked at the last one-click run of an account in the window; nothing when unknown.
   std::function<std::optional<std::vector<TaskBox>>(const Text& account)> saved_boxes;
   // Takes each account's run: its lock, its record, its outcome. Null: runs that keep no history.

@@ -253,8 +253,8 @@ std::string KeyNoticeLine(const KeyNotice& notice) {
   return "qinglan-cli: " + line;
 }
 
-void SayPasswordKeyNotices() {
-  for (const KeyNotice& notice : TakePasswordKeyNotices()) Err(KeyNoticeLine(notice));
+void SayKeyNotices(KeyStore& keys) {
+  for (const KeyNotice& notice : keys.TakeNotices()) Err(KeyNoticeLine(notice));
 }
 
 std::vector<std::string> ScheduledRunKeyLines() {
@@ -290,7 +290,7 @@ std::vector<std::string> ScheduledRunKeyLines() {
 }
 
 int RunKeys(const QString& action) {
-  KeyStore& keys = DefaultKeyStore();
+  KeyStore keys(DefaultKeyStoreOptions());
   int code = kUsage;
   if (action == u"show") {
     code = Show(keys);

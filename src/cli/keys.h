@@ -20,8 +20,8 @@ std::string DescribeKeyring(KeyringState state);
 // A notice of the key store as one line for stderr, "qinglan-cli: " first.
 std::string KeyNoticeLine(const KeyNotice& notice);
 
-// Every notice the default store has not told yet, one line each on stderr.
-void SayPasswordKeyNotices();
+// Every notice keys has not told yet, one line each on stderr.
+void SayKeyNotices(KeyStore& keys);
 
 // For `schedule show`: which password key a scheduled run opens the passwords with, inside the
 // member's session (the keyring is there) and without one (a lingering user manager: the file only).

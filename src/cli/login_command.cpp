@@ -385,14 +385,13 @@ int LogIn(const LoginRequest& request) {
   int exit_code = signal_number != 0 ? kExitSignalBase + signal_number : RowOf(decided.outcome).exit_code;
   if (signal_number == 0 && result.kind == LoginResult::Kind::kLoggedIn) {
     // Saved as the window saves a login with 记住密码 ticked.
+    KeyStore keys(DefaultKeyStoreOptions());
     const int saved =
-        Saved(StoreAccount(account, password->view(), /*remember=*/true), request.account, session);
-    for (const KeyNotice& notice : TakePasswordKeyNotices()) {
-      Err(KeyNoticeLine(notice));
-    }
+        Saved(StoreAccount(account, password->view(), /*remember=*/true, keys), request.account, session);
+    SayKeyNotices(keys);
     if (saved != kExitDone) exit_code = saved;
     // The session is kept for the next run, which then needs no login while the site knows it.
-    if (saved == kExitDone) KeepSession(account, session.cookies);
+    if (saved == kExitDone) KeepSession(account, session.cookies, keys);
   }
   if (decided.reason == RunReason::kPasswordRefused) ForgetKeptSession(account);
   if (result.kind != LoginResult::Kind::kLoggedIn && !said) {

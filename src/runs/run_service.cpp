@@ -188,8 +188,8 @@ namespace {
 // as to a visitor; a session the site no longer knows is forgotten.
 std::optional<PointsReading> ResumeKeptSession(AccountRun& run, Session& session, const Services& services,
                                                const UnattendedAccount& account) {
-  if (account.sessions_of.isEmpty()) return std::nullopt;
-  session.cookies = KeptSession(account.name, account.sessions_of);
+  if (account.sessions_of.isEmpty() || account.keys == nullptr) return std::nullopt;
+  session.cookies = KeptSession(account.name, *account.keys, account.sessions_of);
   if (session.cookies.empty()) return std::nullopt;
   if (std::optional<PointsReading> reading = run.Resume(session, services)) return reading;
   AccountRun::LogOut(session);
@@ -224,9 +224,9 @@ LoginResult PasswordLogin(AccountRun& run, Session& session, const Services& ser
 // At the run's end: the session as the run left it is kept for the next run, unless the site
 // stopped knowing it on the way.
 void KeepUnattendedSession(const AccountRun& run, const Session& session, const UnattendedAccount& account) {
-  if (account.sessions_of.isEmpty()) return;
+  if (account.sessions_of.isEmpty() || account.keys == nullptr) return;
   if (run.LoggedIn() && !run.SawAVisitor()) {
-    KeepSession(account.name, session.cookies, account.sessions_of);
+    KeepSession(account.name, session.cookies, *account.keys, account.sessions_of);
   } else {
     ForgetKeptSession(account.name, account.sessions_of);
   }

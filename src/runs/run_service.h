@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/key_store.h"
 #include "account/login.h"
 #include "account/secure_buffer.h"
 #include "core/run_lock.h"
@@ -174,6 +175,8 @@ struct UnattendedAccount {
   // The account file whose kept sessions the run asks the site with first and leaves its session
   // in at its end; empty: none is used or kept (a password login every run).
   QString sessions_of = {};
+  // Seals and opens the kept session, as it does the passwords; null: none is used or kept.
+  KeyStore* keys = nullptr;
   // Who answers a captcha; null: a captcha needs the member later.
   CaptchaAnswerer* captcha = nullptr;
 };

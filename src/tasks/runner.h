@@ -77,11 +77,4 @@ TaskPlan PlanTasks(const TaskRunHooks& hooks);
 // the page has fewer than two or the block has none.
 Text ExtractItemId(std::string_view page);
 
-// The text of the notes box behind 说明, and its title.
-inline constexpr std::string_view kTaskNotes =
-    "1.新人任务,每个账号仅能完成一次,且部分任务需要手动完成\r\n"
-    "2.日常任务,回复动态,动态点赞,关注用户如果需要验证码,请手动输入,然后再用助手操作\r\n"
-    "3.特殊任务,每天可以完成一次,默认可以领取全部奖励！";
-inline constexpr std::string_view kTaskNotesTitle = "任务说明";
-
 }  // namespace qinglan

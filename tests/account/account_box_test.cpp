@@ -12,6 +12,7 @@
 
 #include "account/account_list.h"
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -45,7 +46,7 @@ class AccountBox : public ::testing::Test {
     form.texts[kAccountBox] = account;
     form.texts[kPasswordBox] = password;
     form.ticks[kRemember] = remember;
-    return SaveAccount(form, file_);
+    return SaveAccount(form, keys_, file_);
   }
 
   void PutFile(const std::string& bytes) {
@@ -57,11 +58,13 @@ class AccountBox : public ::testing::Test {
   RecordingControls Start(bool remember_ticked = false) {
     RecordingControls window;
     window.ticks[kRemember] = remember_ticked;
-    LoadAccounts(window, file_);
+    LoadAccounts(window, keys_, file_);
     return window;
   }
 
   PrivateHome home_;
+  // The store a front end makes for this test's folders.
+  KeyStore keys_{DefaultKeyStoreOptions()};
   QString file_;
 };
 
@@ -96,12 +99,12 @@ TEST_F(AccountBox, AliceAndBobListedAndPicked) {
   EXPECT_FALSE(window.IsTicked(kRemember));
 
   window.Pick(kAccountBox, 1);
-  OnAccountPicked(window, file_);
+  OnAccountPicked(window, keys_, file_);
   EXPECT_EQ(window.ReadText(kPasswordBox), "bobpw");
   EXPECT_TRUE(window.IsTicked(kRemember));
 
   window.Pick(kAccountBox, 0);
-  OnAccountPicked(window, file_);
+  OnAccountPicked(window, keys_, file_);
   EXPECT_EQ(window.ReadText(kPasswordBox), "");
   EXPECT_TRUE(window.IsTicked(kRemember)) << "only the user unticks";
 }
@@ -196,7 +199,7 @@ TEST_F(AccountBox, PlainPasswordIsShownThenUpgraded) {
   EXPECT_EQ(window.ReadText(kPasswordBox), "plainpw");
   EXPECT_TRUE(window.IsTicked(kRemember));
 
-  ASSERT_TRUE(SaveAccount(window, file_));
+  ASSERT_TRUE(SaveAccount(window, keys_, file_));
   const std::string bytes = ReadFileBytes(file_).value_or("");
   EXPECT_TRUE(bytes.starts_with("[dave]\r\n" + kKey + "=" + std::string(kProtectedMark))) << bytes;
   EXPECT_EQ(bytes.find("plainpw"), std::string::npos);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "account/account_list.h"
+#include "account/key_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -40,7 +41,7 @@ class AccountStore : public ::testing::Test {
 
   // A successful login's save: the account, and its password when it is to be remembered.
   bool Login(const Text& account, const Text& password, bool remember) {
-    return StoreAccount(account, password, remember, file_) == SaveResult::kSaved;
+    return StoreAccount(account, password, remember, keys_, file_) == SaveResult::kSaved;
   }
 
   void PutFile(const std::string& bytes) {
@@ -49,6 +50,8 @@ class AccountStore : public ::testing::Test {
   }
 
   PrivateHome home_;
+  // The store a front end makes for this test's folders.
+  KeyStore keys_{DefaultKeyStoreOptions()};
   QString file_;
 };
 
@@ -63,10 +66,10 @@ TEST_F(AccountStore, FileLivesUnderItsOwnNameInThePerUserDataFolder) {
 
 TEST_F(AccountStore, ReadPasswordSkipsLeadingBlanksAndControls) {
   PutFile("[alice]\r\n" + kKey + "=pw\r\n");
-  EXPECT_EQ(ReadPassword("alice", file_), "pw");
-  EXPECT_EQ(ReadPassword("\x01\t ALICE", file_), "pw");
-  EXPECT_EQ(ReadPassword(" \x1F", file_), "");
-  EXPECT_EQ(ReadPassword("bob", file_), "");
+  EXPECT_EQ(ReadPassword("alice", keys_, file_), "pw");
+  EXPECT_EQ(ReadPassword("\x01\t ALICE", keys_, file_), "pw");
+  EXPECT_EQ(ReadPassword(" \x1F", keys_, file_), "");
+  EXPECT_EQ(ReadPassword("bob", keys_, file_), "");
 }
 
 struct SaveCase {
@@ -132,7 +135,7 @@ TEST_F(AccountStore, RemovingAnAccountTakesOutItsSectionOnly) {
   ASSERT_TRUE(Login("alice", "alicepw", true));
   ASSERT_TRUE(Login("bob", "bobpw", true));
   EXPECT_EQ(RemoveAccount("Alice", file_), RemoveResult::kRemoved);
-  EXPECT_EQ(ReadPassword("bob", file_), "bobpw");
+  EXPECT_EQ(ReadPassword("bob", keys_, file_), "bobpw");
   EXPECT_EQ(ReadAccountList(file_).names, TextList{"bob"});
   EXPECT_EQ(ModeOf(file_), 0600);
 }
@@ -226,8 +229,8 @@ TEST_P(InterruptedSave, OldFileStaysWhole) {
   EXPECT_EQ(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
   ASSERT_TRUE(Login("bob", "bobpw", true));
   EXPECT_EQ(SavedAccountNames(file_), (TextList{"alice", "bob"}));
-  EXPECT_EQ(ReadPassword("alice", file_), "alicepw");
-  EXPECT_EQ(ReadPassword("bob", file_), "bobpw");
+  EXPECT_EQ(ReadPassword("alice", keys_, file_), "alicepw");
+  EXPECT_EQ(ReadPassword("bob", keys_, file_), "bobpw");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InterruptedSave,

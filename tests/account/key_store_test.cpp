@@ -444,14 +444,24 @@ TEST_F(NoKeyring, TheFileKeyServesAsBeforeAndItIsSaidOnceWhereItLives) {
   EXPECT_EQ(Told(*run), Notices{}) << "once a run";
 }
 
-TEST_F(NoKeyring, TheFrontEndsHearItOnceFromTheDefaultStore) {
-  const std::optional<Text> sealed = ProtectPassword("practice");
-  ASSERT_TRUE(sealed.has_value());
-  EXPECT_EQ(UnprotectPassword(*sealed), "practice");
-  EXPECT_FALSE(TakePasswordKeyNotices().empty());
-  EXPECT_TRUE(TakePasswordKeyNotices().empty());
-  EXPECT_EQ(UnprotectPassword(*sealed), "practice");
-  EXPECT_TRUE(TakePasswordKeyNotices().empty());
+// Each front end makes its own store, and says itself whether a locked keyring may prompt: the
+// window may, a command line run never. A store tells its notices once; the next program's store
+// (another run) tells its own.
+TEST_F(NoKeyring, EachFrontEndMakesItsOwnStoreAndSaysWhetherItMayPrompt) {
+  EXPECT_FALSE(DefaultKeyStoreOptions().may_ask_unlock);
+  EXPECT_TRUE(DefaultKeyStoreOptions(/*may_ask_unlock=*/true).may_ask_unlock);
+  std::optional<Text> sealed;
+  {
+    KeyStore window(DefaultKeyStoreOptions(/*may_ask_unlock=*/true));
+    sealed = ProtectPassword("practice", window);
+    ASSERT_TRUE(sealed.has_value());
+    EXPECT_EQ(UnprotectPassword(*sealed, window), "practice");
+    EXPECT_EQ(Told(window), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kNoBus}}));
+    EXPECT_EQ(Told(window), Notices{});
+  }
+  KeyStore command_line(DefaultKeyStoreOptions());
+  EXPECT_EQ(UnprotectPassword(*sealed, command_line), "practice");
+  EXPECT_EQ(Told(command_line), (Notices{{KeyNotice::Kind::kKeptInFile, KeyringState::kNoBus}}));
 }
 
 TEST_F(NoKeyring, NothingIsSaidWhenTheMemberChoseTheFile) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "account/key_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "core/folders.h"
@@ -24,6 +25,8 @@ class Protect : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(home_.valid()); }
 
   PrivateHome home_;
+  // The store a front end makes for this test's folders.
+  KeyStore keys_{DefaultKeyStoreOptions()};
 };
 
 bool FitsAProfileValue(const std::string& value) {
@@ -40,40 +43,40 @@ TEST_F(Protect, RoundTripsAndNeverShowsThePassword) {
                                    "a]b[c=d; e", std::string(300, 'p')};
   for (const std::string& password : passwords) {
     SCOPED_TRACE(password.size());
-    const std::optional<Text> stored = ProtectPassword(password);
+    const std::optional<Text> stored = ProtectPassword(password, keys_);
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->starts_with(kProtectedMark));
     EXPECT_TRUE(FitsAProfileValue(*stored)) << *stored;
     if (password.size() > 3) {
       EXPECT_EQ(stored->find(password), std::string::npos);
     }
-    EXPECT_EQ(UnprotectPassword(*stored), password);
+    EXPECT_EQ(UnprotectPassword(*stored, keys_), password);
     // A fresh nonce each time: the same password never gives the same text twice.
-    EXPECT_NE(ProtectPassword(password), stored);
+    EXPECT_NE(ProtectPassword(password, keys_), stored);
   }
 }
 
 TEST_F(Protect, KeyIsMadeOnceOwnerOnlyAndKept) {
   const QString key_file = PasswordKeyPath();
   EXPECT_EQ(key_file, home_.config_home() + QStringLiteral(u"/qinglan/password.key"));
-  EXPECT_EQ(UnprotectPassword("QLPW1:AAAA"), "");
+  EXPECT_EQ(UnprotectPassword("QLPW1:AAAA", keys_), "");
   EXPECT_FALSE(QFileInfo::exists(key_file)) << "reading never makes a key";
 
-  ASSERT_TRUE(ProtectPassword("pw").has_value());
+  ASSERT_TRUE(ProtectPassword("pw", keys_).has_value());
   const std::optional<std::string> key = ReadFileBytes(key_file);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->size(), 32U);
   EXPECT_EQ(ModeOf(key_file), 0600);
   EXPECT_EQ(ModeOf(ConfigFolder()), 0700);
 
-  ASSERT_TRUE(ProtectPassword("pw2").has_value());
+  ASSERT_TRUE(ProtectPassword("pw2", keys_).has_value());
   EXPECT_EQ(ReadFileBytes(key_file), key);
 }
 
 TEST_F(Protect, PlainValuesAreThePasswordItself) {
   const std::string values[] = {"", "plain", "qlpw1:lower case is not the mark", "QLPW1"};
   for (const std::string& value : values) {
-    EXPECT_EQ(UnprotectPassword(value), value);
+    EXPECT_EQ(UnprotectPassword(value, keys_), value);
   }
 }
 

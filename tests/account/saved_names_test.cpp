@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/key_store.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -47,6 +48,8 @@ class SavedNames : public ::testing::Test {
   static Text PasswordOf(std::size_t i) { return "pw-" + std::to_string(i); }
 
   PrivateHome home_;
+  // The store a front end makes for this test's folders.
+  KeyStore keys_{DefaultKeyStoreOptions()};
   QString file_ = AccountFilePath();
 };
 
@@ -54,22 +57,24 @@ TEST_F(SavedNames, EachNameIsItsOwnSectionAndOnlyItsOwn) {
   TextList names;
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     SCOPED_TRACE(kNames[i].what);
-    ASSERT_EQ(StoreAccount(kNames[i].name, PasswordOf(i), /*remember=*/true, file_), SaveResult::kSaved);
+    ASSERT_EQ(StoreAccount(kNames[i].name, PasswordOf(i), /*remember=*/true, keys_, file_),
+              SaveResult::kSaved);
     names.push_back(kNames[i].name);
   }
   // Saved again, each replaces its own password and no other section's.
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    ASSERT_EQ(StoreAccount(kNames[i].name, PasswordOf(i), /*remember=*/true, file_), SaveResult::kSaved);
+    ASSERT_EQ(StoreAccount(kNames[i].name, PasswordOf(i), /*remember=*/true, keys_, file_),
+              SaveResult::kSaved);
   }
 
   EXPECT_EQ(SavedAccountNames(file_), names);
-  const std::vector<SavedAccount> saved = SavedAccounts(file_);
+  const std::vector<SavedAccount> saved = SavedAccounts(keys_, file_);
   ASSERT_EQ(saved.size(), names.size());
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     SCOPED_TRACE(kNames[i].what);
     EXPECT_EQ(saved[i].name, kNames[i].name);
     EXPECT_EQ(saved[i].password, SavedAccount::Password::kRemembered);
-    EXPECT_EQ(ReadPassword(kNames[i].name, file_), PasswordOf(i));
+    EXPECT_EQ(ReadPassword(kNames[i].name, keys_, file_), PasswordOf(i));
   }
 
   // Every name the account box's walk makes up, and every piece of a name cut at a bracket, finds
@@ -84,7 +89,7 @@ TEST_F(SavedNames, EachNameIsItsOwnSectionAndOnlyItsOwn) {
   }
   for (const Text& guess : guesses) {
     SCOPED_TRACE(guess);
-    const Text password = ReadPassword(guess, file_);
+    const Text password = ReadPassword(guess, keys_, file_);
     Text expected;
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
       if (kNames[i].name == guess) expected = PasswordOf(i);
@@ -129,10 +134,10 @@ TEST_F(SavedNames, NoNameGetsANeighboursPlainPassword) {
   ASSERT_TRUE(EnsurePrivateFolder(QFileInfo(file_).absolutePath()));
   ASSERT_TRUE(
       test_support::WriteFileBytes(file_, "[a]\r\n密码=\r\n[x]y]\r\n密码=secret\r\n[b]\r\n密码=\r\n"));
-  EXPECT_EQ(ReadPassword("x]y", file_), "secret");
+  EXPECT_EQ(ReadPassword("x]y", keys_, file_), "secret");
   for (const char* other : {"x", "y", "x]", "]y", "a", "b", "[x"}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(ReadPassword(other, file_), "");
+    EXPECT_EQ(ReadPassword(other, keys_, file_), "");
   }
 }
 

@@ -88,8 +88,8 @@ TEST_F(SessionStore, NoKeyKeepsNothingAndForgetsTheOlderSession) {
 }
 
 TEST_F(SessionStore, RemovingTheAccountForgetsItsSession) {
-  ASSERT_EQ(StoreAccount("alice", "pw", true, account_file_), SaveResult::kSaved);
-  ASSERT_EQ(StoreAccount("bob", "pw", true, account_file_), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("alice", "pw", true, keys_, account_file_), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("bob", "pw", true, keys_, account_file_), SaveResult::kSaved);
   ASSERT_EQ(KeepSession("alice", kAlice, keys_, account_file_), KeepResult::kKept);
   ASSERT_EQ(KeepSession("bob", kBob, keys_, account_file_), KeepResult::kKept);
   EXPECT_EQ(RemoveAccount("Alice", account_file_), RemoveResult::kRemoved);

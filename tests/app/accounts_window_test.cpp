@@ -19,7 +19,8 @@ TEST_F(SiteWindowTest, SavedAccountsAreListedAtStartAndAPickShowsItsPassword) {
     login.SetText(Ctl::登陆_账号, account);
     login.SetText(Ctl::登陆_密码, password);
     login.SetTicked(Ctl::记住密码, remember);
-    ASSERT_TRUE(SaveAccount(login));
+    KeyStore keys(DefaultKeyStoreOptions());
+    ASSERT_TRUE(SaveAccount(login, keys));
   }
 
   MainWindow& window = Window();

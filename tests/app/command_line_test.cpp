@@ -69,8 +69,8 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoDisplay) {
     const Finished f = Run({QString::fromLatin1(option)}, no_display);
     EXPECT_EQ(f.code, 0) << option << f.err.toStdString();
     EXPECT_TRUE(f.out.startsWith(QStringLiteral("Usage: qinglan [options]\n"))) << f.out.toStdString();
-    for (const char* part :
-         {"--version", "--help-all", "-platform", "QINGLAN_SETTINGS", "QINGLAN_SCREENSHOT"}) {
+    for (const char* part : {"--version", "--help-all", "-platform", "QINGLAN_SETTINGS",
+                             "--screenshot <FILE>", "--screenshot-page <N>"}) {
       EXPECT_TRUE(f.out.contains(QString::fromLatin1(part))) << part;
     }
   }
@@ -86,6 +86,7 @@ TEST_F(ProgramTest, UnknownArgumentsAreAnErrorWithExitCodeTwo) {
       {QStringLiteral("--bogus")},
       {QStringLiteral("-x")},
       {QStringLiteral("extra")},
+      {QStringLiteral("--screenshot-page"), QStringLiteral("7")},
       {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--settings=x.ini")},
       {QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-reverse"),
        QStringLiteral("more")},
@@ -99,9 +100,8 @@ TEST_F(ProgramTest, UnknownArgumentsAreAnErrorWithExitCodeTwo) {
   for (const std::map<QString, QString>& display : displays) {
     for (const QStringList& arguments : wrong) {
       const QString shot = Path("never.png");
-      std::map<QString, QString> env = display;
-      env[QStringLiteral("QINGLAN_SCREENSHOT")] = shot;
-      const Finished f = Run(arguments, env);
+      // Were the window to open after all, it would end at once, leaving its picture.
+      const Finished f = Run(arguments + QStringList{QStringLiteral("--screenshot"), shot}, display);
       const std::string what = arguments.join(u' ').toStdString() + (display.empty() ? "" : " (no display)");
       EXPECT_EQ(f.code, 2) << what << f.err.toStdString();
       EXPECT_EQ(f.out, QString()) << what;
@@ -124,9 +124,9 @@ TEST_F(ProgramTest, QtOptionsStillWorkAndNoArgumentOpensTheWindow) {
   int n = 0;
   for (const QStringList& arguments : ways) {
     const QString shot = dir_.filePath(QStringLiteral("shot%1.png").arg(n++));
-    std::map<QString, QString> env = {{QStringLiteral("QINGLAN_SCREENSHOT"), shot}};
+    std::map<QString, QString> env;
     if (arguments.contains(QStringLiteral("-platform"))) env[QStringLiteral("QT_QPA_PLATFORM")] = QString();
-    const Finished f = Run(arguments, env);
+    const Finished f = Run(arguments + QStringList{QStringLiteral("--screenshot"), shot}, env);
     EXPECT_EQ(f.code, 0) << arguments.join(u' ').toStdString() << f.err.toStdString();
     EXPECT_EQ(f.out.trimmed(), shot);
     EXPECT_EQ(QImage(shot).size(), QSize(817, 188));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/profile_file.h"
 #include "account/session_store.h"
 #include "app/account_box.h"
@@ -16,6 +17,7 @@
 namespace qinglan {
 namespace {
 
+using test_support::FreshKeys;
 using testing::SiteWindowTest;
 
 class LoginTest : public SiteWindowTest {
@@ -100,7 +102,8 @@ TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
       file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
   MainWindow next(settings_);
-  LoadAccounts(next);
+  KeyStore keys(DefaultKeyStoreOptions());
+  LoadAccounts(next, keys);
   EXPECT_EQ(next.ReadText(Ctl::登陆_账号), "qinglan");
   EXPECT_EQ(next.ReadText(Ctl::登陆_密码), "practice");
   EXPECT_TRUE(next.IsTicked(Ctl::记住密码));
@@ -123,7 +126,7 @@ TEST_F(LoginTest, ARememberedLoginKeepsItsSessionSealed) {
     Window().SetTicked(Ctl::记住密码, c.remember);
     Click(Ctl::登陆);
     EXPECT_EQ(Requests().size(), c.password == std::string("wrong") ? 1u : 3u);
-    const Text kept = KeptSession("qinglan");
+    const Text kept = KeptSession("qinglan", FreshKeys());
     EXPECT_EQ(kept, c.kept ? session_.cookies : Text());
     if (c.kept) {
       const std::optional<std::string> file = [] {

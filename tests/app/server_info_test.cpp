@@ -207,9 +207,9 @@ TEST_F(SiteWindowTest, ProgramEndsWithZeroAndNeverShowsItsWindowWhenNoSourceAnsw
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QINGLAN_SETTINGS"), ini);
-  env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), shot);  // message boxes go to stderr
   program.setProcessEnvironment(env);
-  program.start(QString::fromLocal8Bit(binary), {});
+  program.start(QString::fromLocal8Bit(binary),
+                {QStringLiteral("--screenshot"), shot});  // message boxes go to stderr
   ASSERT_TRUE(program.waitForFinished(60000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);

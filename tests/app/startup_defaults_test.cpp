@@ -31,9 +31,8 @@ Finished RunProgram(const QString& ini, const QString& shot) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QINGLAN_SETTINGS"), ini);
-  env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), shot);
   program.setProcessEnvironment(env);
-  program.start(QString::fromLocal8Bit(binary), {});
+  program.start(QString::fromLocal8Bit(binary), {QStringLiteral("--screenshot"), shot});
   EXPECT_TRUE(program.waitForFinished(60000));
   return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
           QString::fromUtf8(program.readAllStandardError())};

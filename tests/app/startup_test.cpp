@@ -103,17 +103,18 @@ class StartupBinary : public ::testing::Test {
 
   [[nodiscard]] QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
-  // Runs the program to its end, saving its picture to `picture`, with `more` added to its
-  // environment; it must end normally with 0.
-  void Run(QProcess& program, const QString& picture, const std::map<QString, QString>& more = {}) {
+  // Runs the program to its end, saving its picture to `picture` (then `more` arguments), with
+  // `environment` added to its environment; it must end normally with 0.
+  void Run(QProcess& program, const QString& picture, const QStringList& more = {},
+           const std::map<QString, QString>& environment = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QINGLAN_SETTINGS"), Path("site.ini"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
-    env.insert(QStringLiteral("QINGLAN_SCREENSHOT"), picture);
-    for (const auto& [name, value] : more) env.insert(name, value);
+    for (const auto& [name, value] : environment) env.insert(name, value);
     program.setProcessEnvironment(env);
-    program.start(QString::fromLocal8Bit(binary_), {});
+    program.start(QString::fromLocal8Bit(binary_),
+                  QStringList{QStringLiteral("--screenshot"), picture} + more);
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -130,7 +131,7 @@ TEST_F(StartupBinary, SavesAScreenshotOfTheAskedPage) {
   for (int page : {0, 3}) {
     const QString file = dir_.filePath(QStringLiteral("page%1.png").arg(page));
     QProcess program;
-    Run(program, file, {{QStringLiteral("QINGLAN_SCREENSHOT_PAGE"), QString::number(page)}});
+    Run(program, file, {QStringLiteral("--screenshot-page"), QString::number(page)});
     EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), file);
     shots[page] = QImage(file);
     EXPECT_EQ(shots[page].size(), QSize(817, 188));
@@ -146,7 +147,7 @@ TEST_F(StartupBinary, WithoutUsableLibcurlEndsAtTheServerInfoCheckAndSaysWhy) {
   const char* no_curl = std::getenv("QINGLAN_NO_CURL_DIR");
   ASSERT_NE(no_curl, nullptr);
   QProcess program;
-  Run(program, Path("never.png"), {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
+  Run(program, Path("never.png"), {}, {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
   EXPECT_EQ(program.readAllStandardOutput(), QByteArray());  // never shown, so no picture
   const QString said = QString::fromUtf8(program.readAllStandardError());
   EXPECT_TRUE(said.contains(QStringLiteral("qinglan: libcurl.so.4 has no curl_global_init")))
@@ -165,7 +166,7 @@ TEST_F(StartupBinary, WithoutAServerInfoSourceShowsTheWindowWithoutLoadingLibcur
   std::ofstream(Path("site.ini").toStdString())
       << site_.SettingsIni(practice::PracticeSite::ServerInfo::kNone);
   QProcess program;
-  Run(program, Path("shown.png"), {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
+  Run(program, Path("shown.png"), {}, {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(no_curl)}});
   EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), Path("shown.png"));
   const QString said = QString::fromUtf8(program.readAllStandardError());
   EXPECT_FALSE(said.contains(QStringLiteral("libcurl"))) << said.toStdString();

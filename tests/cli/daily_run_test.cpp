@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/session_store.h"
 #include "app/task_requests.h"
 #include "cli/answer_command.h"
@@ -39,6 +40,8 @@
 
 namespace qinglan::cli {
 namespace {
+
+using test_support::FreshKeys;
 
 using practice::RecordedRequest;
 
@@ -94,12 +97,13 @@ class DailyRunTest : public ::testing::Test {
 
   // The account saved as a login in the window saves it.
   static void Save(const Text& account, const Text& password, bool remember) {
-    ASSERT_EQ(StoreAccount(account, password, remember), SaveResult::kSaved);
+    ASSERT_EQ(StoreAccount(account, password, remember, FreshKeys()), SaveResult::kSaved);
   }
 
   int Run(const DailyRunOptions& options) {
-    DailyRunEnvironment env{settings_,         limits_,      pauses_, reporter_,
-                            AccountFilePath(), saved_boxes_, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits_,      pauses_, reporter_, AccountFilePath(),
+                            keys,      saved_boxes_, nullptr, nullptr};
     return RunDaily(options, env);
   }
 
@@ -299,7 +303,9 @@ TEST_F(DailyRunTest, HostsWrittenWithTheirSchemeAreUsedAsWritten) {
          {&settings.community_host, &settings.login_host, &settings.mall_host, &settings.portal_host}) {
       *host = scheme + *host;
     }
-    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings, limits_, pauses_, reporter_, AccountFilePath(),
+                            keys,     {},      nullptr, nullptr};
     site_.ClearRequests();
     const int points = site_.Points("qinglan");
     const UnattendedResult run = RunAccount({"qinglan", "practice", false, boxes}, "[qinglan]", env);
@@ -369,7 +375,9 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     SCOPED_TRACE(c.name);
     QTemporaryDir data;
     RunService service(data.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
-    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                            keys,      {},      nullptr, nullptr};
     RecordInto(service, env);
     ForgetKeptSessions();
     site_.ClearRequests();
@@ -427,7 +435,9 @@ TEST_F(DailyRunTest, AKeptSessionSparesTheLoginUntilItExpires) {
   Save("qinglan", "practice", true);
   site_.SetSwitch("session_days", "7");
   RunService service(home_.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   RecordInto(service, env);
   const struct {
     const char* day;
@@ -468,7 +478,7 @@ TEST_F(DailyRunTest, AKeptSessionSparesTheLoginUntilItExpires) {
         << reporter_.lines.front();
     reporter_.lines.clear();
   }
-  EXPECT_FALSE(KeptSession("qinglan").empty());
+  EXPECT_FALSE(KeptSession("qinglan", FreshKeys()).empty());
   // Never in the clear: not in any file of the home (account file, sessions, history), not in a line.
   ASSERT_FALSE(tokens.empty());
   std::string everything;
@@ -487,11 +497,13 @@ TEST_F(DailyRunTest, ACaptchaIsAnsweredByTheMemberAtHandAndTheSessionKept) {
   Save("qinglan", "practice", true);
   site_.SetSwitch("captcha", "qinglan");
   site_.SetSwitch("captcha_code", "4321");
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitNeedsYou);
   EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha; run `"));
   EXPECT_TRUE(reporter_.Said("qinglan-cli login qinglan`"));
-  EXPECT_TRUE(KeptSession("qinglan").empty());
+  EXPECT_TRUE(KeptSession("qinglan", FreshKeys()).empty());
 
   CodeReader member(site_);
   env.captcha = &member;
@@ -512,10 +524,12 @@ TEST_F(DailyRunTest, ACaptchaIsAnsweredByTheMemberAtHandAndTheSessionKept) {
 TEST_F(DailyRunTest, EachAccountSendsOnlyItsOwnSession) {
   Save("qinglan", "practice", true);
   Save("alice", "wonder", true);
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
-  const Text qinglan = KeptSession("qinglan");
-  const Text alice = KeptSession("alice");
+  const Text qinglan = KeptSession("qinglan", FreshKeys());
+  const Text alice = KeptSession("alice", FreshKeys());
   ASSERT_FALSE(qinglan.empty());
   ASSERT_FALSE(alice.empty());
   EXPECT_NE(qinglan, alice);
@@ -539,12 +553,12 @@ TEST_F(DailyRunTest, EachAccountSendsOnlyItsOwnSession) {
     EXPECT_NE(sent_with[i].find(token(alice)), std::string::npos) << i;
   }
 
-  ASSERT_EQ(KeepSession("qinglan", "Pauth=unknown"), KeepResult::kKept);
+  ASSERT_EQ(KeepSession("qinglan", "Pauth=unknown", FreshKeys()), KeepResult::kKept);
   site_.ClearRequests();
   site_.SetSwitch("day", "2024-05-03");
   ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
   EXPECT_EQ(LoginPosts(site_), 1u) << "the unknown session falls back to qinglan's password";
-  EXPECT_NE(KeptSession("qinglan"), "Pauth=unknown");
+  EXPECT_NE(KeptSession("qinglan", FreshKeys()), "Pauth=unknown");
 }
 
 // The site's warning ("操作过于频繁，请稍后再试") stops that account for the day, failed with the
@@ -553,7 +567,9 @@ TEST_F(DailyRunTest, AWarningStopsThatAccountForTheDayAndTheOthersGoOn) {
   Save("qinglan", "practice", true);
   Save("alice", "wonder", true);
   site_.SetSwitch("warning", "qinglan");
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   pauses_.TakeRequestedMs();
   notify::RunSummary summary;
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env, &summary), kExitFailed);
@@ -577,7 +593,9 @@ TEST_F(DailyRunTest, AWarningStopsThatAccountForTheDayAndTheOthersGoOn) {
 TEST_F(DailyRunTest, AGapBetweenAccounts) {
   Save("qinglan", "practice", true);
   Save("alice", "wonder", true);
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   int drawn = 0;
   env.account_gap = [&] {
     ++drawn;
@@ -624,7 +642,9 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     limits.stall_time = std::chrono::minutes(5);
     RunBound bound(std::chrono::seconds(1));
     BoundPauses pauses(bound);  // real pauses, as the command line's
-    DailyRunEnvironment env{settings_, limits, pauses, reporter_, AccountFilePath(), {}, nullptr, &bound};
+    KeyStore keys(DefaultKeyStoreOptions());
+    DailyRunEnvironment env{settings_, limits, pauses,  reporter_, AccountFilePath(),
+                            keys,      {},     nullptr, &bound};
     RecordInto(service, env);
     ForgetKeptSessions();
     site_.ClearRequests();
@@ -667,7 +687,9 @@ TEST_F(DailyRunTest, TheRunIsRecordedInTheHistory) {
   HistoryDb* history = service.History();
   ASSERT_TRUE(history);
   ASSERT_TRUE(history->SaveTaskBoxes(QStringLiteral("qinglan"), {QStringLiteral("b1")}));
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
   RecordInto(service, env);
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kSaved), env), kExitNeedsYou);
 
@@ -706,7 +728,8 @@ TEST_F(DailyRunTest, TheSummaryTellsHowEachAccountEnded) {
   Save("alice", "wonder", true);
   site_.SetSwitch("captcha", "alice");
   const int before = site_.Points("qinglan");
-  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), {}, nullptr};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(), keys, {}, nullptr};
   notify::RunSummary summary;
   EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env, &summary), kExitNeedsYou);
   EXPECT_EQ(summary.exit_code, kExitNeedsYou);

@@ -128,7 +128,9 @@ TEST_F(HistoryCommands, PruneOnRequestRemovesTheStepsARunWould) {
 }
 
 TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) {
-  for (const char* name : {"alice", "Bob"}) ASSERT_EQ(StoreAccount(name, {}, false), SaveResult::kSaved);
+  KeyStore keys(DefaultKeyStoreOptions());
+  for (const char* name : {"alice", "Bob"})
+    ASSERT_EQ(StoreAccount(name, {}, false, keys), SaveResult::kSaved);
   const QString file = HistoryFilePath();
   {
     // Enough runs today for pages of their own beyond the file's first pages, which then go bad.
@@ -189,8 +191,9 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
 
 TEST_F(HistoryCommands, AccountsAsJsonInTheFilesOrderWithTheirPasswordState) {
   EXPECT_EQ(Cli({QStringLiteral("accounts"), QStringLiteral("--json")}).out, QStringLiteral("[]\n"));
-  ASSERT_EQ(StoreAccount("zed", "secret", true), SaveResult::kSaved);
-  ASSERT_EQ(StoreAccount("a\"b", {}, false), SaveResult::kSaved);
+  KeyStore keys(DefaultKeyStoreOptions());
+  ASSERT_EQ(StoreAccount("zed", "secret", true, keys), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("a\"b", {}, false, keys), SaveResult::kSaved);
   const Output accounts = Cli({QStringLiteral("accounts"), QStringLiteral("--json")});
   EXPECT_EQ(accounts.code, 0) << accounts.err.toStdString();
   QJsonParseError error{};

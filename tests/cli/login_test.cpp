@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/session_store.h"
 #include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
@@ -42,6 +43,8 @@
 
 namespace qinglan::cli {
 namespace {
+
+using test_support::FreshKeys;
 
 using practice::RecordedRequest;
 
@@ -348,12 +351,12 @@ TEST_F(LoginTest, TypedOnATerminal) {
 
     // Saved exactly when the site took the login: listed, and its password readable.
     const bool saved = c.exit_code == kExitDone;
-    const std::vector<SavedAccount> accounts = SavedAccounts();
+    const std::vector<SavedAccount> accounts = SavedAccounts(FreshKeys());
     ASSERT_EQ(accounts.size(), saved ? 1u : 0u);
     if (saved) {
       EXPECT_EQ(accounts[0].name, "alice");
       EXPECT_EQ(accounts[0].password, SavedAccount::Password::kRemembered);
-      EXPECT_EQ(ReadPassword("alice"), "wonder");
+      EXPECT_EQ(ReadPassword("alice", FreshKeys()), "wonder");
       EXPECT_EQ(ReadAccountList().names, TextList{"alice"});
     }
   }
@@ -379,7 +382,7 @@ TEST_F(LoginTest, TheCaptchaIsDrawnInColourOnATrueColourTerminal) {
   EXPECT_NE(out.find("\xE2\x96\x80\x1b[0m\r\n"), std::string::npos) << out;
   program.Type("1234");
   EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
-  EXPECT_EQ(ReadPassword("alice"), "wonder");
+  EXPECT_EQ(ReadPassword("alice", FreshKeys()), "wonder");
 }
 
 // --password-stdin with standard input on a terminal: a person is typing, so the password is asked
@@ -393,7 +396,7 @@ TEST_F(LoginTest, PasswordStdinOnATerminalPromptsWithoutEcho) {
   EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
   EXPECT_EQ(program.Output().find("wonder"), std::string::npos) << "the password was echoed:\n"
                                                                 << program.Output();
-  EXPECT_EQ(ReadPassword("alice"), "wonder");
+  EXPECT_EQ(ReadPassword("alice", FreshKeys()), "wonder");
 }
 
 // --password-stdin: the first line of standard input, its CR LF dropped, the rest left unread; a name
@@ -401,16 +404,16 @@ TEST_F(LoginTest, PasswordStdinOnATerminalPromptsWithoutEcho) {
 // terminal the program neither waits for one nor guesses: a captcha it cannot show is a
 // login that needs a person.
 TEST_F(LoginTest, PasswordOnStandardInput) {
-  ASSERT_EQ(StoreAccount("alice", "", false), SaveResult::kSaved);
-  ASSERT_EQ(SavedAccounts().at(0).password, SavedAccount::Password::kNone);
+  ASSERT_EQ(StoreAccount("alice", "", false, FreshKeys()), SaveResult::kSaved);
+  ASSERT_EQ(SavedAccounts(FreshKeys()).at(0).password, SavedAccount::Password::kNone);
   Finished f = Piped({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("--password-stdin"),
                       QStringLiteral("ALICE")},
                      "wonder\r\nsecond line\n");
   EXPECT_EQ(f.code, kExitDone) << f.err;
   EXPECT_EQ(f.out, "logged in as alice (Alice); the password is remembered\n");
-  EXPECT_EQ(ReadPassword("alice"), "wonder");
-  ASSERT_EQ(SavedAccounts().size(), 1u);
-  EXPECT_EQ(SavedAccounts()[0].name, "alice") << "the saved spelling, not the one given";
+  EXPECT_EQ(ReadPassword("alice", FreshKeys()), "wonder");
+  ASSERT_EQ(SavedAccounts(FreshKeys()).size(), 1u);
+  EXPECT_EQ(SavedAccounts(FreshKeys())[0].name, "alice") << "the saved spelling, not the one given";
 
   f = Piped({QStringLiteral("login"), QStringLiteral("alice")}, "wonder\n");
   EXPECT_EQ(f.code, kExitUsage);
@@ -432,7 +435,7 @@ TEST_F(LoginTest, PasswordOnStandardInput) {
             std::string::npos)
       << f.err;
   EXPECT_EQ(Pictures(), 0u);
-  EXPECT_EQ(ReadPassword("qinglan"), "");
+  EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "");
 }
 
 // qinglan-cli run at a terminal meets a captcha: it asks there, as login does, and the run goes on.
@@ -440,7 +443,7 @@ TEST_F(LoginTest, PasswordOnStandardInput) {
 // login at all; logout forgets it, and without a terminal the captcha needs you, naming one command.
 TEST_F(LoginTest, RunAtATerminalAnswersTheCaptchaThereAndKeepsTheSession) {
   WriteSettings(site_.SettingsIni(practice::PracticeSite::ServerInfo::kNone) + "AccountGap=0\n");
-  ASSERT_EQ(StoreAccount("alice", "wonder", true), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("alice", "wonder", true, FreshKeys()), SaveResult::kSaved);
   site_.SetSwitch("captcha", "alice");
   site_.SetSwitch("captcha_code", "2468");
   const int before = site_.Points("alice");
@@ -488,7 +491,7 @@ TEST_F(LoginTest, LoginKeepsItsSessionAndARefusedPasswordForgetsIt) {
   Finished f = Piped({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
                      "wonder\n");
   ASSERT_EQ(f.code, kExitDone) << f.err;
-  const Text kept = KeptSession("alice");
+  const Text kept = KeptSession("alice", FreshKeys());
   EXPECT_NE(kept.find("Pauth="), std::string::npos);
   EXPECT_EQ((f.out + f.err).find(TextBetween(kept + ";", "Pauth=", ";")), std::string::npos);
   site_.ClearRequests();
@@ -499,7 +502,7 @@ TEST_F(LoginTest, LoginKeepsItsSessionAndARefusedPasswordForgetsIt) {
   f = Piped({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
             "changed\n");
   EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
-  EXPECT_TRUE(KeptSession("alice").empty());
+  EXPECT_TRUE(KeptSession("alice", FreshKeys()).empty());
   f = Piped({QStringLiteral("logout"), QStringLiteral("alice")}, "");
   EXPECT_EQ(f.out, "no session of alice was kept\n");
 }
@@ -516,7 +519,7 @@ TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
   EXPECT_NE(f.err.find("is working on this account; try again when it has ended"), std::string::npos)
       << f.err;
   EXPECT_TRUE(LoginRequests().empty());
-  EXPECT_TRUE(SavedAccounts().empty());
+  EXPECT_TRUE(SavedAccounts(FreshKeys()).empty());
 }
 
 // No reply from the login service: a failure, and nothing saved.
@@ -533,7 +536,7 @@ TEST_F(LoginTest, NoReplyIsAFailureAndSavesNothing) {
       {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
   EXPECT_EQ(f.code, kExitFailed) << f.err;
   EXPECT_NE(f.err.find("the login service did not answer; nothing was saved"), std::string::npos) << f.err;
-  EXPECT_TRUE(SavedAccounts().empty());
+  EXPECT_TRUE(SavedAccounts(FreshKeys()).empty());
 }
 
 // The login the program sends is the window's, byte for byte: the same request (target, headers,
@@ -660,7 +663,7 @@ std::vector<std::string> Shown(const std::string& stream) {
 // A run on a terminal draws its bar under the lines, and each new state of the bar covers the whole
 // of the one before it: "3/3, done" after "2/3, 3s left" leaves nothing of the longer one behind.
 TEST_F(LoginTest, TheProgressBarLeavesNothingOfTheOneBefore) {
-  ASSERT_EQ(StoreAccount("alice", "wonder", true), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("alice", "wonder", true, FreshKeys()), SaveResult::kSaved);
   PtyProgram program({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("b1")}, Environment());
   ASSERT_TRUE(program.started());
   EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
@@ -676,8 +679,8 @@ TEST_F(LoginTest, TheProgressBarLeavesNothingOfTheOneBefore) {
 }
 
 TEST_F(LoginTest, AccountsRemove) {
-  ASSERT_EQ(StoreAccount("alice", "wonder", true), SaveResult::kSaved);
-  ASSERT_EQ(StoreAccount("qinglan", "practice", true), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("alice", "wonder", true, FreshKeys()), SaveResult::kSaved);
+  ASSERT_EQ(StoreAccount("qinglan", "practice", true, FreshKeys()), SaveResult::kSaved);
   {
     QString message;
     std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
@@ -688,11 +691,11 @@ TEST_F(LoginTest, AccountsRemove) {
   Finished f = Piped({QStringLiteral("accounts"), QStringLiteral("remove"), QStringLiteral("ALICE")}, {});
   EXPECT_EQ(f.code, kExitDone) << f.err;
   EXPECT_EQ(f.out, "removed alice and its remembered password; its history stays\n");
-  const std::vector<SavedAccount> left = SavedAccounts();
+  const std::vector<SavedAccount> left = SavedAccounts(FreshKeys());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].name, "qinglan");
-  EXPECT_EQ(ReadPassword("qinglan"), "practice");
-  EXPECT_EQ(ReadPassword("alice"), "");
+  EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "practice");
+  EXPECT_EQ(ReadPassword("alice", FreshKeys()), "");
   {
     QString message;
     std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
@@ -719,7 +722,7 @@ TEST_F(LoginTest, AccountsRemove) {
     EXPECT_EQ(f.code, kExitUsage);
     EXPECT_NE(f.err.find(c.said), std::string::npos) << f.err;
   }
-  EXPECT_EQ(SavedAccounts().size(), 1u);
+  EXPECT_EQ(SavedAccounts(FreshKeys()).size(), 1u);
 }
 
 // --- The picture ----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include "account/account_list.h"
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/private_home.h"
 #include "account/profile_file.h"
 #include "account/protect.h"
@@ -36,6 +37,8 @@ extern char** environ;
 
 namespace qinglan {
 namespace {
+
+using test_support::FreshKeys;
 
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
@@ -128,7 +131,7 @@ TEST_P(DamagedFileDrill, StartUpListsWhatItFindsAndALaterSaveKeepsTheOldBytes) {
   const std::optional<std::string> after = ReadFileBytes(AccountFilePath());
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->substr(0, c.bytes.size()), c.bytes) << "the old bytes were not kept";
-  EXPECT_EQ(ReadPassword("新账号"), "pw新");
+  EXPECT_EQ(ReadPassword("新账号", FreshKeys()), "pw新");
   EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
 }
 
@@ -165,7 +168,7 @@ TEST_F(AccountDrill, TwoHundredMegabytesOfClosingBracketsStartInBoundsAndStillSa
   ASSERT_TRUE(file.seek(kSize - 1));
   EXPECT_TRUE(file.read(64).startsWith("]\r\n[新账号]\r\n密码=QLPW1:"));
   file.close();
-  EXPECT_EQ(ReadPassword("新账号"), "pw新");
+  EXPECT_EQ(ReadPassword("新账号", FreshKeys()), "pw新");
 }
 
 // --- Files and folders found loose, or pointed elsewhere --------------------------------------------
@@ -223,7 +226,7 @@ TEST_F(AccountDrill, FoldersAndKeyFoundOpenToOthersAreMadeOwnerOnly) {
   EXPECT_EQ(ModeOf(PasswordKeyPath()), 0600);
   EXPECT_EQ(ModeOf(AccountFilePath()), 0600);
   EXPECT_EQ(Window().StatusPart(1), "");
-  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+  EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "practice");
 }
 
 // Found open to others at start-up: the window makes them owner-only before it reads them, and its
@@ -441,7 +444,8 @@ bool FileIsRoundsUpTo(const QString& file, long last) {
     const Text& key_line = lines[static_cast<std::size_t>(2 * k + 1)];
     if (lines[static_cast<std::size_t>(2 * k)] != "[" + drills::SaveLoopAccount(k) + "]") return false;
     if (key_line.rfind("密码=", 0) != 0) return false;
-    if (ReadPassword(drills::SaveLoopAccount(k), file) != drills::SaveLoopExpected(k, last)) return false;
+    if (ReadPassword(drills::SaveLoopAccount(k), FreshKeys(), file) != drills::SaveLoopExpected(k, last))
+      return false;
   }
   return true;
 }
@@ -456,7 +460,7 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
     controls.texts[Ctl::登陆_账号] = drills::SaveLoopAccount(round);
     controls.texts[Ctl::登陆_密码] = drills::SaveLoopPassword(round);
     controls.ticks[Ctl::记住密码] = drills::SaveLoopRemembers(round);
-    ASSERT_TRUE(SaveAccount(controls, file));
+    ASSERT_TRUE(SaveAccount(controls, FreshKeys(), file));
   }
   long state = drills::kSaveLoopAccounts - 1;
   ASSERT_TRUE(FileIsRoundsUpTo(file, state));
@@ -488,9 +492,9 @@ TEST(SaveKillDrill, FileIsAlwaysTheOldOrTheNewWholeFile) {
   // What a kill leaves behind does not stand in the way of the next save or the next start.
   controls.texts[Ctl::登陆_账号] = "after";
   controls.ticks[Ctl::记住密码] = true;
-  EXPECT_TRUE(SaveAccount(controls, file));
+  EXPECT_TRUE(SaveAccount(controls, FreshKeys(), file));
   test_support::RecordingControls start;
-  LoadAccounts(start, file);
+  LoadAccounts(start, FreshKeys(), file);
   std::vector<Text> names;
   for (long k = 0; k < drills::kSaveLoopAccounts; ++k) names.push_back(drills::SaveLoopAccount(k));
   names.push_back("after");
@@ -530,13 +534,14 @@ TEST(SaveRaceDrill, TwoCopiesSavingAtOnceKeepEveryAccount) {
   for (const std::string& prefix : prefixes) {
     for (long i = 0; i < kEach; ++i) {
       const Text account = prefix + std::to_string(i);
-      if (ReadPassword(account, file) != drills::SaveRacePassword(account)) lost.push_back(account);
+      if (ReadPassword(account, FreshKeys(), file) != drills::SaveRacePassword(account))
+        lost.push_back(account);
     }
   }
   EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * kEach << " saves lost, " << lost.front()
                             << " first";
   test_support::RecordingControls window;
-  LoadAccounts(window, file);
+  LoadAccounts(window, FreshKeys(), file);
   EXPECT_EQ(window.items[Ctl::登陆_账号].size(), static_cast<std::size_t>(2 * kEach));
   EXPECT_TRUE(Leftovers(file).isEmpty()) << Leftovers(file).join(u' ').toStdString();
 }
@@ -560,8 +565,8 @@ TEST_F(AccountDrill, LockHeldByAnotherCopyFailsTheSaveInBoundedTimeAndSaysSo) {
 
   other.unlock();
   LogIn("bob", "bobpw", true);
-  EXPECT_EQ(ReadPassword("bob"), "bobpw");
-  EXPECT_EQ(ReadPassword("qinglan"), "practice");
+  EXPECT_EQ(ReadPassword("bob", FreshKeys()), "bobpw");
+  EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "practice");
   EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
 }
 

@@ -30,9 +30,10 @@ int SaveAccounts(const QString& file, const std::string& prefix, long count) {
   while (read(STDIN_FILENO, &start, 1) > 0) {
   }
   int failed = 0;
+  qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
   for (long i = 0; i < count; ++i) {
     const std::string account = prefix + std::to_string(i);
-    if (qinglan::StoreAccount(account, qinglan::drills::SaveRacePassword(account), true, file) !=
+    if (qinglan::StoreAccount(account, qinglan::drills::SaveRacePassword(account), true, keys, file) !=
         qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "save of %s failed\n", account.c_str());
       failed = 1;
@@ -55,10 +56,11 @@ int main(int argc, char** argv) {
   }
   const QString file = QString::fromLocal8Bit(argv[1]);
   const long first = std::strtol(argv[2], nullptr, 10);
+  qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
   for (long round = first;; ++round) {
     if (qinglan::StoreAccount(
             qinglan::drills::SaveLoopAccount(round), qinglan::drills::SaveLoopPassword(round),
-            qinglan::drills::SaveLoopRemembers(round), file) != qinglan::SaveResult::kSaved) {
+            qinglan::drills::SaveLoopRemembers(round), keys, file) != qinglan::SaveResult::kSaved) {
       std::fprintf(stderr, "save of round %ld failed\n", round);
       return 1;
     }

@@ -7,12 +7,15 @@
 #include <QTimer>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/private_home.h"
 #include "drill_support.h"
 #include "site_window.h"
 
 namespace qinglan {
 namespace {
+
+using test_support::FreshKeys;
 
 using drills::Fault;
 using drills::FaultHost;
@@ -219,7 +222,7 @@ TEST_F(WindowDrill, LoginReplyWithSixtyFourKilobytesOfHeadersKeepsItsCookies) {
   EXPECT_EQ(Part(0), "辅助状态：登陆成功");
   EXPECT_EQ(Label(Ctl::信息_账号), "drill");
   EXPECT_EQ(Label(Ctl::信息_名称), "演习");
-  EXPECT_EQ(ReadPassword("drill"), "");
+  EXPECT_EQ(ReadPassword("drill", FreshKeys()), "");
   EXPECT_TRUE(QFile::exists(AccountFilePath()));
 }
 

@@ -4,6 +4,7 @@
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
+#include "cli/keys.h"
 #include "cli/output.h"
 #include "text/documents.h"
 
@@ -28,7 +29,9 @@ class AccountsCommand final : public Command {
   void AddOptions(QCommandLineParser& parser) override { parser.addOption(json_); }
 
   int Run(const QCommandLineParser& parser) override {
-    const std::vector<SavedAccount> accounts = SavedAccounts();
+    KeyStore keys(DefaultKeyStoreOptions());
+    const std::vector<SavedAccount> accounts = SavedAccounts(keys);
+    SayKeyNotices(keys);
     if (parser.isSet(json_)) return Json(accounts);
     if (accounts.empty())
       Out(QCoreApplication::translate("qinglan-cli",

@@ -80,7 +80,9 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   }
 
   DailyRunOptions options;
-  const std::vector<SavedAccount> saved = SavedAccounts();
+  // The names alone: the passwords are opened by the run, account by account.
+  std::vector<SavedAccount> saved;
+  for (Text& name : SavedAccountNames()) saved.push_back(SavedAccount{std::move(name), {}});
   for (const QString& name : parser.values(account_)) options.accounts.push_back(SavedSpelling(name, saved));
   std::string error;
   const std::optional<TaskChoice> choice = ParseTaskChoice(parser.value(tasks_).toStdString(), &error);
@@ -99,7 +101,9 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   const StopSignals stop_signals([&bound](int signal_number) { bound.Stop(signal_number); });
   BoundPauses pauses(bound);
   StderrReporter reporter;
-  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), {}, nullptr, &bound};
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), keys,
+                          {},       nullptr,        &bound};
   env.account_gap = AccountGaps(settings.account_gap_seconds);
   // At a terminal (never under the timer, whose standard input is none) a captcha is answered here.
   std::optional<TerminalCaptcha> at_terminal;
@@ -112,7 +116,7 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   RecordInto(service, env);
   notify::RunSummary summary;
   const int code = RunDaily(options, env, &summary);
-  SayPasswordKeyNotices();
+  SayKeyNotices(keys);
   // Old steps go after each real run, so the file stays the size of the days kept.
   if (!options.dry_run) {
     if (HistoryDb* history = service.History())
