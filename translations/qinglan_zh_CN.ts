@@ -151,10 +151,6 @@ points %3</source>
         <translation>未签到</translation>
     </message>
     <message>
-        <source>failed: %1</source>
-        <translation>失败：%1</translation>
-    </message>
-    <message>
         <source>, </source>
         <translation>，</translation>
     </message>
@@ -169,6 +165,106 @@ points %3</source>
     <message>
         <source>, points %1 -&gt; %2</source>
         <translation>，积分 %1 → %2</translation>
+    </message>
+    <message>
+        <source>the site refused the password</source>
+        <translation>网站拒绝了密码</translation>
+    </message>
+    <message>
+        <source>the site refused the password (%1)</source>
+        <translation>网站拒绝了密码（%1）</translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha</source>
+        <translation>网站要求输入验证码</translation>
+    </message>
+    <message>
+        <source>no captcha answer was taken</source>
+        <translation>验证码答案都没有被接受</translation>
+    </message>
+    <message>
+        <source>a captcha was asked with no terminal to answer it</source>
+        <translation>网站要求输入验证码，但没有可以回答的终端</translation>
+    </message>
+    <message>
+        <source>no remembered password</source>
+        <translation>没有记住的密码</translation>
+    </message>
+    <message>
+        <source>the remembered password cannot be opened</source>
+        <translation>记住的密码无法打开</translation>
+    </message>
+    <message>
+        <source>the login service did not answer</source>
+        <translation>登陆服务没有回答</translation>
+    </message>
+    <message>
+        <source>the login was answered from another address</source>
+        <translation>登陆由另一个地址回答</translation>
+    </message>
+    <message>
+        <source>no captcha picture came back</source>
+        <translation>没有收到验证码图片</translation>
+    </message>
+    <message>
+        <source>the site stopped answering</source>
+        <translation>网站不再回答</translation>
+    </message>
+    <message>
+        <source>the site answered as to someone not logged in</source>
+        <translation>网站当作未登陆的人回答</translation>
+    </message>
+    <message>
+        <source>the site is busy</source>
+        <translation>网站正忙</translation>
+    </message>
+    <message>
+        <source>the site is busy (%1)</source>
+        <translation>网站正忙（%1）</translation>
+    </message>
+    <message>
+        <source>the run bound was reached</source>
+        <translation>到了运行时限</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>未开始</translation>
+    </message>
+    <message>
+        <source>the history lost a write</source>
+        <translation>历史记录丢失了一次写入</translation>
+    </message>
+    <message>
+        <source>no run lock could be made</source>
+        <translation>无法加运行锁</translation>
+    </message>
+    <message>
+        <source>another run held the account</source>
+        <translation>另一个运行占着该账号</translation>
+    </message>
+    <message>
+        <source>logged out during the run</source>
+        <translation>运行中退出了登陆</translation>
+    </message>
+    <message>
+        <source>the window was closed during the run</source>
+        <translation>运行中关闭了窗口</translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation>被 %1 停止</translation>
+    </message>
+    <message>
+        <source>its process ended before the run did</source>
+        <translation>运行还没结束，它的进程就已结束</translation>
+    </message>
+    <message>
+        <source>the run was given up before its end</source>
+        <translation>运行在结束前被放弃</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>

@@ -169,6 +169,64 @@ QString OutcomeText(Outcome outcome) {
   return {};
 }
 
+// Why a run ended so, in the dialog's words; an older row without a reason has only its detail.
+QString ReasonText(RunReason reason, const QString& detail) {
+  const bool bare = detail.isEmpty();
+  switch (reason) {
+    case RunReason::kNone:
+      return detail;
+    case RunReason::kPasswordRefused:
+      return bare ? QCoreApplication::translate("HistoryDialog", "the site refused the password")
+                  : QCoreApplication::translate("HistoryDialog", "the site refused the password (%1)")
+                        .arg(detail);
+    case RunReason::kCaptchaAsked:
+      return QCoreApplication::translate("HistoryDialog", "the site asks for a captcha");
+    case RunReason::kCaptchaNotAnswered:
+      return QCoreApplication::translate("HistoryDialog", "no captcha answer was taken");
+    case RunReason::kNoTerminal:
+      return QCoreApplication::translate("HistoryDialog",
+                                         "a captcha was asked with no terminal to answer it");
+    case RunReason::kNoPassword:
+      return QCoreApplication::translate("HistoryDialog", "no remembered password");
+    case RunReason::kPasswordUnreadable:
+      return QCoreApplication::translate("HistoryDialog", "the remembered password cannot be opened");
+    case RunReason::kLoginNoReply:
+      return QCoreApplication::translate("HistoryDialog", "the login service did not answer");
+    case RunReason::kLoginForeign:
+      return QCoreApplication::translate("HistoryDialog", "the login was answered from another address");
+    case RunReason::kNoCaptchaPicture:
+      return QCoreApplication::translate("HistoryDialog", "no captcha picture came back");
+    case RunReason::kSiteSilent:
+      return QCoreApplication::translate("HistoryDialog", "the site stopped answering");
+    case RunReason::kNotLoggedIn:
+      return QCoreApplication::translate("HistoryDialog", "the site answered as to someone not logged in");
+    case RunReason::kSiteBusy:
+      return bare ? QCoreApplication::translate("HistoryDialog", "the site is busy")
+                  : QCoreApplication::translate("HistoryDialog", "the site is busy (%1)").arg(detail);
+    case RunReason::kRunBound:
+      return QCoreApplication::translate("HistoryDialog", "the run bound was reached");
+    case RunReason::kNotStarted:
+      return QCoreApplication::translate("HistoryDialog", "not started");
+    case RunReason::kHistoryLost:
+      return QCoreApplication::translate("HistoryDialog", "the history lost a write");
+    case RunReason::kNoLock:
+      return QCoreApplication::translate("HistoryDialog", "no run lock could be made");
+    case RunReason::kHeld:
+      return QCoreApplication::translate("HistoryDialog", "another run held the account");
+    case RunReason::kLoggedOut:
+      return QCoreApplication::translate("HistoryDialog", "logged out during the run");
+    case RunReason::kWindowClosed:
+      return QCoreApplication::translate("HistoryDialog", "the window was closed during the run");
+    case RunReason::kSignal:
+      return QCoreApplication::translate("HistoryDialog", "stopped by %1").arg(detail);
+    case RunReason::kProcessGone:
+      return QCoreApplication::translate("HistoryDialog", "its process ended before the run did");
+    case RunReason::kDropped:
+      return QCoreApplication::translate("HistoryDialog", "the run was given up before its end");
+  }
+  return detail;
+}
+
 QString FrontEndText(FrontEnd front_end) {
   return front_end == FrontEnd::kWindow ? QCoreApplication::translate("HistoryDialog", "window")
                                         : QStringLiteral(u"qinglan-cli");
@@ -464,11 +522,17 @@ void HistoryDialog::Show(const Read& read) {
     changed |= SetCell(today_, r, kTasks, QString::number(d.tasks_claimed));
     changed |= SetCell(today_, r, kPoints, d.points ? QString::number(*d.points) : QStringLiteral(u"—"));
     changed |= SetCell(today_, r, kGain, d.gain ? Signed(*d.gain) : QStringLiteral(u"—"));
-    // The latest run's own words, as stored.
+    // The latest run's outcome and why, in the words every other view uses.
     QString needs;
-    if (d.needs_attention) needs = d.last_detail.isEmpty() ? OutcomeText(Outcome::kNeedsYou) : d.last_detail;
-    const bool failed = d.last_outcome == Outcome::kFailed;
-    if (failed) needs = QCoreApplication::translate("HistoryDialog", "failed: %1").arg(d.last_detail);
+    const QString why = ReasonText(d.last_reason, d.last_detail);
+    if (d.needs_attention) needs = why.isEmpty() ? OutcomeText(Outcome::kNeedsYou) : why;
+    const bool failed = d.last_outcome == Outcome::kFailed || d.last_outcome == Outcome::kInterrupted;
+    if (failed) {
+      needs =
+          why.isEmpty()
+              ? OutcomeText(*d.last_outcome)
+              : QCoreApplication::translate("HistoryDialog", "%1: %2").arg(OutcomeText(*d.last_outcome), why);
+    }
     changed |= SetCell(today_, r, kNeedsYou, needs, needs,
                        d.needs_attention || failed ? QBrush(QColor(200, 0, 0)) : QBrush());
   }
@@ -486,7 +550,8 @@ void HistoryDialog::Show(const Read& read) {
   if (run.end.isValid())
     title += QStringLiteral(u"–") + run.end.toLocalTime().toString(QStringLiteral(u"HH:mm"));
   title += comma + OutcomeText(run.outcome);
-  if (!run.detail.isEmpty()) title += QCoreApplication::translate("HistoryDialog", ": %1").arg(run.detail);
+  if (const QString why = ReasonText(run.reason, run.detail); !why.isEmpty())
+    title += QCoreApplication::translate("HistoryDialog", ": %1").arg(why);
   if (run.points_before && run.points_after) {
     title += QCoreApplication::translate("HistoryDialog", ", points %1 -> %2")
                  .arg(*run.points_before)

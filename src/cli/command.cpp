@@ -83,6 +83,10 @@ std::optional<int> Parse(QCommandLineParser& parser, const QStringList& argument
   return std::nullopt;
 }
 
+void Command::Complain(const QString& why) const {
+  Err(Called() + QStringLiteral(": ") + why);
+}
+
 QString Command::Help() const {
   return Summary() + QStringLiteral("\n\n") + ExitCodes();
 }

@@ -42,6 +42,8 @@ class Command {
 
   // "qinglan-cli accounts remove", the head of its messages.
   [[nodiscard]] QString Called() const { return QStringLiteral("qinglan-cli ") + Name(); }
+  // One line on stderr after Called(): "qinglan-cli history: --json or --csv, not both".
+  void Complain(const QString& why) const;
 };
 
 // The exit codes of every command but keys, for --help.

@@ -1,5 +1,6 @@
 #include "core/run_lock.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
@@ -101,6 +102,16 @@ std::optional<AccountRunLock> AccountRunLock::TryLockIn(const QString& folder, c
     }
   }
   return fail(RunLockFailure::kHeld, HolderMessage(*lock));
+}
+
+bool AccountRunLock::HeldByALiveProcess(const QString& folder, const QString& account) {
+  QLockFile lock(LockFilePath(folder, account));
+  qint64 pid = 0;
+  QString host;
+  QString program;
+  if (!lock.getLockInfo(&pid, &host, &program) || pid <= 0) return false;
+  if (!host.isEmpty() && host != QSysInfo::machineHostName()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 AccountRunLock::AccountRunLock(std::unique_ptr<QLockFile> lock) : lock_(std::move(lock)) {}

@@ -38,6 +38,10 @@ class AccountRunLock {
   // folder/<SHA-256 of the FoldedAccountName's UTF-8, hex>.lock: the name comes from outside and never
   // becomes part of a path.
   [[nodiscard]] static QString LockFilePath(const QString& folder, const QString& account);
+  // Whether a live process holds account's lock in folder, read from its lock file without taking
+  // it or making anything: false when there is no lock file or its process is gone. A holder on
+  // another host cannot be asked, and counts as live.
+  [[nodiscard]] static bool HeldByALiveProcess(const QString& folder, const QString& account);
 
   AccountRunLock(AccountRunLock&&) noexcept;
   AccountRunLock& operator=(AccountRunLock&&) noexcept;

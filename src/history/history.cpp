@@ -528,6 +528,7 @@ std::optional<HistoryDb> HistoryDb::OpenToRead(const QString& path, bool* older_
   const int busy_ms = 30000;
   QString error;
   HistoryDb history(NewConnectionName(), file, busy_ms);
+  history.read_only_ = true;
   if (!Connect(history.connection_, file, /*read_only=*/true, busy_ms, &error)) return std::nullopt;
   const Examined examined = Examine(Connection(history.connection_), /*check=*/false);
   if (examined.found != Found::kOurs) return std::nullopt;
@@ -635,7 +636,8 @@ HistoryDb::HistoryDb(HistoryDb&& other) noexcept
     : connection_(std::exchange(other.connection_, QString())),
       file_(std::move(other.file_)),
       busy_timeout_ms_(other.busy_timeout_ms_),
-      error_(std::move(other.error_)) {}
+      error_(std::move(other.error_)),
+      read_only_(other.read_only_) {}
 
 HistoryDb& HistoryDb::operator=(HistoryDb&& other) noexcept {
   if (this != &other) {
@@ -644,6 +646,7 @@ HistoryDb& HistoryDb::operator=(HistoryDb&& other) noexcept {
     file_ = std::move(other.file_);
     busy_timeout_ms_ = other.busy_timeout_ms_;
     error_ = std::move(other.error_);
+    read_only_ = other.read_only_;
   }
   return *this;
 }
@@ -898,7 +901,7 @@ std::vector<RunRecord> HistoryDb::Runs(const std::optional<QString>& account, co
     error_ = query.lastError().text();
     return runs;
   }
-  while (query.next()) runs.push_back(ReadRun(query));
+  while (query.next()) runs.push_back(Settled(ReadRun(query)));
   return runs;
 }
 
@@ -926,7 +929,7 @@ bool HistoryDb::ForEachRun(
   QSqlQuery step_query = Reading(db);
   std::vector<StepRecord> steps;
   while (runs.next()) {
-    const RunRecord run = ReadRun(runs);
+    const RunRecord run = Settled(ReadRun(runs));
     steps.clear();
     if (!ReadSteps(step_query, run.id, &steps)) {
       error_ = step_query.lastError().text();
@@ -959,9 +962,22 @@ std::optional<RunRecord> HistoryDb::LastRun() const {
       error_ = query.lastError().text();
       return std::nullopt;
     }
-    if (query.next()) return ReadRun(query);
+    if (query.next()) return Settled(ReadRun(query));
   }
   return std::nullopt;
+}
+
+bool HistoryDb::Abandoned(const QString& account, const QString& outcome) const {
+  return read_only_ && outcome == u"running" && !AccountRunLock::HeldByALiveProcess(RunLockFolder(), account);
+}
+
+RunRecord HistoryDb::Settled(RunRecord run) const {
+  // What the next writing open will record, said now by a reader that changes nothing.
+  if (run.outcome == Outcome::kRunning && Abandoned(run.account, OutcomeName(run.outcome))) {
+    run.outcome = Outcome::kInterrupted;
+    run.reason = RunReason::kProcessGone;
+  }
+  return run;
 }
 
 namespace {
@@ -1059,6 +1075,10 @@ std::optional<std::vector<AccountDay>> HistoryDb::Today(const QDate& day,
     run.detail = query.value(8).toString();
     run.reason = query.value(9).toString();
     const QString name = query.value(0).toString();
+    if (Abandoned(name, run.outcome)) {
+      run.outcome = OutcomeName(Outcome::kInterrupted);
+      run.reason = ReasonName(RunReason::kProcessGone);
+    }
     auto& [spelling, account_runs] = runs[FoldedAccountName(name)];
     if (account_runs.empty()) spelling = name;
     account_runs.push_back(std::move(run));

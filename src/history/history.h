@@ -246,6 +246,10 @@ class HistoryDb {
   QString file_;
   int busy_timeout_ms_ = 0;
   mutable QString error_;
+  // Opened to read: a row still running whose process is gone is read as interrupted.
+  bool read_only_ = false;
+  [[nodiscard]] RunRecord Settled(RunRecord run) const;
+  [[nodiscard]] bool Abandoned(const QString& account, const QString& outcome) const;
 };
 
 // What RunWriter::End achieved.

@@ -95,10 +95,37 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   EXPECT_EQ(Row(QStringLiteral(u"killed")), "running||no end");
   EXPECT_EQ(Row(QStringLiteral(u"no step")), "interrupted|" + Str(kStopped) + "|ends at its start");
 
+  // A reader (status, history) sees the live run as running.
+  const auto read = [this](const QString& account) {
+    std::optional<HistoryDb> reader = HistoryDb::OpenToRead(File(), nullptr);
+    const std::vector<RunRecord> runs = reader ? reader->Runs(account, {}) : std::vector<RunRecord>{};
+    return runs.empty() ? std::make_pair(Outcome::kRunning, RunReason::kNone)
+                        : std::make_pair(runs[0].outcome, runs[0].reason);
+  };
+  EXPECT_EQ(read(QStringLiteral(u"killed")), std::make_pair(Outcome::kRunning, RunReason::kNone));
+
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status));
+
+  // Before any writer closes it, a reader already reads it as interrupted: its process is gone, and
+  // the file is left as it is.
+  EXPECT_EQ(read(QStringLiteral(u"killed")), std::make_pair(Outcome::kInterrupted, RunReason::kProcessGone));
+  EXPECT_EQ(read(QStringLiteral(u"held")), std::make_pair(Outcome::kRunning, RunReason::kNone));
+  {
+    std::optional<HistoryDb> reader = HistoryDb::OpenToRead(File(), nullptr);
+    ASSERT_TRUE(reader.has_value());
+    bool killed_today = false;
+    for (const AccountDay& day : reader->Today(QDate::currentDate()).value_or(std::vector<AccountDay>{})) {
+      if (day.account != QStringLiteral(u"killed")) continue;
+      killed_today = true;
+      EXPECT_EQ(day.last_outcome, Outcome::kInterrupted);
+      EXPECT_EQ(day.last_reason, RunReason::kProcessGone);
+    }
+    EXPECT_TRUE(killed_today);
+  }
+  EXPECT_EQ(Row(QStringLiteral(u"killed")), "running||no end");
 
   std::optional<HistoryDb> next = HistoryDb::Open(File(), &message);
   ASSERT_TRUE(next.has_value()) << Str(message);

@@ -28,7 +28,6 @@ class AccountsRemoveCommand final : public Command {
 };
 
 int AccountsRemoveCommand::Run(const QCommandLineParser& parser) {
-  const QString called = Called() + QStringLiteral(": ");
   const std::optional<Text> account = FirstAccountNamed(Called(), parser);
   if (!account) return kExitUsage;
   const QString given = parser.positionalArguments().first();
@@ -40,24 +39,23 @@ int AccountsRemoveCommand::Run(const QCommandLineParser& parser) {
               .arg(QString::fromStdString(name)));
       return kExitDone;
     case RemoveResult::kNotFound:
-      Err(called + QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"").arg(given));
+      Complain(QCoreApplication::translate("qinglan-cli", "no saved account is named \"%1\"").arg(given));
       return kExitUsage;
     case RemoveResult::kLockBusy:
-      Err(called +
-          QCoreApplication::translate(
-              "qinglan-cli",
-              "another copy of Qinglan is writing the account file; nothing was removed, try again"));
+      Complain(QCoreApplication::translate(
+          "qinglan-cli",
+          "another copy of Qinglan is writing the account file; nothing was removed, try again"));
       return kExitFailed;
     case RemoveResult::kSymlink:
-      Err(called + QCoreApplication::translate(
-                       "qinglan-cli",
-                       "the account file %1 is a symbolic link, never written through; nothing was removed")
-                       .arg(AccountFilePath()));
+      Complain(QCoreApplication::translate(
+                   "qinglan-cli",
+                   "the account file %1 is a symbolic link, never written through; nothing was removed")
+                   .arg(AccountFilePath()));
       return kExitFailed;
     case RemoveResult::kFailed:
-      Err(called + QCoreApplication::translate(
-                       "qinglan-cli", "the account file %1 could not be read or written; nothing was removed")
-                       .arg(AccountFilePath()));
+      Complain(QCoreApplication::translate(
+                   "qinglan-cli", "the account file %1 could not be read or written; nothing was removed")
+                   .arg(AccountFilePath()));
       return kExitFailed;
   }
   return kExitFailed;

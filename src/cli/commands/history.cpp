@@ -89,13 +89,11 @@ int HistoryCommand::Run(const QCommandLineParser& parser) {
   bool ok = false;
   const int n = parser.value(days_).toInt(&ok);
   if (!ok || n < 1 || n > 36500) {
-    Err("qinglan-cli history: " +
-        Said(QCoreApplication::translate("qinglan-cli", "--days takes a whole number of days, 1 or more")));
+    Complain(QCoreApplication::translate("qinglan-cli", "--days takes a whole number of days, 1 or more"));
     return kExitUsage;
   }
   if (parser.isSet(json_) && parser.isSet(csv_)) {
-    Err("qinglan-cli history: " +
-        Said(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both")));
+    Complain(QCoreApplication::translate("qinglan-cli", "--json or --csv, not both"));
     return kExitUsage;
   }
   return parser.isSet(prune_) ? Prune() : Write(parser, n);
@@ -152,14 +150,12 @@ int HistoryCommand::Write(const QCommandLineParser& parser, int n) {
   }
   written = written && Flush(&out) && std::fflush(stdout) == 0;
   if (!read) {
-    Err("qinglan-cli history: " +
-        Said(QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
-                 .arg((*history)->LastError())));
+    Complain(QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
+                 .arg((*history)->LastError()));
     return kExitFailed;
   }
   if (!written) {
-    Err("qinglan-cli history: " +
-        Said(QCoreApplication::translate("qinglan-cli", "the output could not be written")));
+    Complain(QCoreApplication::translate("qinglan-cli", "the output could not be written"));
     return kExitFailed;
   }
   return kExitDone;

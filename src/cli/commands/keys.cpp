@@ -37,8 +37,7 @@ class KeysCommand final : public Command {
   int Run(const QCommandLineParser& parser) override {
     const QStringList rest = parser.positionalArguments();
     if (rest.size() != 1) {
-      Err(Called() + QStringLiteral(": ") +
-          QCoreApplication::translate("qinglan-cli", "name one action: show, to-keyring or to-file"));
+      Complain(QCoreApplication::translate("qinglan-cli", "name one action: show, to-keyring or to-file"));
       return kExitUsage;
     }
     return RunKeys(rest[0]);

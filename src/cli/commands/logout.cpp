@@ -43,7 +43,7 @@ class LogoutCommand final : public Command {
       case ForgetResult::kFailed:
         break;
     }
-    Err(Called() + QStringLiteral(": ") +
+    Complain(
         QCoreApplication::translate("qinglan-cli", "%1 could not be written; the session may still be kept")
             .arg(SessionFilePath()));
     return kExitFailed;

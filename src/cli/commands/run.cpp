@@ -72,10 +72,9 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   bool minutes_ok = false;
   const int minutes = parser.value(max_minutes_).toInt(&minutes_ok);
   if (!minutes_ok || minutes < 1 || minutes > 24 * 60) {
-    Err("qinglan-cli run: " +
-        Said(QCoreApplication::translate(
+    Complain(QCoreApplication::translate(
                  "qinglan-cli", "--max-minutes takes a whole number of minutes from 1 to 1440, not \"%1\"")
-                 .arg(parser.value(max_minutes_))));
+                 .arg(parser.value(max_minutes_)));
     return kExitUsage;
   }
 
@@ -87,7 +86,7 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   std::string error;
   const std::optional<TaskChoice> choice = ParseTaskChoice(parser.value(tasks_).toStdString(), &error);
   if (!choice) {
-    Err("qinglan-cli run: " + error);
+    Complain(QString::fromStdString(error));
     return kExitUsage;
   }
   options.tasks = *choice;

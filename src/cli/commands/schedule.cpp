@@ -40,10 +40,9 @@ class ScheduleCommand final : public Command {
 };
 
 int ScheduleCommand::Run(const QCommandLineParser& parser) {
-  const QString called = Called() + QStringLiteral(": ");
   const QStringList rest = parser.positionalArguments();
   if (rest.size() != 1) {
-    Err(called + QCoreApplication::translate("qinglan-cli", "name one action: enable, disable or show"));
+    Complain(QCoreApplication::translate("qinglan-cli", "name one action: enable, disable or show"));
     return kExitUsage;
   }
   ScheduleOptions options;
@@ -54,14 +53,14 @@ int ScheduleCommand::Run(const QCommandLineParser& parser) {
     if (parser.isSet(at_)) {
       const std::optional<QTime> parsed = ParseTime(parser.value(at_));
       if (!parsed) {
-        Err(called + QCoreApplication::translate("qinglan-cli", "--at takes HH:MM, 00:00 to 23:59"));
+        Complain(QCoreApplication::translate("qinglan-cli", "--at takes HH:MM, 00:00 to 23:59"));
         return kExitUsage;
       }
       time = *parsed;
     }
     result = EnableSchedule(QCoreApplication::applicationFilePath(), time, options);
   } else if (parser.isSet(at_)) {
-    Err(called + QCoreApplication::translate("qinglan-cli", "--at goes with enable"));
+    Complain(QCoreApplication::translate("qinglan-cli", "--at goes with enable"));
     return kExitUsage;
   } else if (rest[0] == u"disable") {
     result = DisableSchedule(options);
@@ -71,7 +70,7 @@ int ScheduleCommand::Run(const QCommandLineParser& parser) {
       for (const std::string& line : ScheduledRunKeyLines()) result.out.append(QString::fromStdString(line));
     }
   } else {
-    Err(called + QCoreApplication::translate("qinglan-cli", "unknown action %1").arg(rest[0]));
+    Complain(QCoreApplication::translate("qinglan-cli", "unknown action %1").arg(rest[0]));
     return kExitUsage;
   }
   for (const QString& line : result.out) Out(line);

@@ -93,9 +93,8 @@ int StatusCommand::Run(const QCommandLineParser& parser) {
     if (history && !damaged) {
       today = (*history)->Today(QDate::currentDate(), saved);
       if (!today) {
-        Err(Called() + QStringLiteral(": ") +
-            QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
-                .arg((*history)->LastError()));
+        Complain(QCoreApplication::translate("qinglan-cli", "the history could not be read: %1")
+                     .arg((*history)->LastError()));
         damaged = true;  // or another failure; opening as a run does tells which, and sets it aside
       }
     }
