@@ -194,9 +194,18 @@ void WindowRuns::SignIn(Controls& controls, Session& session, const Services& se
 }
 
 void WindowRuns::RefreshPoints(Controls& controls, Session& session, const Services& services) {
-  const PointsReading reading = qinglan::RefreshPoints(session, services);
+  // Logged in, the reading is recorded as a run of its own, so that today's points are the latest
+  // read; the request and what the window shows are the same either way.
+  std::unique_ptr<AccountRun> run;
+  if (logged_in_) {
+    run = service_.Begin(*logged_in_);
+    if (run->Refused()) run.reset();
+  }
+  const PointsReading reading =
+      run ? run->Points(session, services, false) : qinglan::RefreshPoints(session, services);
   controls.SetText(Ctl::信息_积分, reading.cell.empty() ? Text("0") : reading.cell);
   points_ = reading.points;
+  if (run) run->End();
 }
 
 void WindowRuns::RunAllTasks(Controls& controls, Session& session, const Services& services) {

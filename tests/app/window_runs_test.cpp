@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 
 #include "core/run_lock.h"
 #include "site_window.h"
@@ -75,6 +78,34 @@ TEST_F(WindowRunsTest, LoginSignInAndOneClickRunAreWritten) {
     }
   }
   EXPECT_EQ(db.TaskBoxes(QStringLiteral("qinglan")), std::optional<QStringList>(expected));
+}
+
+// Every points reading counts: after the login, after a one-click run, 刷新积分 reads the points, and
+// today's points and gain are the latest reading's, as the site holds them.
+TEST_F(WindowRunsTest, TodaysPointsAreTheLatestReading) {
+  LogIn("qinglan", "practice");
+  ASSERT_TRUE(Enabled(Ctl::退出));
+  const int at_login = site_.Points("qinglan");
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  ASSERT_GT(site_.Points("qinglan"), at_login) << "the run claimed something";
+  site_.ClearRequests();
+  QTest::mouseClick(Window().findChild<QWidget*>(testing::Unicode(Ctl::超级链接框3)), Qt::LeftButton);
+  ASSERT_EQ(RequestLines().size(), 1u) << "刷新积分 sends its one request, as before";
+  const int refreshed = site_.Points("qinglan");
+  EXPECT_EQ(Label(Ctl::信息_积分), Text(std::to_string(refreshed)));
+
+  HistoryDb db = Db();
+  const std::optional<std::vector<AccountDay>> today = db.Today(QDate::currentDate(), {});
+  ASSERT_TRUE(today.has_value());
+  ASSERT_EQ(today->size(), 1u);
+  EXPECT_EQ((*today)[0].points, std::optional<qint64>(refreshed));
+  EXPECT_EQ((*today)[0].gain, std::optional<qint64>(refreshed - at_login));
+  // The one-click run read no points of its own: unknown after it, never 0.
+  const std::vector<RunRecord> runs = db.Runs(std::nullopt, {});
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].points_after, std::nullopt);
+  EXPECT_EQ(runs[0].points_after, std::optional<qint64>(refreshed));
 }
 
 TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
@@ -156,6 +187,52 @@ TEST_F(WindowRunsTest, ClosingTheWindowDuringARunStopsItAndRecordsIt) {
   // The application's loop starts afresh for whatever runs after this test.
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
+}
+
+// SIGINT or SIGTERM to the window during a one-click run: the run stops at its next step and is
+// recorded interrupted by the signal, with its name.
+TEST_F(WindowRunsTest, ASignalDuringARunStopsItAndRecordsIt) {
+  LogIn("qinglan", "practice");
+  site_.ClearRequests();
+  pauses_.on_pause = [this](std::size_t index) {
+    if (index == 1) runs_->Stopped(SIGTERM);
+  };
+  Window().SelectPage(Ctl::高级选择夹1, 1);
+  Click(Ctl::任务完成);
+  pauses_.on_pause = nullptr;
+  EXPECT_EQ(site_.Requests().size(), 2u) << "a request after the signal";
+  const RunRecord run = Db().Runs(std::nullopt, {}).front();
+  EXPECT_EQ(run.outcome, Outcome::kInterrupted);
+  EXPECT_EQ(run.reason, RunReason::kSignal);
+  EXPECT_EQ(run.detail, QStringLiteral("SIGTERM"));
+  QString held;
+  EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan"), &held).has_value()) << held.toStdString();
+}
+
+// The program itself, told SIGTERM or SIGINT, ends with 128 + the signal's number.
+TEST(WindowProgram, ASignalEndsTheProgramWith128PlusItsNumber) {
+  const char* binary = std::getenv("QINGLAN_BINARY");
+  ASSERT_NE(binary, nullptr);
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+      env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QString::fromLocal8Bit(binary), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // Until the window is up: its history is opened at its first paint, after the handlers are set.
+    QTest::qWait(1500);
+    ::kill(static_cast<pid_t>(program.processId()), signal_number);
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + signal_number) << program.readAll().toStdString();
+  }
 }
 
 }  // namespace
