@@ -101,6 +101,9 @@ class PtyProgram {
     ASSERT_EQ(::write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   }
 
+  // Sends the program a signal, as a terminal's Ctrl-C or a kill does.
+  void Signal(int signal_number) const { ::kill(pid_, signal_number); }
+
   // Reads to the end; the exit code, or -1 when it did not end by itself.
   int Finish() {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -359,6 +362,34 @@ TEST_F(LoginTest, TypedOnATerminal) {
       EXPECT_EQ(ReadPassword("alice", FreshKeys()), "wonder");
       EXPECT_EQ(ReadAccountList().names, TextList{"alice"});
     }
+  }
+}
+
+// Ctrl-C, SIGTERM or SIGHUP at the Captcha: prompt: the login ends at once, recorded interrupted with
+// the signal's name, the picture removed, the lock let go, the exit status 128 + its number.
+TEST_F(LoginTest, ASignalAtTheCaptchaPromptEndsTheLoginInterrupted) {
+  site_.SetSwitch("captcha", "always");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyProgram program({QStringLiteral("login"), QStringLiteral("alice")}, Environment());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.WaitFor("Password for alice: ")) << program.Output();
+    program.Type("wonder");
+    ASSERT_TRUE(program.WaitFor("Captcha: ")) << program.Output();
+    const QString picture = PicturePath(program.Output());
+    ASSERT_TRUE(QFileInfo::exists(picture)) << picture.toStdString();
+    program.Signal(signal_number);
+    EXPECT_EQ(program.Finish(), 128 + signal_number) << program.Output();
+    EXPECT_NE(program.Output().find("stopped by"), std::string::npos) << program.Output();
+    EXPECT_FALSE(QFileInfo::exists(picture)) << "the picture file was left";
+    QString held;
+    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("alice"), &held).has_value()) << held.toStdString();
+    std::optional<HistoryDb> history = HistoryDb::OpenToRead(HistoryFilePath(), nullptr);
+    ASSERT_TRUE(history.has_value());
+    const std::vector<RunRecord> runs = history->Runs(QStringLiteral("alice"), {});
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].outcome, Outcome::kInterrupted);
+    EXPECT_EQ(runs[0].reason, RunReason::kSignal);
   }
 }
 
