@@ -15,9 +15,20 @@ namespace qinglan {
 namespace {
 
 constexpr std::string_view kPasswordKey = "密码";
-// Every key whose values are sealed under the password key: what a move of the key reseals.
-constexpr std::string_view kSealedKeys[] = {kPasswordKey};
 constexpr std::size_t kValueBuffer = 10240;
+
+// A kind of value sealed under the password key: what a move of the key reseals.
+struct SealedKind {
+  QString file;
+  std::string_view key;
+  std::size_t buffer;
+};
+
+// Where sealed values are kept: each kind's file, key and value buffer. A new kind is one more line.
+std::vector<SealedKind> SealedKinds(const QString& account_file) {
+  return {{account_file, kPasswordKey, kValueBuffer},
+          {SessionFilePath(account_file), kSessionValueKey, kSessionValueBuffer}};
+}
 
 }  // namespace
 
@@ -91,30 +102,44 @@ SaveResult StoreAccount(std::string_view account, std::string_view password, boo
   return hidden ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
+namespace {
+
+std::vector<SealedValue> SealedValuesOf(const SealedKind& kind) {
+  std::vector<SealedValue> sealed;
+  const TextList sections = ReadProfileSectionNames(kind.file);
+  const std::vector<Text> values = ReadProfileStrings(kind.file, sections, kind.key, {}, kind.buffer);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (values[i].starts_with(kProtectedMark))
+      sealed.push_back({kind.file, sections[i], Text(kind.key), values[i]});
+  }
+  return sealed;
+}
+
+}  // namespace
+
 std::vector<SealedValue> SealedValues(const QString& account_file) {
   std::vector<SealedValue> sealed;
-  const TextList sections = ReadProfileSectionNames(account_file);
-  for (const std::string_view key : kSealedKeys) {
-    const std::vector<Text> values = ReadProfileStrings(account_file, sections, key, {}, kValueBuffer);
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-      if (values[i].starts_with(kProtectedMark)) sealed.push_back({sections[i], Text(key), values[i]});
-    }
+  for (const SealedKind& kind : SealedKinds(account_file)) {
+    std::vector<SealedValue> of_kind = SealedValuesOf(kind);
+    sealed.insert(sealed.end(), of_kind.begin(), of_kind.end());
   }
   return sealed;
 }
 
 ResealResult ResealValues(const std::function<std::optional<Text>(const SealedValue&)>& reseal,
                           const QString& account_file) {
-  if (!QFileInfo::exists(account_file) && !QFileInfo(account_file).isSymLink()) return ResealResult::kDone;
-  AccountFileLock lock(account_file);
-  if (!lock.Take()) return lock.Busy() ? ResealResult::kLockBusy : ResealResult::kFailed;
-  if (QFileInfo(account_file).isSymLink()) return ResealResult::kSymlink;
-  for (const SealedValue& value : SealedValues(account_file)) {
-    const std::optional<Text> resealed = reseal(value);
-    if (!resealed) continue;
-    if (resealed->size() >= kValueBuffer ||
-        !WriteProfileString(account_file, value.section, value.key, *resealed))
-      return ResealResult::kFailed;
+  for (const SealedKind& kind : SealedKinds(account_file)) {
+    if (!QFileInfo::exists(kind.file) && !QFileInfo(kind.file).isSymLink()) continue;
+    AccountFileLock lock(kind.file);
+    if (!lock.Take()) return lock.Busy() ? ResealResult::kLockBusy : ResealResult::kFailed;
+    if (QFileInfo(kind.file).isSymLink()) return ResealResult::kSymlink;
+    for (const SealedValue& value : SealedValuesOf(kind)) {
+      const std::optional<Text> resealed = reseal(value);
+      if (!resealed) continue;
+      if (resealed->size() >= kind.buffer ||
+          !WriteProfileString(kind.file, value.section, value.key, *resealed))
+        return ResealResult::kFailed;
+    }
   }
   return ResealResult::kDone;
 }

@@ -57,20 +57,22 @@ enum class SaveResult {
 SaveResult StoreAccount(std::string_view account, std::string_view password, bool remember, KeyStore& keys,
                         const QString& account_file = AccountFilePath());
 
-// A value of the file sealed under the password key (a remembered password; every kind of sealed
-// value the file holds is one of these), and where it stands.
+// A value sealed under the password key that the account store holds (a remembered password in the
+// account file, a kept session beside it: every kind is one of these), and where it stands.
 struct SealedValue {
+  QString file;
   Text section;
   Text key;
   Text value;  // as stored: the mark, then the sealed box
 };
 
-// Every sealed value of the file, in file order; nothing when it cannot be read.
+// Every sealed value of the account file and of the files beside it that hold sealed values (the
+// kept sessions), file by file in file order; nothing of a file that cannot be read.
 std::vector<SealedValue> SealedValues(const QString& account_file = AccountFilePath());
 
 enum class ResealResult { kDone, kLockBusy, kSymlink, kFailed };
 
-// Under the file's lock, reading the file afresh under it: each sealed value for which reseal gives
+// Under each file's lock, reading the file afresh under it: each sealed value for which reseal gives
 // a new value is replaced by it in place. Values reseal leaves (nothing) stay as they are. kFailed
 // when a write failed: what was written before it stays written.
 ResealResult ResealValues(const std::function<std::optional<Text>(const SealedValue&)>& reseal,

@@ -12,9 +12,9 @@
 namespace qinglan {
 namespace {
 
-constexpr std::string_view kSessionKey = "session";
+constexpr std::string_view kSessionKey = kSessionValueKey;
 // A site's cookies run to a few kilobytes; sealed, a third more.
-constexpr std::size_t kValueBuffer = 65536;
+constexpr std::size_t kValueBuffer = kSessionValueBuffer;
 
 std::string_view SkipLeadingBlanks(std::string_view account) {
   std::size_t skip = 0;

@@ -15,6 +15,10 @@
 
 namespace qinglan {
 
+// The key of a kept session in its section, and the most its sealed value may take.
+inline constexpr std::string_view kSessionValueKey = "session";
+inline constexpr std::size_t kSessionValueBuffer = 65536;
+
 // "sessions.ini" in the account file's folder.
 QString SessionFilePath(const QString& account_file = AccountFilePath());
 

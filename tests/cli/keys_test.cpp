@@ -13,6 +13,7 @@
 #include "account/key_store.h"
 #include "account/private_home.h"
 #include "account/protect.h"
+#include "account/session_store.h"
 #include "core/folders.h"
 #include "support/qt_core_app.h"
 
@@ -192,20 +193,28 @@ TEST_F(KeysCommand, TwoKeysBecomeOneEitherWay) {
                                                       "\r\n[c]\r\n密码=" + by_neither +
                                                       "\r\n[d]\r\n密码=\r\n"));
     ASSERT_TRUE(QFile::setPermissions(AccountFilePath(), kOwnerFile));
+    // Kept sessions beside the passwords, one under each key: they follow the key as the passwords do.
+    QFile::remove(SessionFilePath(AccountFilePath()));
+    KeyStore file_only(FileKeyOptions(key_file_));
+    KeyStore keyring_only(FileKeyOptions(elsewhere));
+    ASSERT_EQ(KeepSession("a", "Pauth=by-the-file", file_only), KeepResult::kKept);
+    ASSERT_EQ(KeepSession("b", "Pauth=by-the-keyring", keyring_only), KeepResult::kKept);
 
     const Finished f = Keys({QString::fromLatin1(to_keyring ? "to-keyring" : "to-file")});
     EXPECT_EQ(f.code, 0) << f.err;
-    EXPECT_TRUE(Has(f.out, "1 password(s) the other key sealed were sealed again under it")) << f.out;
+    EXPECT_TRUE(Has(f.out, "2 password(s) the other key sealed were sealed again under it")) << f.out;
     EXPECT_TRUE(Has(f.out, "1 saved password(s) neither key opens stay as they are")) << f.out;
     EXPECT_EQ(QFileInfo::exists(key_file_), !to_keyring);
     EXPECT_EQ(KeyringBytes().has_value(), to_keyring);
     // A new run, with only the key kept, opens all that either key opened.
     KeyStore run(DefaultKeyStoreOptions());
     const std::vector<SealedValue> sealed = SealedValues();
-    ASSERT_EQ(sealed.size(), 3U);
+    ASSERT_EQ(sealed.size(), 5U);
     EXPECT_EQ(UnprotectPassword(sealed[0].value, run), "from the file");
     EXPECT_EQ(UnprotectPassword(sealed[1].value, run), "from the keyring");
     EXPECT_EQ(sealed[2].value, by_neither) << "left as it was";
+    EXPECT_EQ(KeptSession("a", run), "Pauth=by-the-file");
+    EXPECT_EQ(KeptSession("b", run), "Pauth=by-the-keyring");
     EXPECT_EQ(run.OpeningKeys().size(), 1U);
     const Finished shown = Keys({QStringLiteral("show")});
     EXPECT_FALSE(Has(shown.out, "two different keys")) << shown.out;
