@@ -44,7 +44,8 @@ class QuietReporter final : public qinglan::cli::Reporter {
 // The member at hand: reads the picture's code and types it.
 class Member final : public qinglan::CaptchaAnswerer {
  public:
-  std::optional<qinglan::SecureBuffer> Answer(const qinglan::Text&, const qinglan::Bytes&, int, int) override {
+  std::optional<qinglan::SecureBuffer> Answer(const qinglan::Text&, const qinglan::Bytes&, int,
+                                              int) override {
     ++asked;
     return qinglan::SecureBuffer::Copy(kCode);
   }
@@ -80,7 +81,8 @@ Month PlayMonth(bool keep_sessions) {
     site.SetSwitch(name, value);
   }
   const std::string ini = home.filePath(QStringLiteral("settings.ini")).toStdString();
-  std::ofstream(ini, std::ios::binary) << site.SettingsIni(qinglan::practice::PracticeSite::ServerInfo::kNone);
+  std::ofstream(ini, std::ios::binary)
+      << site.SettingsIni(qinglan::practice::PracticeSite::ServerInfo::kNone);
   const qinglan::Settings settings = qinglan::ReadSettingsFile(ini);
 
   qinglan::KeyStore keys(qinglan::DefaultKeyStoreOptions());
@@ -95,8 +97,8 @@ Month PlayMonth(bool keep_sessions) {
   QuietReporter reporter;
   Member member;
   qinglan::RunService service(home.filePath(QStringLiteral("history.sqlite")), qinglan::FrontEnd::kCli);
-  qinglan::cli::DailyRunEnvironment env{settings, {}, pauses, reporter, qinglan::AccountFilePath(), keys, {},
-                                        nullptr};
+  qinglan::cli::DailyRunEnvironment env{settings, {}, pauses, reporter, qinglan::AccountFilePath(),
+                                        keys,     {}, nullptr};
   env.captcha = &member;
   qinglan::cli::RecordInto(service, env);
   qinglan::cli::DailyRunOptions options;
@@ -153,8 +155,8 @@ int main(int argc, char** argv) {
       {
           {"Password logins in a month, kept session first vs a password login every run",
            "Kept/*:password_logins", "Today/*:password_logins", 0.2},
-          {"Captchas met in a month (the member needed), kept session first vs today",
-           "Kept/*:captchas", "Today/*:captchas", 0.2},
+          {"Captchas met in a month (the member needed), kept session first vs today", "Kept/*:captchas",
+           "Today/*:captchas", 0.2},
           {"Points earned in a month, kept session first vs today", "Kept/*:points", "Today/*:points"},
       },
       qinglan::bench::RatioReporter::Clock::kReal, "s");
@@ -162,16 +164,18 @@ int main(int argc, char** argv) {
   // The month's table, and the aims that are not ratios.
   const Month& today = g_months[false];
   const Month& kept = g_months[true];
-  std::printf("\n| %d accounts, %d days | password logins | captchas met | points earned | runs done | "
-              "done without points |\n|---|---|---|---|---|---|\n",
-              kAccounts, kDays);
+  std::printf(
+      "\n| %d accounts, %d days | password logins | captchas met | points earned | runs done | "
+      "done without points |\n|---|---|---|---|---|---|\n",
+      kAccounts, kDays);
   std::printf("| today (password every run) | %ld | %ld | %ld | %ld | %ld |\n", today.password_logins,
               today.captchas, today.points, today.runs_done, today.done_without_points);
   std::printf("| kept session first | %ld | %ld | %ld | %ld | %ld |\n", kept.password_logins, kept.captchas,
               kept.points, kept.runs_done, kept.done_without_points);
-  const bool aims = kept.password_logins * 5 <= today.password_logins && kept.captchas * 5 <= today.captchas &&
-                    kept.points == today.points && today.done_without_points == 0 &&
-                    kept.done_without_points == 0 && kept.runs_done == kAccounts * kDays;
+  const bool aims = kept.password_logins * 5 <= today.password_logins &&
+                    kept.captchas * 5 <= today.captchas && kept.points == today.points &&
+                    today.done_without_points == 0 && kept.done_without_points == 0 &&
+                    kept.runs_done == kAccounts * kDays;
   std::printf("aims: %s\n", aims ? "met" : "MISSED");
   return result != 0 ? result : (aims ? 0 : 1);
 }
