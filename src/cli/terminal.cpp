@@ -75,7 +75,7 @@ LineRead ReadInto(int fd, unsigned char* room, std::size_t capacity, std::size_t
     // A signal that stops the command gives the line up, whichever thread it came to.
     if (StopSignals::Caught() != 0) return LineRead::kFailed;
     pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 250) == 0) continue;
+    if (::poll(&ready, 1, 250) <= 0) continue;  // nothing yet, or a signal: asked again above
     const ssize_t got = ::read(fd, &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return LineRead::kFailed;

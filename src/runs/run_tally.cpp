@@ -122,9 +122,11 @@ RunEnd RunTally::Decide() const {
   };
   if (needs_you_) return ended(*needs_you_);
   if (failed_) return ended(*failed_);
-  // An interrupted login (the window closed, the bound reached) did not fail by itself.
-  const bool login_cut = login_ && login_->kind == LoginResult::Kind::kNoReply && interrupted_;
-  if (login_ && !login_cut) {
+  // An interrupted run (the window closed, a signal, the bound reached) ends so, whatever its login
+  // came back with before: a login cut short did not fail by itself, and a captcha asked at a prompt
+  // a signal ended was never answered.
+  if (interrupted_) return ended(*interrupted_, interrupted_detail_);
+  if (login_) {
     switch (login_->kind) {
       case LoginResult::Kind::kLoggedIn:
         break;
@@ -138,7 +140,6 @@ RunEnd RunTally::Decide() const {
         return ended(RunReason::kLoginForeign);
     }
   }
-  if (interrupted_) return ended(*interrupted_, interrupted_detail_);
   if (logged_out_) return ended(RunReason::kLoggedOut);
   if (longest_unanswered_ > 0) return ended(RunReason::kSiteSilent);
   if (busy_) return ended(RunReason::kSiteBusy, SiteText(*busy_), *busy_);
