@@ -1472,10 +1472,6 @@ Commands (each takes --help):</source>
         <translation>另一个运行占着该账号</translation>
     </message>
     <message>
-        <source>another run holds the account: %1</source>
-        <translation>另一个运行占着该账号：%1</translation>
-    </message>
-    <message>
         <source>logged out during the run</source>
         <translation>运行中退出了登陆</translation>
     </message>
@@ -1576,6 +1572,10 @@ The other accounts always run.</source>
     <message>
         <source>the key is already in %1; the keyring %2, so it was not asked</source>
         <translation>密钥已经在 %1 里；密钥环%2，所以没有询问它</translation>
+    </message>
+    <message>
+        <source>another run holds the account (%1)</source>
+        <translation>另一个运行占着该账号（%1）</translation>
     </message>
 </context>
 </TS>
