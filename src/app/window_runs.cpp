@@ -6,6 +6,7 @@
 
 #include "account/key_store.h"
 #include "account/login.h"
+#include "account/session_store.h"
 #include "app/key_notice_text.h"
 #include "core/qt_text.h"
 #include "core/stop_signals.h"
@@ -120,6 +121,7 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
       EnableLoginInputs(controls);
       return;
     case LoginResult::Kind::kRefused:
+      ForgetKeptSession(account, account_file_);
       controls.SetStatusPart(0, "辅助状态：登陆失败，请重新登陆。");
       controls.SetStatusPart(1, result.reason);
       EnableLoginInputs(controls);
@@ -138,7 +140,10 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   controls.SetStatusPart(0, "辅助状态：登陆成功");
   // Where the password key lives, once, when it is not in the keyring; a save that had something to
   // say about itself says that first, and the notice waits.
-  if (SaveAccount(controls, keys_, account_file_)) {
+  const bool saved = SaveAccount(controls, keys_, account_file_);
+  // With its password remembered, the account's session is kept for the next unattended run.
+  const bool keep_session = saved && controls.IsTicked(Ctl::记住密码);
+  if (saved) {
     for (const KeyNotice& notice : keys_.TakeNotices())
       controls.SetStatusPart(1, KeyNoticeStatusLine(notice));
   }
@@ -152,6 +157,12 @@ void WindowRuns::ShowLogin(Controls& controls, Session& session, const Services&
   controls.SetText(Ctl::验证码, "免验证码");
   controls.SetShown(Ctl::图片框1, false);
   if (controls.IsTicked(Ctl::自动_签到)) ShowSignIn(controls, session, services, run);
+  // The session as the login left it: the next unattended run needs no login while the site knows it.
+  if (keep_session) {
+    KeepSession(account, session.cookies, keys_, account_file_);
+  } else {
+    ForgetKeptSession(account, account_file_);
+  }
 }
 
 void WindowRuns::FetchCaptcha(Controls& controls, Session& session, const Services& services) {

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <random>
 #include <utility>
 
 #include "account/account_store.h"
@@ -227,6 +229,12 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
     out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "log in").toStdString() + Utf8(" … ") +
              LoginWords(login, points, env.bound));
   };
+  report.resumed = [&](const PointsReading& points) {
+    out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "log in").toStdString() + Utf8(" … ") +
+             QCoreApplication::translate("qinglan-cli", "the kept session holds (points %1)")
+                 .arg(QString::fromStdString(PointsText(points.points)))
+                 .toStdString());
+  };
   report.sign_in = [&](const SignInResult& sign_in) {
     const Text& shown = sign_in.shown.message.empty() ? sign_in.shown.result : sign_in.shown.message;
     out.Line(label + " " + QCoreApplication::translate("qinglan-cli", "sign-in").toStdString() + Utf8(" … ") +
@@ -267,6 +275,14 @@ UnattendedResult RunAccount(const UnattendedAccount& account, const std::string&
   if (env.service != nullptr) return RunUnattended(*env.service, account, services, report, env.bound);
   RunService without_history({}, FrontEnd::kCli);
   return RunUnattended(without_history, account, services, report, env.bound);
+}
+
+std::function<int()> AccountGaps(int most_seconds) {
+  if (most_seconds <= 0) return {};
+  auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+  return [engine, most_seconds] {
+    return std::uniform_int_distribution<int>(most_seconds / 2, most_seconds)(*engine);
+  };
 }
 
 namespace {
@@ -472,6 +488,10 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
   std::size_t not_started = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const SavedAccount& a = *chosen[i];
+    // Accounts one after another at a machine's pace look like no member: a gap between them.
+    if (i > 0 && env.account_gap) {
+      if (const int gap = env.account_gap(); gap > 0) env.pauses.Delay(gap, DelayUnit::kSeconds);
+    }
     const std::string label =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + " " + Shown(Utf8(a.name)) + "]";
     if (env.bound != nullptr && env.bound->Reached()) {
@@ -491,6 +511,9 @@ int RunDaily(const DailyRunOptions& options, DailyRunEnvironment& env, notify::R
       account.password_unreadable = account.password.empty();
     }
     account.boxes = ChosenBoxes(options.tasks, env.saved_boxes ? env.saved_boxes(a.name) : std::nullopt);
+    account.sessions_of = env.account_file;
+    account.keys = &env.keys;
+    account.captcha = env.captcha;
     const UnattendedResult run = RunAccount(account, label, env);
     TellEnd(label, run.end, run.write_error, env, outcomes, told);
   }

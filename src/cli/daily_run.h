@@ -81,7 +81,15 @@ struct DailyRunEnvironment {
   // The bound of the whole run; null: none. At the bound the account in progress fails and no
   // other account is started.
   RunBound* bound = nullptr;
+  // The member at the terminal, who answers a captcha there; null: a captcha needs them later.
+  CaptchaAnswerer* captcha = nullptr;
+  // The gap before each account but the first, in seconds, drawn by the run (AccountGap); none when null.
+  std::function<int()> account_gap = nullptr;
 };
+
+// The gaps between accounts a run with the setting AccountGap (most_seconds) waits: each a random
+// whole number of seconds from half of most_seconds to all of it; none (null) for 0.
+std::function<int()> AccountGaps(int most_seconds);
 
 // The whole run; its exit code. summary, when given, is told how each account's run ended (or why
 // none ran), for the run's notice; a dry run and a wrong argument leave it empty.

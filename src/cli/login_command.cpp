@@ -16,6 +16,7 @@
 #include "account/key_store.h"
 #include "account/login.h"
 #include "account/profile_file.h"
+#include "account/session_store.h"
 #include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
@@ -43,9 +44,11 @@ std::string Tr(const QString& text, const std::string& a = {}, const std::string
 }
 
 // One line on stderr, the command's name first.
-void Say(const std::string& utf8) {
-  Err("qinglan-cli login: " + utf8);
+void Say(const std::string& utf8, std::string_view command = "qinglan-cli login") {
+  Err(std::string(command) + ": " + utf8);
 }
+
+}  // namespace
 
 // The captcha picture as a file of its own, for a viewer when the terminal cannot show it well:
 // owner-only, in a private folder, replaced whole for each new picture, removed when the login ends.
@@ -93,12 +96,15 @@ class PictureFile {
   QString path_;
 };
 
+namespace {
+
 // Shows the picture on standard output and in its file; false, said why, when it cannot be shown.
-bool ShowPicture(const Bytes& bytes, PictureFile& file) {
+bool ShowPicture(const Bytes& bytes, PictureFile& file, std::string_view command = "qinglan-cli login") {
   std::string why;
   const std::optional<Picture> picture = DecodeCaptcha(bytes.view(), &why);
   if (!picture) {
-    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture cannot be shown: %1"), why));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture cannot be shown: %1"), why),
+        command);
     return false;
   }
   const std::string lines = HalfBlocks(FitToWidth(*picture, TerminalColumns()), TerminalColours());
@@ -107,9 +113,11 @@ bool ShowPicture(const Bytes& bytes, PictureFile& file) {
   const QString path = file.Write(bytes.view());
   if (path.isEmpty()) {
     Say(Tr(QCoreApplication::translate("qinglan-cli", "the captcha picture could not be written to %1"),
-           CaptchaFolder().toStdString()));
+           CaptchaFolder().toStdString()),
+        command);
   } else {
-    Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()));
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "the picture is also in %1"), path.toStdString()),
+        command);
   }
   return true;
 }
@@ -202,6 +210,36 @@ int Saved(SaveResult result, const Text& account, const Session& session) {
 }
 
 }  // namespace
+
+TerminalCaptcha::TerminalCaptcha(Terminal terminal)
+    : terminal_(std::move(terminal)), file_(std::make_unique<PictureFile>()) {}
+
+TerminalCaptcha::~TerminalCaptcha() = default;
+
+std::optional<SecureBuffer> TerminalCaptcha::Answer(const Text& account, const Bytes& picture, int round,
+                                                    int rounds) {
+  constexpr std::string_view kCommand = "qinglan-cli run";
+  Say(QCoreApplication::translate("qinglan-cli", "the site asks for a captcha for %1 (%2 of %3)")
+          .arg(QString::fromStdString(Utf8(account)))
+          .arg(round)
+          .arg(rounds)
+          .toStdString(),
+      kCommand);
+  if (!ShowPicture(picture, *file_, kCommand)) return std::nullopt;
+  std::string typed;
+  if (terminal_.ReadLine(Tr(QCoreApplication::translate("qinglan-cli", "Captcha: ")), &typed) !=
+      LineRead::kRead) {
+    Say(Tr(QCoreApplication::translate("qinglan-cli", "no answer was typed")), kCommand);
+    return std::nullopt;
+  }
+  std::optional<SecureBuffer> answer = TypedAsCodePage(typed);
+  if (!answer) {
+    Say(Tr(QCoreApplication::translate("qinglan-cli",
+                                       "the answer holds a character the site's form cannot carry")),
+        kCommand);
+  }
+  return answer;
+}
 
 std::optional<SecureBuffer> TypedAsCodePage(std::string_view utf8) {
   if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
@@ -352,7 +390,11 @@ int LogIn(const LoginRequest& request) {
         Saved(StoreAccount(account, password->view(), /*remember=*/true, keys), request.account, session);
     SayKeyNotices(keys);
     if (saved != kExitDone) exit_code = saved;
-  } else if (!said) {
+    // The session is kept for the next run, which then needs no login while the site knows it.
+    if (saved == kExitDone) KeepSession(account, session.cookies, keys);
+  }
+  if (decided.reason == RunReason::kPasswordRefused) ForgetKeptSession(account);
+  if (result.kind != LoginResult::Kind::kLoggedIn && !said) {
     switch (decided.reason) {
       case RunReason::kPasswordRefused:
         Say(Tr(QCoreApplication::translate("qinglan-cli",

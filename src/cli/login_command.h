@@ -4,16 +4,16 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "account/secure_buffer.h"
+#include "cli/terminal.h"
+#include "runs/run_service.h"
 #include "text/text.h"
 
 namespace qinglan::cli {
-
-// Captcha pictures shown before the login gives up.
-inline constexpr int kCaptchaRounds = 3;
 
 struct LoginRequest {
   Text account;  // code page 936, as the account file and the site's form have it
@@ -23,6 +23,23 @@ struct LoginRequest {
 // Logs in, saves, forgets the session; the exit code (kExitDone, kExitFailed: no reply, nothing
 // saved; kExitUsage: no password to read; kExitNeedsYou: refused, or the captcha not answered).
 int LogIn(const LoginRequest& request);
+
+class PictureFile;
+
+// The member at the terminal answering a captcha that qinglan-cli run meets, as qinglan-cli login
+// asks it: the picture in the terminal and in a file of its own (removed when this goes), the
+// answer read as typed.
+class TerminalCaptcha final : public CaptchaAnswerer {
+ public:
+  explicit TerminalCaptcha(Terminal terminal);
+  ~TerminalCaptcha() override;
+  std::optional<SecureBuffer> Answer(const Text& account, const Bytes& picture, int round,
+                                     int rounds) override;
+
+ private:
+  Terminal terminal_;
+  std::unique_ptr<PictureFile> file_;
+};
 
 // Text typed on a terminal (UTF-8) as the code-page-936 bytes the window's boxes give for it;
 // nothing when it holds a character the code page lacks, or a zero byte.

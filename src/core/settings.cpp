@@ -483,6 +483,16 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
         warn(key, written, QString::number(settings.history_keep_days),
              QStringLiteral(u"a whole number of days from 1 to 36500"));
       }
+    } else if (key == u"AccountGap") {
+      const QString written = Trimmed(parts.join(u','));
+      bool number = false;
+      const int seconds = written.toInt(&number);
+      if (number && seconds >= 0 && seconds <= 3600) {
+        settings.account_gap_seconds = seconds;
+      } else if (!written.isEmpty()) {
+        warn(key, written, QString::number(settings.account_gap_seconds),
+             QStringLiteral(u"a whole number of seconds from 0 to 3600"));
+      }
     } else if (ReadNoticeKey(settings.notify, key, Trimmed(parts.join(u',')), warn)) {
       // A notice key, read and checked above; an empty value keeps the default.
     } else if (Text* field = TextField(settings, key)) {

@@ -66,6 +66,9 @@ struct Settings {
   Text project_home;  // where this program's news and updates are published, shown when nothing is checked
   // Task steps older than this many days are pruned from the history after a run; runs are kept.
   int history_keep_days = 400;
+  // An unattended run waits a random gap of up to this many seconds (at least half of it) between
+  // two accounts, on top of the timer's random start; 0: no gap.
+  int account_gap_seconds = 40;
   NotifySettings notify;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/login.h"
+#include "account/session_store.h"
 #include "core/stop_signals.h"
 #include "tasks/points.h"
 #include "text/codepage.h"
@@ -30,6 +31,14 @@ LoginResult AccountRun::LogIn(Session& session, const Services& services, const 
   LoginResult result = SendLogin(session, services, form);
   tally_.Login(result);
   return result;
+}
+
+std::optional<PointsReading> AccountRun::Resume(Session& session, const Services& services) {
+  PointsReading reading = RefreshPoints(session, services);
+  if (!reading.points) return std::nullopt;
+  tally_.Login(LoginResult{LoginResult::Kind::kLoggedIn, {}});
+  tally_.Points(reading, true);
+  return reading;
 }
 
 Bytes AccountRun::CaptchaPicture(Session& session, const Services& services) {
@@ -174,6 +183,59 @@ void RunService::InterruptAll(RunReason reason, const QString& detail) {
   for (AccountRun* run : open_) run->tally_.Interrupt(reason, detail);
 }
 
+namespace {
+
+// The account's kept session, when the site still answers it as the member's: the points page is
+// the cheap question. Nothing, with the session left empty, when none is kept or the site answers
+// as to a visitor; a session the site no longer knows is forgotten.
+std::optional<PointsReading> ResumeKeptSession(AccountRun& run, Session& session, const Services& services,
+                                               const UnattendedAccount& account) {
+  if (account.sessions_of.isEmpty() || account.keys == nullptr) return std::nullopt;
+  session.cookies = KeptSession(account.name, *account.keys, account.sessions_of);
+  if (session.cookies.empty()) return std::nullopt;
+  if (std::optional<PointsReading> reading = run.Resume(session, services)) return reading;
+  AccountRun::LogOut(session);
+  ForgetKeptSession(account.name, account.sessions_of);
+  return std::nullopt;
+}
+
+// The login with the remembered password; a captcha the site asks for is answered by the account's
+// answerer when it has one, a picture a round. A refused password forgets the kept session.
+LoginResult PasswordLogin(AccountRun& run, Session& session, const Services& services,
+                          const UnattendedAccount& account) {
+  LoginResult login = run.LogIn(session, services, LoginForm{account.name, account.password, false, {}});
+  bool captcha_sent = false;
+  for (int round = 1; account.captcha != nullptr && round <= kCaptchaRounds; ++round) {
+    // After a captcha login, a refusal about the code (验证码错误) asks for another picture.
+    const bool wrong_code = captcha_sent && login.kind == LoginResult::Kind::kRefused &&
+                            SiteText(login.reason).contains(QStringLiteral(u"验证码"));
+    if (login.kind != LoginResult::Kind::kCaptcha && !wrong_code) break;
+    const Bytes picture = run.CaptchaPicture(session, services);
+    if (picture.empty()) break;
+    const std::optional<SecureBuffer> answer =
+        account.captcha->Answer(account.name, picture, round, kCaptchaRounds);
+    if (!answer) break;
+    login = run.LogIn(session, services, LoginForm{account.name, account.password, true, answer->view()});
+    captcha_sent = true;
+  }
+  if (login.kind == LoginResult::Kind::kRefused && !account.sessions_of.isEmpty())
+    ForgetKeptSession(account.name, account.sessions_of);
+  return login;
+}
+
+// At the run's end: the session as the run left it is kept for the next run, unless the site
+// stopped knowing it on the way.
+void KeepUnattendedSession(const AccountRun& run, const Session& session, const UnattendedAccount& account) {
+  if (account.sessions_of.isEmpty() || account.keys == nullptr) return;
+  if (run.LoggedIn() && !run.SawAVisitor()) {
+    KeepSession(account.name, session.cookies, *account.keys, account.sessions_of);
+  } else {
+    ForgetKeptSession(account.name, account.sessions_of);
+  }
+}
+
+}  // namespace
+
 UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& account,
                                const Services& services, const UnattendedReport& report, RunBound* bound) {
   UnattendedResult result;
@@ -202,37 +264,42 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
     }
     return true;
   };
-  if (account.password.empty()) {
-    run->NeedsYou(account.password_unreadable ? RunReason::kPasswordUnreadable : RunReason::kNoPassword);
-    return finish();
-  }
-
   // The bound may be spent before anything is sent (waiting on a history another program writes).
   if (bound_reached(RunReason::kNotStarted)) return finish();
 
-  // A session of its own: nothing of another account's.
+  // A session of its own: nothing of another account's, and only this account's kept session.
   Session session;
-  const LoginResult login =
-      run->LogIn(session, services, LoginForm{account.name, account.password, false, {}});
-  // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
-  const bool cut =
-      (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
-      bound_reached();
-  if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
-    if (report.login) report.login(login, nullptr);
-    AccountRun::LogOut(session);
-    return finish();
+  const std::optional<PointsReading> resumed = ResumeKeptSession(*run, session, services, account);
+  if (resumed) {
+    if (report.resumed) report.resumed(*resumed);
+  } else {
+    if (account.password.empty()) {
+      run->NeedsYou(account.password_unreadable ? RunReason::kPasswordUnreadable : RunReason::kNoPassword);
+      return finish();
+    }
+    const LoginResult login = PasswordLogin(*run, session, services, account);
+    // A login the bound cut short ends as the bound; a refusal or a captcha stays what it was.
+    const bool cut =
+        (login.kind == LoginResult::Kind::kLoggedIn || login.kind == LoginResult::Kind::kNoReply) &&
+        bound_reached();
+    if (login.kind != LoginResult::Kind::kLoggedIn || cut) {
+      if (report.login) report.login(login, nullptr);
+      KeepUnattendedSession(*run, session, account);
+      AccountRun::LogOut(session);
+      return finish();
+    }
+    const PointsReading before = run->Points(session, services, true);
+    if (report.login) report.login(login, &before);
+    run->VisitAfterLogin(session, services);
   }
-  const PointsReading before = run->Points(session, services, true);
-  if (report.login) report.login(login, &before);
-  run->VisitAfterLogin(session, services);
 
   if (!run->SiteIsSilent() && !bound_reached()) {
     const SignInResult sign_in = run->SignIn(session, services);
     if (report.sign_in) report.sign_in(sign_in);
   }
 
-  if (!account.boxes.empty() && !run->SiteIsSilent() && !bound_reached()) {
+  // A site that says to come back later is asked nothing more today.
+  if (!account.boxes.empty() && !run->SiteIsSilent() && !run->SiteIsBusy() && !bound_reached()) {
     class Hooks final : public TaskRunHooks {
      public:
       Hooks(const AccountRun& r, const UnattendedAccount& a, const UnattendedReport& rep,
@@ -247,8 +314,11 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
       void StepDone(const StepReport& report, bool) override {
         if (report_.step) report_.step(report);
       }
-      // An unattended run spends no pauses on a site that stopped answering, nor past its bound.
-      [[nodiscard]] bool Stop() const override { return run_.SiteIsSilent() || bound_reached_(); }
+      // An unattended run spends no pauses on a site that stopped answering or said to come back
+      // later, nor past its bound.
+      [[nodiscard]] bool Stop() const override {
+        return run_.SiteIsSilent() || run_.SiteIsBusy() || bound_reached_();
+      }
 
      private:
       const AccountRun& run_;
@@ -261,6 +331,7 @@ UnattendedResult RunUnattended(RunService& service, const UnattendedAccount& acc
   }
 
   if (!run->SiteIsSilent() && !bound_reached()) run->Points(session, services, false);
+  KeepUnattendedSession(*run, session, account);
   AccountRun::LogOut(session);
   const RunEnd end = run->Decided();
   if (report.points) report.points(end.points_before, end.points_after);

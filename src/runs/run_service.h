@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "account/key_store.h"
 #include "account/login.h"
+#include "account/secure_buffer.h"
 #include "core/run_lock.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -44,6 +46,10 @@ class AccountRun {
   // --- The steps ---
   // The login, in the normal or the captcha form.
   LoginResult LogIn(Session& session, const Services& services, const LoginForm& form);
+  // Logs in with a kept session already in session: the points page asked with it. Logged in, with
+  // the points read before the run's work, when the site reads points to the member; nothing, and
+  // nothing told, when it answers as to a visitor.
+  std::optional<PointsReading> Resume(Session& session, const Services& services);
   // A captcha picture for the latest login reply; empty when none came back.
   Bytes CaptchaPicture(Session& session, const Services& services);
   // The points; before: read before the run's work (else after it).
@@ -68,6 +74,11 @@ class AccountRun {
   void Interrupt(RunReason reason, QString detail = {}) { tally_.Interrupt(reason, std::move(detail)); }
 
   [[nodiscard]] bool SiteIsSilent() const { return tally_.SiteIsSilent(); }
+  // The site said to come back later: an unattended run asks it nothing more today.
+  [[nodiscard]] bool SiteIsBusy() const { return tally_.SiteIsBusy(); }
+  [[nodiscard]] bool LoggedIn() const { return tally_.LoggedIn(); }
+  // The site answered a request as to a visitor: the session no longer holds.
+  [[nodiscard]] bool SawAVisitor() const { return tally_.SawAVisitor(); }
   [[nodiscard]] int TasksClaimed() const { return tally_.TasksClaimed(); }
   // How the run would end now.
   [[nodiscard]] RunEnd Decided() const { return refused_ ? refusal_ : tally_.Decide(); }
@@ -140,17 +151,40 @@ class RunService {
   std::vector<AccountRun*> open_;
 };
 
-// One account's unattended run: the login with the remembered password, the points, the daily
-// sign-in, the chosen tasks, the points again, the logout, in a session of its own.
+// The member at hand to answer a captcha an unattended run meets: qinglan-cli run at a terminal.
+class CaptchaAnswerer {
+ public:
+  virtual ~CaptchaAnswerer() = default;
+  // Shows the picture (the round-th of rounds for this login) and gives the answer typed, as code
+  // page 936; nothing when none came.
+  virtual std::optional<SecureBuffer> Answer(const Text& account, const Bytes& picture, int round,
+                                             int rounds) = 0;
+};
+
+// Captcha pictures an answerer is shown for one login before the run gives up.
+inline constexpr int kCaptchaRounds = 3;
+
+// One account's unattended run: the kept session, or else the login with the remembered password,
+// the points, the daily sign-in, the chosen tasks, the points again, the logout, in a session of
+// its own.
 struct UnattendedAccount {
   Text name;
   Text password;  // empty: none remembered, or none that can be opened
   bool password_unreadable = false;
   std::vector<TaskBox> boxes;
+  // The account file whose kept sessions the run asks the site with first and leaves its session
+  // in at its end; empty: none is used or kept (a password login every run).
+  QString sessions_of = {};
+  // Seals and opens the kept session, as it does the passwords; null: none is used or kept.
+  KeyStore* keys = nullptr;
+  // Who answers a captcha; null: a captcha needs the member later.
+  CaptchaAnswerer* captcha = nullptr;
 };
 
 // What an unattended run tells as it goes, for the command line's lines; every part may stay empty.
 struct UnattendedReport {
+  // The kept session held: the site answered the points page as the member's.
+  std::function<void(const PointsReading& points)> resumed;
   std::function<void(const LoginResult& login, const PointsReading* points)> login;
   std::function<void(const SignInResult& sign_in)> sign_in;
   std::function<void(int steps, int pause_seconds)> tasks_started;

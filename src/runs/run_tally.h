@@ -55,6 +55,10 @@ class RunTally {
   // The site stopped answering: an unattended run spends no more pauses on it.
   [[nodiscard]] bool SiteIsSilent() const { return unanswered_in_a_row_ >= kUnansweredToStop; }
   [[nodiscard]] bool LoggedIn() const { return login_ && login_->kind == LoginResult::Kind::kLoggedIn; }
+  // The site answered a request of the run as to a visitor: the session no longer holds.
+  [[nodiscard]] bool SawAVisitor() const { return not_logged_in_; }
+  // The site said to come back later (its busy or "too frequent" reply).
+  [[nodiscard]] bool SiteIsBusy() const { return busy_.has_value(); }
   [[nodiscard]] int TasksClaimed() const { return static_cast<int>(claimed_.size()); }
 
   // The outcome, its reason with what goes with it, and the facts.

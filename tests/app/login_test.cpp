@@ -8,13 +8,16 @@
 #include <algorithm>
 
 #include "account/account_store.h"
+#include "account/fresh_keys.h"
 #include "account/profile_file.h"
+#include "account/session_store.h"
 #include "app/account_box.h"
 #include "site_window.h"
 
 namespace qinglan {
 namespace {
 
+using test_support::FreshKeys;
 using testing::SiteWindowTest;
 
 class LoginTest : public SiteWindowTest {
@@ -104,6 +107,37 @@ TEST_F(LoginTest, RememberedPasswordIsStoredProtectedAndShownAtTheNextStart) {
   EXPECT_EQ(next.ReadText(Ctl::登陆_账号), "qinglan");
   EXPECT_EQ(next.ReadText(Ctl::登陆_密码), "practice");
   EXPECT_TRUE(next.IsTicked(Ctl::记住密码));
+}
+
+// The window's login is unchanged on the wire; with the password remembered, the session it leaves
+// is kept, sealed, for the next unattended run. Without it, or after a refused password, none is.
+TEST_F(LoginTest, ARememberedLoginKeepsItsSessionSealed) {
+  const struct {
+    const char* password;
+    bool remember;
+    bool kept;
+  } cases[] = {
+      {"practice", true, true}, {"practice", false, false}, {"practice", true, true}, {"wrong", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + (c.remember ? " remembered" : ""));
+    if (Enabled(Ctl::退出)) Click(Ctl::退出);
+    site_.ClearRequests();
+    TypeCredentials("qinglan", c.password);
+    Window().SetTicked(Ctl::记住密码, c.remember);
+    Click(Ctl::登陆);
+    EXPECT_EQ(Requests().size(), c.password == std::string("wrong") ? 1u : 3u);
+    const Text kept = KeptSession("qinglan", FreshKeys());
+    EXPECT_EQ(kept, c.kept ? session_.cookies : Text());
+    if (c.kept) {
+      const std::optional<std::string> file = [] {
+        QFile f(SessionFilePath());
+        return f.open(QIODevice::ReadOnly) ? std::optional<std::string>(f.readAll().toStdString())
+                                           : std::nullopt;
+      }();
+      ASSERT_TRUE(file.has_value());
+      EXPECT_EQ(file->find(TextBetween(kept + ";", "Pauth=", ";")), std::string::npos) << "in the clear";
+    }
+  }
 }
 
 TEST_F(LoginTest, WrongPasswordShowsTheSitesErrorAndSavesNothing) {

@@ -19,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "account/account_store.h"
 #include "account/fresh_keys.h"
+#include "account/session_store.h"
 #include "app/task_requests.h"
 #include "cli/answer_command.h"
 #include "cli/progress.h"
@@ -44,6 +46,11 @@ using test_support::FreshKeys;
 using practice::RecordedRequest;
 
 QINGLAN_QT_CORE_APP_FOR_TESTS;
+
+// Each case a first run: no session kept from the case before, so every account logs in.
+void ForgetKeptSessions() {
+  QFile::remove(SessionFilePath());
+}
 
 // Everything a reporter is told.
 class RecordingReporter final : public Reporter {
@@ -261,6 +268,7 @@ TEST_F(DailyRunTest, TheServerInfoCheckRunsOnlyWhenASourceIsSet) {
   site_.SetSwitch("serverinfo3", "!404");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ForgetKeptSessions();
     site_.ClearRequests();
     reporter_.lines.clear();
     site_.SetSwitch("serverinfo1", c.serves1);
@@ -372,6 +380,7 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
                             keys,      {},      nullptr, nullptr};
     RecordInto(service, env);
+    ForgetKeptSessions();
     site_.ClearRequests();
     pauses_.TakeRequestedMs();
     reporter_.lines.clear();
@@ -395,6 +404,220 @@ TEST_F(DailyRunTest, AMisbehavingSiteFailsTheAccountAndTheRecordSaysWhy) {
     EXPECT_EQ(runs[0].signed_in, c.signed_in);
     EXPECT_GE(site_.Points("qinglan"), points);
   }
+}
+
+// --- Kept sessions ---------------------------------------------------------------------------------
+
+// The member at the terminal as a test plays them: the picture's code read off the site's switch.
+class CodeReader final : public CaptchaAnswerer {
+ public:
+  explicit CodeReader(const practice::PracticeSite& site) : site_(site) {}
+  std::optional<SecureBuffer> Answer(const Text&, const Bytes& picture, int, int) override {
+    ++asked;
+    EXPECT_FALSE(picture.empty());
+    return SecureBuffer::Copy(site_.Switch("captcha_code"));
+  }
+  int asked = 0;
+
+ private:
+  const practice::PracticeSite& site_;
+};
+
+// The login form posts the site received since it was last cleared.
+std::size_t LoginPosts(const practice::PracticeSite& site) {
+  std::size_t n = 0;
+  for (const RecordedRequest& r : site.Requests()) n += r.target.starts_with("/ptlogin/login.do") ? 1 : 0;
+  return n;
+}
+
+// Day after day: while the site knows the session no login is sent at all; once it has expired the
+// run falls back to the password and still ends done; nothing of a session is readable anywhere.
+TEST_F(DailyRunTest, AKeptSessionSparesTheLoginUntilItExpires) {
+  Save("qinglan", "practice", true);
+  site_.SetSwitch("session_days", "7");
+  RunService service(home_.filePath(QStringLiteral("history.sqlite")), FrontEnd::kCli);
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
+  RecordInto(service, env);
+  const struct {
+    const char* day;
+    bool logs_in;
+  } days[] = {{"2024-05-01", true},
+              {"2024-05-02", false},
+              {"2024-05-07", false},
+              {"2024-05-08", true},
+              {"2024-05-09", false}};
+  std::vector<std::string> tokens;
+  for (const auto& d : days) {
+    SCOPED_TRACE(d.day);
+    site_.SetSwitch("day", d.day);
+    site_.ClearRequests();
+    const int before = site_.Points("qinglan");
+    notify::RunSummary summary;
+    ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env, &summary), kExitDone);
+    EXPECT_EQ(LoginPosts(site_), d.logs_in ? 1u : 0u);
+    EXPECT_EQ(site_.Points("qinglan"), before + 1) << "signed in for the day";
+    ASSERT_EQ(summary.accounts.size(), 1u);
+    EXPECT_EQ(summary.accounts[0].points_gained, 1);
+    std::vector<RecordedRequest> sent = site_.Requests();
+    std::erase_if(sent, [](const RecordedRequest& r) { return r.target.starts_with("/serverinfo/"); });
+    ASSERT_FALSE(sent.empty());
+    if (!d.logs_in) {
+      // The question asked first is the points page, with the session kept the day before.
+      EXPECT_EQ(sent[0].target, "/jifen/myProduct-scoreList");
+      EXPECT_NE(sent[0].Header("Cookie").find("Pauth=" + tokens.back()), std::string::npos);
+    }
+    for (const RecordedRequest& r : sent) {
+      const std::string cookie = r.Header("Cookie");
+      if (const std::size_t at = cookie.find("Pauth="); at != std::string::npos)
+        tokens.push_back(cookie.substr(at + 6, 32));
+    }
+    EXPECT_TRUE(reporter_.Said("[1/1 qinglan] log in" + Utf8(" … ") +
+                               (d.logs_in ? "logged in (points " : "the kept session holds (points ") +
+                               std::to_string(before) + ")"))
+        << reporter_.lines.front();
+    reporter_.lines.clear();
+  }
+  EXPECT_FALSE(KeptSession("qinglan", FreshKeys()).empty());
+  // Never in the clear: not in any file of the home (account file, sessions, history), not in a line.
+  ASSERT_FALSE(tokens.empty());
+  std::string everything;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path().toStdString())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    everything.append(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const std::string& l : reporter_.lines) everything += l;
+  for (const std::string& token : tokens) EXPECT_EQ(everything.find(token), std::string::npos) << token;
+}
+
+// A captcha met on the way is answered by the member at hand and the run goes on; the session that
+// login leaves is kept, so the next day needs no login at all. Without anyone at hand it needs you.
+TEST_F(DailyRunTest, ACaptchaIsAnsweredByTheMemberAtHandAndTheSessionKept) {
+  Save("qinglan", "practice", true);
+  site_.SetSwitch("captcha", "qinglan");
+  site_.SetSwitch("captcha_code", "4321");
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitNeedsYou);
+  EXPECT_TRUE(reporter_.Said("needs you: the site asks for a captcha; run `"));
+  EXPECT_TRUE(reporter_.Said("qinglan-cli login qinglan`"));
+  EXPECT_TRUE(KeptSession("qinglan", FreshKeys()).empty());
+
+  CodeReader member(site_);
+  env.captcha = &member;
+  site_.ClearRequests();
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  EXPECT_EQ(member.asked, 1);
+  EXPECT_EQ(LoginPosts(site_), 2u);  // the normal login, then the captcha login
+
+  site_.SetSwitch("day", "2024-05-02");
+  site_.ClearRequests();
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  EXPECT_EQ(LoginPosts(site_), 0u);
+  EXPECT_EQ(member.asked, 1);
+}
+
+// A session is only ever sent for its own account: each account asks with its own; a session the site
+// does not know is forgotten and the password used.
+TEST_F(DailyRunTest, EachAccountSendsOnlyItsOwnSession) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
+  ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  const Text qinglan = KeptSession("qinglan", FreshKeys());
+  const Text alice = KeptSession("alice", FreshKeys());
+  ASSERT_FALSE(qinglan.empty());
+  ASSERT_FALSE(alice.empty());
+  EXPECT_NE(qinglan, alice);
+
+  site_.ClearRequests();
+  site_.SetSwitch("day", "2024-05-02");
+  ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  const auto token = [](const Text& cookies) { return TextBetween(cookies + ";", "Pauth=", ";"); };
+  std::vector<std::string> sent_with;
+  for (const RecordedRequest& r : site_.Requests()) {
+    if (!r.target.starts_with("/serverinfo/")) sent_with.push_back(r.Header("Cookie"));
+  }
+  ASSERT_FALSE(sent_with.empty());
+  // In the file's order: qinglan's requests carry qinglan's token alone, then alice's hers.
+  std::size_t switched = 0;
+  while (switched < sent_with.size() && sent_with[switched].find(token(qinglan)) != std::string::npos)
+    ++switched;
+  ASSERT_GT(switched, 0u);
+  for (std::size_t i = switched; i < sent_with.size(); ++i) {
+    EXPECT_EQ(sent_with[i].find(token(qinglan)), std::string::npos) << i;
+    EXPECT_NE(sent_with[i].find(token(alice)), std::string::npos) << i;
+  }
+
+  ASSERT_EQ(KeepSession("qinglan", "Pauth=unknown", FreshKeys()), KeepResult::kKept);
+  site_.ClearRequests();
+  site_.SetSwitch("day", "2024-05-03");
+  ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  EXPECT_EQ(LoginPosts(site_), 1u) << "the unknown session falls back to qinglan's password";
+  EXPECT_NE(KeptSession("qinglan", FreshKeys()), "Pauth=unknown");
+}
+
+// The site's warning ("操作过于频繁，请稍后再试") stops that account for the day, failed with the
+// site-busy reason, before any task; the other accounts go on. Busy at the first task step, likewise.
+TEST_F(DailyRunTest, AWarningStopsThatAccountForTheDayAndTheOthersGoOn) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  site_.SetSwitch("warning", "qinglan");
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
+  pauses_.TakeRequestedMs();
+  notify::RunSummary summary;
+  EXPECT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kDefault), env, &summary), kExitFailed);
+  const auto parts = PerLogin();
+  ASSERT_EQ(parts.size(), 2u);
+  // The login, its points and visit, the sign-in; after the warning no task, only the points read.
+  ASSERT_EQ(parts[0].size(), 5u);
+  EXPECT_EQ(parts[0][3].target, "/plugins/sign/set-t-1454395570821");
+  EXPECT_EQ(parts[0][4].target, "/jifen/myProduct-scoreList");
+  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] failed: the site is busy (" + Utf8("操作过于频繁，请稍后再试") +
+                             "); try again later"))
+      << reporter_.lines.back();
+  ASSERT_EQ(summary.accounts.size(), 2u);
+  EXPECT_EQ(summary.accounts[0].state, Outcome::kFailed);
+  EXPECT_EQ(summary.accounts[1].state, Outcome::kDone);
+  EXPECT_GT(parts[1].size(), 5u) << "alice's tasks ran";
+}
+
+// Between two accounts of a run, a gap drawn anew each time (none before the first); AccountGaps
+// draws from half the setting to all of it, and 0 switches it off.
+TEST_F(DailyRunTest, AGapBetweenAccounts) {
+  Save("qinglan", "practice", true);
+  Save("alice", "wonder", true);
+  KeyStore keys(DefaultKeyStoreOptions());
+  DailyRunEnvironment env{settings_, limits_, pauses_, reporter_, AccountFilePath(),
+                          keys,      {},      nullptr, nullptr};
+  int drawn = 0;
+  env.account_gap = [&] {
+    ++drawn;
+    return 25;
+  };
+  pauses_.TakeRequestedMs();
+  ASSERT_EQ(RunDaily(WithTasks(TaskChoice::Kind::kNone), env), kExitDone);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(pauses_.TakeRequestedMs(), std::vector<std::int64_t>{25000});
+
+  EXPECT_FALSE(AccountGaps(0));
+  const std::function<int()> gaps = AccountGaps(40);
+  ASSERT_TRUE(gaps);
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    const int gap = gaps();
+    EXPECT_GE(gap, 20);
+    EXPECT_LE(gap, 40);
+    seen.insert(gap);
+  }
+  EXPECT_GT(seen.size(), 5u);
 }
 
 // The bound of the whole run ends the account in progress as failed, whether it waits in a pause or on
@@ -424,6 +647,7 @@ TEST_F(DailyRunTest, TheRunBoundEndsTheAccountInProgressAndStartsNoOther) {
     DailyRunEnvironment env{settings_, limits, pauses,  reporter_, AccountFilePath(),
                             keys,      {},     nullptr, &bound};
     RecordInto(service, env);
+    ForgetKeptSessions();
     site_.ClearRequests();
     reporter_.lines.clear();
     site_.SetSwitch("trickle_after", c.trickle_after);
@@ -925,6 +1149,7 @@ TEST_F(ProgramTest, AccountNamesMatchWithoutAsciiCase) {
   Save("qinglan", "practice", true);
   for (const char* given : {"ALICE", "Alice", "alice"}) {
     SCOPED_TRACE(given);
+    ForgetKeptSessions();
     site_.ClearRequests();
     const Finished f = Cli({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none"),
                             QStringLiteral("--account"), QString::fromLatin1(given)});
@@ -1160,6 +1385,7 @@ TEST_F(NoticeTest, OnlyProblemsAreToldByDefault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.notify) + (c.captcha ? " captcha" : ""));
+    ForgetKeptSessions();
     receiver_.Clear();
     site_.SetSwitch("captcha", c.captcha ? "qinglan" : "");
     WriteSettings(std::string(c.notify) + "NotifyWebhook=" + receiver_.Base() + "/hook\n");

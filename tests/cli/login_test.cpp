@@ -27,6 +27,7 @@
 
 #include "account/account_store.h"
 #include "account/fresh_keys.h"
+#include "account/session_store.h"
 #include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
@@ -466,6 +467,75 @@ TEST_F(LoginTest, PasswordOnStandardInput) {
       << f.err;
   EXPECT_EQ(Pictures(), 0u);
   EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "");
+}
+
+// qinglan-cli run at a terminal meets a captcha: it asks there, as login does, and the run goes on.
+// The session that login leaves is kept, so the next run (piped, as the timer starts it) sends no
+// login at all; logout forgets it, and without a terminal the captcha needs you, naming one command.
+TEST_F(LoginTest, RunAtATerminalAnswersTheCaptchaThereAndKeepsTheSession) {
+  WriteSettings(site_.SettingsIni(practice::PracticeSite::ServerInfo::kNone) + "AccountGap=0\n");
+  ASSERT_EQ(StoreAccount("alice", "wonder", true, FreshKeys()), SaveResult::kSaved);
+  site_.SetSwitch("captcha", "alice");
+  site_.SetSwitch("captcha_code", "2468");
+  const int before = site_.Points("alice");
+  {
+    PtyProgram program({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")},
+                       Environment());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.WaitFor("Captcha: ")) << program.Output();
+    EXPECT_NE(program.Output().find("qinglan-cli run: the site asks for a captcha for alice (1 of 3)"),
+              std::string::npos)
+        << program.Output();
+    const QString path = PicturePath(program.Output());
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    program.Type("2468");
+    EXPECT_EQ(program.Finish(), kExitDone) << program.Output();
+    EXPECT_NE(program.Output().find("[1/1 alice] points"), std::string::npos) << program.Output();
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the picture file was left";
+  }
+  EXPECT_EQ(site_.Points("alice"), before + 1);
+  EXPECT_EQ(LoginRequests().size(), 2u);
+  EXPECT_EQ(Pictures(), 1u);
+
+  site_.ClearRequests();
+  site_.SetSwitch("day", "2099-01-02");  // the next day
+  Finished f = Piped({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")}, "");
+  EXPECT_EQ(f.code, kExitDone) << f.err;
+  EXPECT_TRUE(LoginRequests().empty()) << f.err;
+  EXPECT_NE(f.err.find("the kept session holds"), std::string::npos) << f.err;
+
+  f = Piped({QStringLiteral("logout"), QStringLiteral("Alice")}, "");
+  EXPECT_EQ(f.code, kExitDone);
+  EXPECT_EQ(f.out, "forgot the kept session of alice\n");
+  site_.ClearRequests();
+  site_.SetSwitch("day", "2099-01-03");
+  f = Piped({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")}, "");
+  EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
+  EXPECT_EQ(Pictures(), 0u) << "no one to show a picture to";
+  EXPECT_NE(f.err.find("needs you: the site asks for a captcha; run `"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find(" qinglan-cli login alice`"), std::string::npos) << f.err;
+}
+
+// qinglan-cli login keeps the session it logged in with; a password the site refuses forgets it.
+TEST_F(LoginTest, LoginKeepsItsSessionAndARefusedPasswordForgetsIt) {
+  WriteSettings(site_.SettingsIni(practice::PracticeSite::ServerInfo::kNone) + "AccountGap=0\n");
+  Finished f = Piped({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
+                     "wonder\n");
+  ASSERT_EQ(f.code, kExitDone) << f.err;
+  const Text kept = KeptSession("alice", FreshKeys());
+  EXPECT_NE(kept.find("Pauth="), std::string::npos);
+  EXPECT_EQ((f.out + f.err).find(TextBetween(kept + ";", "Pauth=", ";")), std::string::npos);
+  site_.ClearRequests();
+  f = Piped({QStringLiteral("run"), QStringLiteral("--tasks"), QStringLiteral("none")}, "");
+  EXPECT_EQ(f.code, kExitDone) << f.err;
+  EXPECT_TRUE(LoginRequests().empty());
+
+  f = Piped({QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")},
+            "changed\n");
+  EXPECT_EQ(f.code, kExitNeedsYou) << f.err;
+  EXPECT_TRUE(KeptSession("alice", FreshKeys()).empty());
+  f = Piped({QStringLiteral("logout"), QStringLiteral("alice")}, "");
+  EXPECT_EQ(f.out, "no session of alice was kept\n");
 }
 
 // Another run working on the account (a scheduled run, the window's task run): the login waits for

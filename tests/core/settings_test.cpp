@@ -117,7 +117,8 @@ TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
             "UpdateDiskLink1=http://disk.local/1\n"
             "UpdateDiskLink2=http://disk.local/2\n"
             "VisitedMemberIds= 123 , 456 \n"
-            "HistoryKeepDays= 30\n");
+            "HistoryKeepDays= 30\n"
+            "AccountGap=0\n");
   const Settings s = ReadSettingsFile(file);
   EXPECT_EQ(s.community_host, "127.0.0.1:8080");
   EXPECT_EQ(s.login_host, "127.0.0.1:8081");
@@ -132,6 +133,7 @@ TEST(Settings, EveryKeyAtTheTopOverridesItsDefault) {
   EXPECT_EQ(s.visited_member_ids[0], "123");
   EXPECT_EQ(s.visited_member_ids[1], "456");
   EXPECT_EQ(s.history_keep_days, 30);
+  EXPECT_EQ(s.account_gap_seconds, 0);
 }
 
 TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
@@ -153,6 +155,9 @@ TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
       "HistoryKeepDays=36501\n",
       "HistoryKeepDays=1.5\n",
       "HistoryKeepDays=forever\n",
+      "AccountGap=-1\n",
+      "AccountGap=3601\n",
+      "AccountGap=half a minute\n",
   };
   for (const std::string& content : contents) {
     WriteFile(file, content);
@@ -160,6 +165,7 @@ TEST(Settings, WhatIsNotAValidTopLevelValueKeepsTheDefault) {
     EXPECT_EQ(s.community_host, defaults.community_host) << content;
     EXPECT_EQ(s.visited_member_ids, defaults.visited_member_ids) << content;
     EXPECT_EQ(s.history_keep_days, 400) << content;
+    EXPECT_EQ(s.account_gap_seconds, 40) << content;
   }
   WriteFile(file, "MallHost=a\n[x]\nMallHost=b\n");
   EXPECT_EQ(ReadSettingsFile(file).mall_host, "a");

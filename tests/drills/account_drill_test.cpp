@@ -25,6 +25,7 @@
 #include "account/profile_file.h"
 #include "account/protect.h"
 #include "account/recording_controls.h"
+#include "account/session_store.h"
 #include "app/account_box.h"
 #include "core/folders.h"
 #include "drill_support.h"
@@ -72,6 +73,7 @@ class AccountDrill : public testing::SiteWindowTest {
   static QStringList Leftovers() {
     QStringList files = QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden);
     files.removeAll(QFileInfo(AccountFilePath()).fileName());
+    files.removeAll(QFileInfo(SessionFilePath()).fileName());  // the kept sessions, a file of their own
     return files;
   }
 };

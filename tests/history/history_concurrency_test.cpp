@@ -5,9 +5,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "history/history.h"
@@ -69,10 +70,11 @@ TEST(HistoryConcurrency, ObjectsOnThreadsOfOneProcessWriteAtOnce) {
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.filePath(QStringLiteral(u"history.sqlite"));
   const QString prefixes[] = {QStringLiteral(u"thread-a-"), QStringLiteral(u"thread-b-")};
-  std::vector<std::thread> threads;
+  // QThreads, not std::threads: Qt keeps the data of a thread it did not start until the process ends.
+  std::vector<std::unique_ptr<QThread>> threads;
   std::vector<std::string> failures(std::size(prefixes));
   for (std::size_t t = 0; t < std::size(prefixes); ++t) {
-    threads.emplace_back([&, t]() {
+    threads.emplace_back(QThread::create([&, t]() {
       QString message;
       std::optional<HistoryDb> history = HistoryDb::Open(file, &message);
       if (!history) {
@@ -91,9 +93,10 @@ TEST(HistoryConcurrency, ObjectsOnThreadsOfOneProcessWriteAtOnce) {
           return;
         }
       }
-    });
+    }));
+    threads.back()->start();
   }
-  for (std::thread& thread : threads) thread.join();
+  for (const std::unique_ptr<QThread>& thread : threads) thread->wait();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   for (const QString& prefix : prefixes) ExpectEveryRow(file, prefix, kRuns / 2);
 }

@@ -1,11 +1,15 @@
 // qinglan-cli run: every chosen saved account's daily work, one after another.
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <optional>
 
 #include "account/key_store.h"
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
 #include "cli/keys.h"
+#include "cli/login_command.h"
 #include "cli/notices.h"
 #include "cli/output.h"
 #include "cli/progress.h"
@@ -99,6 +103,13 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   KeyStore keys(DefaultKeyStoreOptions());
   DailyRunEnvironment env{settings, EngineLimits{}, pauses, reporter, AccountFilePath(), keys,
                           {},       nullptr,        &bound};
+  env.account_gap = AccountGaps(settings.account_gap_seconds);
+  // At a terminal (never under the timer, whose standard input is none) a captcha is answered here.
+  std::optional<TerminalCaptcha> at_terminal;
+  if (::isatty(STDIN_FILENO) == 1) {
+    if (std::optional<Terminal> terminal = Terminal::Open()) at_terminal.emplace(std::move(*terminal));
+  }
+  if (at_terminal) env.captcha = &*at_terminal;
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
   RecordInto(service, env);
