@@ -14,9 +14,14 @@
 #include "history/history.h"
 #include "history/raw_database.h"
 #include "support/child_process.h"
+#include "support/qt_core_app.h"
 
 namespace qinglan {
 namespace {
+
+// The main thread's Qt data belongs to an application, as in the programs: a case run on its own
+// leaves nothing of Qt's behind.
+QINGLAN_QT_CORE_APP_FOR_TESTS;
 
 using test_support::RawDatabase;
 
