@@ -1189,19 +1189,19 @@ Commands (each takes --help):</source>
     </message>
     <message>
         <source>qinglan-cli logout NAME: forgets the account&apos;s kept session, so that its next run logs in with the password again. The account and its password stay.</source>
-        <translation type="unfinished"></translation>
+        <translation>qinglan-cli logout 账号：忘记这个账号保存的会话，它的下一次运行重新用密码登陆。账号和密码保留。</translation>
     </message>
     <message>
         <source>forgot the kept session of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>已忘记 %1 保存的会话</translation>
     </message>
     <message>
         <source>no session of %1 was kept</source>
-        <translation type="unfinished"></translation>
+        <translation>没有保存 %1 的会话</translation>
     </message>
     <message>
         <source>%1 could not be written; the session may still be kept</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 无法写入；会话可能仍被保存</translation>
     </message>
     <message>
         <source>not set</source>
@@ -1572,6 +1572,18 @@ The other accounts always run.</source>
     <message>
         <source>the key is already in %1; the keyring %2, so it was not asked</source>
         <translation>密钥已经在 %1 里；密钥环%2，所以没有询问它</translation>
+    </message>
+    <message>
+        <source>the kept session holds (points %1)</source>
+        <translation>保存的会话仍有效 (积分 %1)</translation>
+    </message>
+    <message>
+        <source>the site asks for a captcha for %1 (%2 of %3)</source>
+        <translation>网站要求 %1 输入验证码（第 %2 张，共 %3 张）</translation>
+    </message>
+    <message>
+        <source>no answer was typed</source>
+        <translation>没有输入答案</translation>
     </message>
     <message>
         <source>another run holds the account (%1)</source>
