@@ -1589,5 +1589,125 @@ The other accounts always run.</source>
         <source>another run holds the account (%1)</source>
         <translation>另一个运行占着该账号（%1）</translation>
     </message>
+    <message>
+        <source>only http:// and https:// addresses are understood</source>
+        <translation>只认 http:// 和 https:// 开头的地址</translation>
+    </message>
+    <message>
+        <source>a host holds no blank or control character</source>
+        <translation>主机名里不能有空白或控制字符</translation>
+    </message>
+    <message>
+        <source>an IPv6 address is written in [ ]</source>
+        <translation>IPv6 地址要写在 [ ] 里</translation>
+    </message>
+    <message>
+        <source>only :port may follow [ ]</source>
+        <translation>[ ] 后面只能跟 :端口</translation>
+    </message>
+    <message>
+        <source>no host</source>
+        <translation>没有主机名</translation>
+    </message>
+    <message>
+        <source>a port is a number from 1 to 65535</source>
+        <translation>端口是 1 到 65535 之间的数</translation>
+    </message>
+    <message>
+        <source>an address starting with http:// or https://</source>
+        <translation>地址须以 http:// 或 https:// 开头</translation>
+    </message>
+    <message>
+        <source>an address holds no blank or control character</source>
+        <translation>地址里不能有空白或控制字符</translation>
+    </message>
+    <message>
+        <source>no user or password before the host; a token goes in the path or the query</source>
+        <translation>主机名前不能有用户名或密码；令牌写在路径或查询串里</translation>
+    </message>
+    <message>
+        <source>a server&apos;s address ends at its host, port or path: no ? or #</source>
+        <translation>服务器地址止于主机名、端口或路径：不能有 ? 或 #</translation>
+    </message>
+    <message>
+        <source>https://, or http:// to this machine only: the token goes in the request</source>
+        <translation>须用 https://，http:// 只限本机：令牌随请求发出</translation>
+    </message>
+    <message>
+        <source>smtps://host:465, or smtp://host:587 for a server that offers STARTTLS</source>
+        <translation>smtps://主机:465，支持 STARTTLS 的服务器也可用 smtp://主机:587</translation>
+    </message>
+    <message>
+        <source>the user and the password go in their own keys</source>
+        <translation>用户名和密码写在各自的键里</translation>
+    </message>
+    <message>
+        <source>a host and maybe a port, nothing after them</source>
+        <translation>只写主机名和端口，后面不能再有别的</translation>
+    </message>
+    <message>
+        <source>problems, always or never</source>
+        <translation>problems、always 或 never</translation>
+    </message>
+    <message>
+        <source>true or false</source>
+        <translation>true 或 false</translation>
+    </message>
+    <message>
+        <source>a token is letters, digits and . _ ~ : - only</source>
+        <translation>令牌只能由字母、数字和 . _ ~ : - 组成</translation>
+    </message>
+    <message>
+        <source>no control character</source>
+        <translation>不能有控制字符</translation>
+    </message>
+    <message>
+        <source>a chat id (a number, maybe negative) or @channelname</source>
+        <translation>聊天 id（一个数，可为负）或 @频道名</translation>
+    </message>
+    <message>
+        <source>one mail address, such as qinglan@example.com</source>
+        <translation>一个邮件地址，如 qinglan@example.com</translation>
+    </message>
+    <message>
+        <source>mail addresses with a comma between</source>
+        <translation>用逗号隔开的邮件地址</translation>
+    </message>
+    <message>
+        <source>the absolute path of a readable certificate file (PEM)</source>
+        <translation>一个可读证书文件（PEM）的绝对路径</translation>
+    </message>
+    <message>
+        <source>NotifyTelegramChat names no chat</source>
+        <translation>NotifyTelegramChat 没有指定聊天</translation>
+    </message>
+    <message>
+        <source>NotifyMailFrom and NotifyMailTo name the sender and the receivers</source>
+        <translation>NotifyMailFrom 和 NotifyMailTo 要写明发件人和收件人</translation>
+    </message>
+    <message>
+        <source>two member ids, each a number, with a comma between</source>
+        <translation>两个会员 id，都是数字，用逗号隔开</translation>
+    </message>
+    <message>
+        <source>a whole number of days from 1 to 36500</source>
+        <translation>1 到 36500 之间的整天数</translation>
+    </message>
+    <message>
+        <source>a whole number of seconds from 0 to 3600</source>
+        <translation>0 到 3600 之间的整秒数</translation>
+    </message>
+    <message>
+        <source>(hidden)</source>
+        <translation>（已隐藏）</translation>
+    </message>
+    <message>
+        <source>%1: %2=%3 cannot be used (%4); it stays unset</source>
+        <translation>%1：%2=%3 无法使用（%4）；该项保持未设置</translation>
+    </message>
+    <message>
+        <source>%1: %2=%3 cannot be used (%4); the default stays: %5</source>
+        <translation>%1：%2=%3 无法使用（%4）；沿用默认值：%5</translation>
+    </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "app/server_info_shown.h"
 #include "app/window_runs.h"
 #include "app/window_waiter.h"
+#include "cli/setting_words.h"
 #include "core/language.h"
 #include "core/session_bus.h"
 #include "core/stop_signals.h"
@@ -130,7 +131,7 @@ int RunProgram(const WindowOptions& options) {
   std::vector<SettingWarning> warnings;
   const Settings settings = LoadSettings(&warnings);
   for (const SettingWarning& warning : warnings) {
-    std::fprintf(stderr, "qinglan: %s\n", Describe(warning).toUtf8().constData());
+    std::fprintf(stderr, "qinglan: %s\n", SettingWarningWords(warning).toUtf8().constData());
   }
   // With a server-info source the check asks it before the window shows: libcurl loads while the
   // window is built, on a thread of its own. Without one nothing is sent before the member acts,

@@ -7,6 +7,7 @@
 #include "cli/daily_run.h"
 #include "cli/notices.h"
 #include "cli/output.h"
+#include "cli/setting_words.h"
 #include "core/qt_text.h"
 
 namespace qinglan::cli {
@@ -66,7 +67,8 @@ HistoryDb* HistoryToWrite::History() {
 Settings LoadSettingsSaid() {
   std::vector<SettingWarning> warnings;
   Settings settings = LoadSettings(&warnings);
-  for (const SettingWarning& warning : warnings) Err("qinglan-cli: " + Describe(warning).toStdString());
+  for (const SettingWarning& warning : warnings)
+    Err("qinglan-cli: " + SettingWarningWords(warning).toStdString());
   return settings;
 }
 

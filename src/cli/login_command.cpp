@@ -23,6 +23,7 @@
 #include "cli/keys.h"
 #include "cli/output.h"
 #include "cli/reasons.h"
+#include "cli/setting_words.h"
 #include "cli/terminal.h"
 #include "core/services.h"
 #include "core/session.h"
@@ -279,7 +280,7 @@ int LogIn(const LoginRequest& request) {
 
   std::vector<SettingWarning> warnings;
   const Settings settings = LoadSettings(&warnings);
-  for (const SettingWarning& warning : warnings) Say(Describe(warning).toStdString());
+  for (const SettingWarning& warning : warnings) Say(SettingWarningWords(warning).toStdString());
   RunService service(HistoryFilePath(), FrontEnd::kCli);
   service.history_message = [](const QString& message) { Say(message.toStdString()); };
   // The window's login is a run of the account too: never while another run works on it.

@@ -66,9 +66,6 @@ bool IsBlankOrControl(QChar c) {
 
 // --- Notice keys --------------------------------------------------------------------------------
 
-// Shown in a warning instead of a value that is, or may hold, a secret.
-constexpr char16_t kHidden[] = u"(hidden)";
-
 bool HasControl(const QString& s) {
   return std::any_of(s.begin(), s.end(), [](QChar c) {
     return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
@@ -99,21 +96,21 @@ bool IsMailAddress(const QString& s) {
 }
 
 // Why an http(s) address of a notice (scheme required) cannot be used; empty when it can.
-QString NoticeAddressProblem(const QString& address) {
+SettingProblem NoticeAddressProblem(const QString& address) {
   if (!address.startsWith(u"http://", Qt::CaseInsensitive) &&
       !address.startsWith(u"https://", Qt::CaseInsensitive)) {
-    return QStringLiteral(u"an address starting with http:// or https://");
+    return SettingProblem::kNotHttpAddress;
   }
-  if (HasBlankOrControl(address)) return QStringLiteral(u"an address holds no blank or control character");
-  QString problem = AddressProblem(address);
-  if (!problem.isEmpty()) return problem;
+  if (HasBlankOrControl(address)) return SettingProblem::kBlankInAddress;
+  if (const SettingProblem problem = AddressProblem(address); problem != SettingProblem::kNone)
+    return problem;
   const qsizetype start = address.indexOf(u"://") + 3;
   qsizetype end = start;
   while (end < address.size() && address[end] != u'/' && address[end] != u'?' && address[end] != u'#') ++end;
   if (address.mid(start, end - start).contains(u'@')) {
-    return QStringLiteral(u"no user or password before the host; a token goes in the path or the query");
+    return SettingProblem::kUserInAddress;
   }
-  return {};
+  return SettingProblem::kNone;
 }
 
 // "127.0.0.1", "127.1.2.3", "[::1]", "localhost": this machine.
@@ -128,10 +125,12 @@ bool IsLoopbackHost(QStringView host) {
 }
 
 // Why the address of a push service's server cannot be used; empty when it can.
-QString PushServerProblem(const QString& address) {
-  if (QString problem = NoticeAddressProblem(address); !problem.isEmpty()) return problem;
+SettingProblem PushServerProblem(const QString& address) {
+  if (const SettingProblem problem = NoticeAddressProblem(address); problem != SettingProblem::kNone) {
+    return problem;
+  }
   if (address.contains(u'?') || address.contains(u'#')) {
-    return QStringLiteral(u"a server's address ends at its host, port or path: no ? or #");
+    return SettingProblem::kQueryInServer;
   }
   if (address.startsWith(u"http://", Qt::CaseInsensitive)) {
     QStringView host = QStringView(address).mid(7);
@@ -142,26 +141,26 @@ QString PushServerProblem(const QString& address) {
       host = host.left(colon);
     }
     if (!IsLoopbackHost(host)) {
-      return QStringLiteral(u"https://, or http:// to this machine only: the token goes in the request");
+      return SettingProblem::kPlainHttpElsewhere;
     }
   }
-  return {};
+  return SettingProblem::kNone;
 }
 
 // Why a mail server's address cannot be used; empty when it can.
-QString SmtpAddressProblem(const QString& address) {
+SettingProblem SmtpAddressProblem(const QString& address) {
   QString rest;
   if (address.startsWith(u"smtps://", Qt::CaseInsensitive)) {
     rest = address.mid(8);
   } else if (address.startsWith(u"smtp://", Qt::CaseInsensitive)) {
     rest = address.mid(7);
   } else {
-    return QStringLiteral(u"smtps://host:465, or smtp://host:587 for a server that offers STARTTLS");
+    return SettingProblem::kNotMailServer;
   }
   if (rest.endsWith(u'/')) rest.chop(1);
-  if (rest.contains(u'@')) return QStringLiteral(u"the user and the password go in their own keys");
+  if (rest.contains(u'@')) return SettingProblem::kUserInMailServer;
   if (rest.contains(u'/') || rest.contains(u'?') || rest.contains(u'#')) {
-    return QStringLiteral(u"a host and maybe a port, nothing after them");
+    return SettingProblem::kPathInMailServer;
   }
   return AddressProblem(rest);
 }
@@ -214,16 +213,17 @@ NoticeKeyInfo NoticeKeyOf(NotifySettings& n, const QString& key) {
   return {};
 }
 
-using Warn = std::function<void(const QString& key, const QString& value, const QString& fallback,
-                                const QString& why)>;
+// value: as written, or empty with hidden set when it is, or may hold, a secret.
+using Warn = std::function<void(const QString& key, const QString& value, bool hidden,
+                                const QString& fallback, SettingProblem problem)>;
 
 // Reads one notice key's value (trimmed, not empty); false when key is not a notice key.
 bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written, const Warn& warn) {
   const NoticeKeyInfo info = NoticeKeyOf(n, key);
   // A mail server's address written with a user and password before its host is hidden too.
   const bool hidden = info.hidden || (info.kind == NoticeKey::kSmtp && written.contains(u'@'));
-  const auto refuse = [&](const QString& why, const QString& fallback = {}) {
-    warn(key, hidden ? QString::fromUtf16(kHidden) : written, fallback, why);
+  const auto refuse = [&](SettingProblem problem, const QString& fallback = {}) {
+    warn(key, hidden ? QString() : written, hidden, fallback, problem);
   };
   if (info.kind == NoticeKey::kNone) return false;
   if (written.isEmpty()) return true;  // the default stays
@@ -242,7 +242,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
         const char16_t* now = n.when == NotifySettings::When::kAlways  ? u"always"
                               : n.when == NotifySettings::When::kNever ? u"never"
                                                                        : u"problems";
-        refuse(QStringLiteral(u"problems, always or never"), QString::fromUtf16(now));
+        refuse(SettingProblem::kNotWhen, QString::fromUtf16(now));
       }
       return true;
     }
@@ -253,13 +253,13 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
       } else if (word == u"false" || word == u"no" || word == u"off" || word == u"0") {
         n.desktop = false;
       } else {
-        refuse(QStringLiteral(u"true or false"),
+        refuse(SettingProblem::kNotTrueOrFalse,
                n.desktop ? QStringLiteral(u"true") : QStringLiteral(u"false"));
       }
       return true;
     }
     case NoticeKey::kAddress:
-      if (const QString problem = NoticeAddressProblem(written); !problem.isEmpty()) {
+      if (const SettingProblem problem = NoticeAddressProblem(written); problem != SettingProblem::kNone) {
         refuse(problem);
         info.field->clear();
       } else {
@@ -268,7 +268,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
       return true;
     case NoticeKey::kToken:
       if (!IsToken(written)) {
-        refuse(QStringLiteral(u"a token is letters, digits and . _ ~ : - only"));
+        refuse(SettingProblem::kNotToken);
         info.field->clear();
       } else {
         *info.field = written;
@@ -277,7 +277,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
     case NoticeKey::kSecret:
     case NoticeKey::kUser:
       if (HasControl(written)) {
-        refuse(QStringLiteral(u"no control character"));
+        refuse(SettingProblem::kControlCharacter);
         info.field->clear();
       } else {
         *info.field = written;
@@ -291,7 +291,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
                           return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_');
                         });
       if (!number && !name) {
-        refuse(QStringLiteral(u"a chat id (a number, maybe negative) or @channelname"));
+        refuse(SettingProblem::kNotChat);
         info.field->clear();
       } else {
         *info.field = written;
@@ -299,7 +299,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
       return true;
     }
     case NoticeKey::kSmtp:
-      if (const QString problem = SmtpAddressProblem(written); !problem.isEmpty()) {
+      if (const SettingProblem problem = SmtpAddressProblem(written); problem != SettingProblem::kNone) {
         refuse(problem);
         info.field->clear();
       } else {
@@ -308,7 +308,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
       return true;
     case NoticeKey::kMailFrom:
       if (!IsMailAddress(written)) {
-        refuse(QStringLiteral(u"one mail address, such as qinglan@example.com"));
+        refuse(SettingProblem::kNotMailAddress);
         info.field->clear();
       } else {
         *info.field = written;
@@ -319,7 +319,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
       for (const QString& part : written.split(u',')) {
         const QString address = Trimmed(part);
         if (!IsMailAddress(address)) {
-          refuse(QStringLiteral(u"mail addresses with a comma between"));
+          refuse(SettingProblem::kNotMailAddresses);
           n.mail_to.clear();
           return true;
         }
@@ -331,7 +331,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
     case NoticeKey::kServer: {
       QString address = written;
       while (address.endsWith(u'/')) address.chop(1);
-      if (const QString problem = PushServerProblem(address); !problem.isEmpty()) {
+      if (const SettingProblem problem = PushServerProblem(address); problem != SettingProblem::kNone) {
         refuse(problem, *info.field);  // the service's own address stays
       } else {
         *info.field = address;
@@ -341,7 +341,7 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
     case NoticeKey::kCaFile: {
       const QFileInfo file(written);
       if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
-        refuse(QStringLiteral(u"the absolute path of a readable certificate file (PEM)"));
+        refuse(SettingProblem::kNotCertificateFile);
         info.field->clear();
       } else {
         *info.field = written;
@@ -355,13 +355,11 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
 // Channels that need two keys: one set without the other is no channel, and is said so.
 void CheckNoticePairs(NotifySettings& n, const Warn& warn) {
   if (!n.telegram.isEmpty() && n.telegram_chat.isEmpty()) {
-    warn(QStringLiteral(u"NotifyTelegram"), QString::fromUtf16(kHidden), {},
-         QStringLiteral(u"NotifyTelegramChat names no chat"));
+    warn(QStringLiteral(u"NotifyTelegram"), {}, true, {}, SettingProblem::kNoTelegramChat);
     n.telegram.clear();
   }
   if (!n.smtp.isEmpty() && (n.mail_from.isEmpty() || n.mail_to.isEmpty())) {
-    warn(QStringLiteral(u"NotifySmtp"), n.smtp, {},
-         QStringLiteral(u"NotifyMailFrom and NotifyMailTo name the sender and the receivers"));
+    warn(QStringLiteral(u"NotifySmtp"), n.smtp, n.smtp.contains(u'@'), {}, SettingProblem::kNoMailEnds);
     n.smtp.clear();
   }
 }
@@ -394,20 +392,13 @@ Settings DefaultSettings() {
   return s;
 }
 
-QString Describe(const SettingWarning& w) {
-  return w.file + QStringLiteral(u": ") + w.key + u'=' + w.value + QStringLiteral(u" cannot be used (") +
-         w.why +
-         (w.fallback.isEmpty() ? QStringLiteral(u"); it stays unset")
-                               : QStringLiteral(u"); the default stays: ") + w.fallback);
-}
-
-QString AddressProblem(const QString& address) {
+SettingProblem AddressProblem(const QString& address) {
   QStringView rest(address);
   if (const qsizetype colon_slashes = rest.indexOf(u"://"); colon_slashes != -1) {
     const QStringView scheme = rest.left(colon_slashes);
     if (scheme.compare(u"http", Qt::CaseInsensitive) != 0 &&
         scheme.compare(u"https", Qt::CaseInsensitive) != 0) {
-      return QStringLiteral(u"only http:// and https:// addresses are understood");
+      return SettingProblem::kNotHttpScheme;
     }
     rest = rest.mid(colon_slashes + 3);
   }
@@ -415,16 +406,16 @@ QString AddressProblem(const QString& address) {
   while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#') ++end;
   QStringView authority = rest.left(end);
   if (std::any_of(authority.begin(), authority.end(), IsBlankOrControl)) {
-    return QStringLiteral(u"a host holds no blank or control character");
+    return SettingProblem::kBlankInHost;
   }
   if (const qsizetype at = authority.lastIndexOf(u'@'); at != -1) authority = authority.mid(at + 1);
   QStringView port;
   bool has_port = false;
   if (authority.startsWith(u'[')) {  // an IPv6 address
     const qsizetype close = authority.indexOf(u']');
-    if (close == -1) return QStringLiteral(u"an IPv6 address is written in [ ]");
+    if (close == -1) return SettingProblem::kOpenIpv6;
     has_port = close + 1 < authority.size();
-    if (has_port && authority[close + 1] != u':') return QStringLiteral(u"only :port may follow [ ]");
+    if (has_port && authority[close + 1] != u':') return SettingProblem::kAfterIpv6;
     port = authority.mid(close + 2);
     authority = authority.left(close + 1);
   } else if (const qsizetype colon = authority.indexOf(u':'); colon != -1) {
@@ -432,14 +423,14 @@ QString AddressProblem(const QString& address) {
     port = authority.mid(colon + 1);
     authority = authority.left(colon);
   }
-  if (authority.isEmpty() || authority == u"[]") return QStringLiteral(u"no host");
+  if (authority.isEmpty() || authority == u"[]") return SettingProblem::kNoHost;
   if (has_port) {
     bool number = port.size() <= 5 &&
                   std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const int value = number ? port.toInt(&number) : 0;
-    if (!number || value < 1 || value > 65535) return QStringLiteral(u"a port is a number from 1 to 65535");
+    if (!number || value < 1 || value > 65535) return SettingProblem::kBadPort;
   }
-  return {};
+  return SettingProblem::kNone;
 }
 
 std::optional<std::filesystem::path> SettingsFilePath() {
@@ -457,9 +448,9 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
                           std::vector<SettingWarning>* warnings) {
   const QString path = QString::fromStdString(file.string());
   const QSettings ini(path, QSettings::IniFormat);
-  const auto warn = [&](const QString& key, const QString& value, const QString& fallback,
-                        const QString& why) {
-    if (warnings != nullptr) warnings->push_back({path, key, value, fallback, why});
+  const auto warn = [&](const QString& key, const QString& value, bool hidden, const QString& fallback,
+                        SettingProblem problem) {
+    if (warnings != nullptr) warnings->push_back({path, key, value, hidden, fallback, problem});
   };
   for (const QString& key : ini.childKeys()) {
     const QVariant value = ini.value(key);
@@ -468,10 +459,10 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
     if (key == u"VisitedMemberIds") {
       const QString written = Trimmed(parts.join(u','));
       if (!SetMemberIds(settings, parts.size() == 1 ? parts[0].split(u',') : parts) && !written.isEmpty()) {
-        warn(key, written,
+        warn(key, written, false,
              FromCodePage(settings.visited_member_ids[0]) + u',' +
                  FromCodePage(settings.visited_member_ids[1]),
-             QStringLiteral(u"two member ids, each a number, with a comma between"));
+             SettingProblem::kNotMemberIds);
       }
     } else if (key == u"HistoryKeepDays") {
       const QString written = Trimmed(parts.join(u','));
@@ -480,8 +471,7 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
       if (number && days >= 1 && days <= 36500) {
         settings.history_keep_days = days;
       } else if (!written.isEmpty()) {
-        warn(key, written, QString::number(settings.history_keep_days),
-             QStringLiteral(u"a whole number of days from 1 to 36500"));
+        warn(key, written, false, QString::number(settings.history_keep_days), SettingProblem::kNotKeepDays);
       }
     } else if (key == u"AccountGap") {
       const QString written = Trimmed(parts.join(u','));
@@ -490,8 +480,8 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
       if (number && seconds >= 0 && seconds <= 3600) {
         settings.account_gap_seconds = seconds;
       } else if (!written.isEmpty()) {
-        warn(key, written, QString::number(settings.account_gap_seconds),
-             QStringLiteral(u"a whole number of seconds from 0 to 3600"));
+        warn(key, written, false, QString::number(settings.account_gap_seconds),
+             SettingProblem::kNotAccountGap);
       }
     } else if (ReadNoticeKey(settings.notify, key, Trimmed(parts.join(u',')), warn)) {
       // A notice key, read and checked above; an empty value keeps the default.
@@ -500,8 +490,8 @@ Settings ReadSettingsFile(const std::filesystem::path& file, Settings settings,
       Text text = ToCodePage(Trimmed(parts.join(u',')));
       if (text.empty()) continue;
       const QString written = FromCodePage(text);
-      if (const QString problem = AddressProblem(written); !problem.isEmpty()) {
-        warn(key, written, FromCodePage(*field), problem);
+      if (const SettingProblem problem = AddressProblem(written); problem != SettingProblem::kNone) {
+        warn(key, written, false, FromCodePage(*field), problem);
         continue;
       }
       // A host has a path put after it: "https://my.example/" means "https://my.example".

@@ -75,17 +75,53 @@ struct Settings {
 // The address where this program's news and updates are published: ProjectHome's default.
 inline constexpr std::string_view kProjectHome = QINGLAN_HOMEPAGE;
 
-// A value of the settings file that cannot be used; what was there before it (the default) stays.
+// Why a value of the settings file cannot be used: what the key takes instead.
+enum class SettingProblem {
+  kNone,
+  // An address or host (AddressProblem).
+  kNotHttpScheme,  // a scheme other than http:// and https://
+  kBlankInHost,    // a blank or control character before the path
+  kOpenIpv6,       // "[" without "]"
+  kAfterIpv6,      // something other than ":port" after "[...]"
+  kNoHost,
+  kBadPort,  // not a number from 1 to 65535
+  // A notice's http(s) address.
+  kNotHttpAddress,  // no http:// or https:// at its start
+  kBlankInAddress,
+  kUserInAddress,  // a user or password before the host
+  // A push service's server.
+  kQueryInServer,       // a "?" or "#"
+  kPlainHttpElsewhere,  // http:// to another machine
+  // A mail server.
+  kNotMailServer,     // neither smtps:// nor smtp://
+  kUserInMailServer,  // a user or password before the host
+  kPathInMailServer,  // something after the host and port
+  // Other keys: what they take.
+  kNotWhen,  // problems, always or never
+  kNotTrueOrFalse,
+  kNotToken,  // letters, digits and . _ ~ : - only
+  kControlCharacter,
+  kNotChat,  // a chat id or @channelname
+  kNotMailAddress,
+  kNotMailAddresses,    // mail addresses with a comma between
+  kNotCertificateFile,  // an absolute path of a readable PEM file
+  kNoTelegramChat,      // NotifyTelegram without NotifyTelegramChat
+  kNoMailEnds,          // NotifySmtp without NotifyMailFrom and NotifyMailTo
+  kNotMemberIds,        // two numbers with a comma between
+  kNotKeepDays,         // 1 to 36500
+  kNotAccountGap,       // 0 to 3600
+};
+
+// A value of the settings file that cannot be used; what was there before it (the default) stays. The
+// front ends word it.
 struct SettingWarning {
   QString file;
   QString key;
-  QString value;     // as the file has it
-  QString fallback;  // what stays instead
-  QString why;
+  QString value;        // as the file has it; empty when hidden
+  bool hidden = false;  // the value is, or may hold, a secret: never shown
+  QString fallback;     // what stays instead; empty: the key stays unset
+  SettingProblem problem = SettingProblem::kNone;
 };
-
-// "FILE: KEY=VALUE cannot be used (WHY); the default stays: FALLBACK" (or "it stays unset"), for stderr.
-[[nodiscard]] QString Describe(const SettingWarning& warning);
 
 [[nodiscard]] Settings DefaultSettings();
 
@@ -114,8 +150,8 @@ struct SettingWarning {
 // What the program runs with: the defaults overridden by the file SettingsFilePath names.
 [[nodiscard]] Settings LoadSettings(std::vector<SettingWarning>* warnings = nullptr);
 
-// Why an address (scheme optional, then host, maybe ":port", maybe a path) cannot be used; empty when
+// Why an address (scheme optional, then host, maybe ":port", maybe a path) cannot be used; kNone when
 // it can. Only the part before the path is judged: the path is the site's business.
-[[nodiscard]] QString AddressProblem(const QString& address);
+[[nodiscard]] SettingProblem AddressProblem(const QString& address);
 
 }  // namespace qinglan

@@ -248,17 +248,14 @@ TEST(Settings, UnusableValuesAreNamedAndKeepTheirDefault) {
     const Settings s = ReadSettingsFile(file, DefaultSettings(), &warnings);
     EXPECT_EQ(s.*c.field, c.expected);
     if (c.key == nullptr) {
-      EXPECT_TRUE(warnings.empty()) << Describe(warnings.front()).toStdString();
+      EXPECT_TRUE(warnings.empty()) << warnings.front().key.toStdString();
       continue;
     }
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].key, QString::fromLatin1(c.key));
     EXPECT_EQ(warnings[0].fallback, QString::fromLatin1(c.fallback));
-    const QString line = Describe(warnings[0]);
-    EXPECT_TRUE(line.startsWith(QString::fromStdString(file.string()) + QStringLiteral(": ") +
-                                QString::fromLatin1(c.key) + u'='))
-        << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QString::fromLatin1(c.fallback))) << line.toStdString();
+    EXPECT_EQ(warnings[0].file, QString::fromStdString(file.string()));
+    EXPECT_NE(warnings[0].problem, SettingProblem::kNone);
   }
 
   // A source that cannot be used stays unset; member ids that are not two numbers keep theirs.
@@ -272,11 +269,12 @@ TEST(Settings, UnusableValuesAreNamedAndKeepTheirDefault) {
   EXPECT_EQ(s.visited_member_ids, defaults.visited_member_ids);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].key, QStringLiteral("ServerInfoSource2"));
-  EXPECT_TRUE(Describe(warnings[0]).endsWith(QStringLiteral("it stays unset")))
-      << Describe(warnings[0]).toStdString();
+  EXPECT_TRUE(warnings[0].fallback.isEmpty());  // it stays unset
+  EXPECT_EQ(warnings[0].problem, SettingProblem::kBlankInHost);
   EXPECT_EQ(warnings[1].key, QStringLiteral("VisitedMemberIds"));
   EXPECT_EQ(warnings[1].value, QStringLiteral("123,abc"));
   EXPECT_EQ(warnings[1].fallback, QStringLiteral("2000000001,2000000002"));
+  EXPECT_EQ(warnings[1].problem, SettingProblem::kNotMemberIds);
 }
 
 TEST(Settings, LoadSettingsReadsTheFileTheEnvironmentNames) {
@@ -318,7 +316,7 @@ TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
             "NotifyMailTo=me@example.com, you@example.org\n");
   std::vector<SettingWarning> warnings;
   const NotifySettings n = ReadSettingsFile(file, DefaultSettings(), &warnings).notify;
-  EXPECT_TRUE(warnings.empty()) << Describe(warnings.front()).toStdString();
+  EXPECT_TRUE(warnings.empty()) << warnings.front().key.toStdString();
   EXPECT_EQ(n.when, NotifySettings::When::kAlways);
   EXPECT_FALSE(n.desktop);
   EXPECT_EQ(n.webhook, QStringLiteral("https://hooks.example/in/abc?token=1"));
@@ -345,22 +343,22 @@ TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
   const struct {
     const char* lines;
     const char* key;     // the key the warning names
-    const char* shown;   // the value it shows
+    const char* shown;   // the value it shows; nullptr: none (hidden, or not checked)
     const char* secret;  // what must not appear in it; nullptr: nothing secret
   } cases[] = {
       {"Notify=sometimes\n", "Notify", "sometimes", nullptr},
       {"NotifyDesktop=maybe\n", "NotifyDesktop", "maybe", nullptr},
-      {"NotifyWebhook=ftp://hooks.example/s3cr3t\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
-      {"NotifyWebhook=hooks.example/s3cr3t\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
-      {"NotifyWebhook=https://user:s3cr3t@hooks.example/x\n", "NotifyWebhook", "(hidden)", "s3cr3t"},
-      {"NotifyNtfy=https://ntfy.example/s3cr3t topic\n", "NotifyNtfy", "(hidden)", "s3cr3t"},
-      {"NotifyServerChan=SCT s3cr3t\n", "NotifyServerChan", "(hidden)", "s3cr3t"},
-      {"NotifyWeCom=s3cr3t/../x\n", "NotifyWeCom", "(hidden)", "s3cr3t"},
-      {"NotifyDingTalk=s3cr3t&sign=x\n", "NotifyDingTalk", "(hidden)", "s3cr3t"},
-      {"NotifyTelegram=1:s3cr3t\n", "NotifyTelegram", "(hidden)", "s3cr3t"},  // no chat
+      {"NotifyWebhook=ftp://hooks.example/s3cr3t\n", "NotifyWebhook", nullptr, "s3cr3t"},
+      {"NotifyWebhook=hooks.example/s3cr3t\n", "NotifyWebhook", nullptr, "s3cr3t"},
+      {"NotifyWebhook=https://user:s3cr3t@hooks.example/x\n", "NotifyWebhook", nullptr, "s3cr3t"},
+      {"NotifyNtfy=https://ntfy.example/s3cr3t topic\n", "NotifyNtfy", nullptr, "s3cr3t"},
+      {"NotifyServerChan=SCT s3cr3t\n", "NotifyServerChan", nullptr, "s3cr3t"},
+      {"NotifyWeCom=s3cr3t/../x\n", "NotifyWeCom", nullptr, "s3cr3t"},
+      {"NotifyDingTalk=s3cr3t&sign=x\n", "NotifyDingTalk", nullptr, "s3cr3t"},
+      {"NotifyTelegram=1:s3cr3t\n", "NotifyTelegram", nullptr, "s3cr3t"},  // no chat
       {"NotifyTelegramChat=some chat\n", "NotifyTelegramChat", "some chat", nullptr},
       {"NotifySmtp=http://mail.example\n", "NotifySmtp", "http://mail.example", nullptr},
-      {"NotifySmtp=smtps://u:s3cr3t@mail.example\n", "NotifySmtp", "(hidden)", "s3cr3t"},
+      {"NotifySmtp=smtps://u:s3cr3t@mail.example\n", "NotifySmtp", nullptr, "s3cr3t"},
       {"NotifySmtp=smtps://mail.example\n", "NotifySmtp", "smtps://mail.example", nullptr},  // no from, no to
       {"NotifyMailFrom=qinglan\n", "NotifyMailFrom", "qinglan", nullptr},
       {"NotifyMailTo=me@example.com, nobody\n", "NotifyMailTo", "me@example.com,nobody", nullptr},
@@ -377,9 +375,10 @@ TEST(Settings, NoticeKeysSetTheirChannelsAndHideTheirSecrets) {
     if (c.shown != nullptr) {
       EXPECT_EQ(warnings[0].value, QString::fromLatin1(c.shown));
     }
+    EXPECT_EQ(warnings[0].hidden, c.secret != nullptr);
     if (c.secret != nullptr) {
-      EXPECT_FALSE(Describe(warnings[0]).contains(QString::fromLatin1(c.secret)))
-          << Describe(warnings[0]).toStdString();
+      EXPECT_TRUE(warnings[0].value.isEmpty()) << warnings[0].value.toStdString();
+      EXPECT_FALSE(warnings[0].fallback.contains(QString::fromLatin1(c.secret)));
     }
     EXPECT_EQ(read.when, NotifySettings::When::kProblems);
     EXPECT_TRUE(read.desktop);
