@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTimeAxis>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,67 +50,6 @@ QString EmptyHint() {
 constexpr QRgb kLineColours[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b, 0xe377c2,
                                  0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0xad494a, 0x637939, 0x8c6d31,
                                  0x7b4173, 0x3182bd, 0xe6550d, 0x31a354, 0x756bb1, 0x636363};
-
-// Names compared without case and with runs of digits as numbers: "acct2" before "acct10". (A
-// collator's numeric mode depends on the locale the program runs in; the C locale has none.)
-bool NaturalLess(const QString& a, const QString& b) {
-  qsizetype i = 0;
-  qsizetype j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (a[i].isDigit() && b[j].isDigit()) {
-      qsizetype end_a = i;
-      qsizetype end_b = j;
-      while (end_a < a.size() && a[end_a].isDigit()) ++end_a;
-      while (end_b < b.size() && b[end_b].isDigit()) ++end_b;
-      // Without leading zeros, the longer number is the greater; of equal length, the text tells.
-      const QStringView digits_a = QStringView(a).mid(i, end_a - i);
-      const QStringView digits_b = QStringView(b).mid(j, end_b - j);
-      qsizetype za = 0;
-      qsizetype zb = 0;
-      while (za + 1 < digits_a.size() && digits_a[za] == u'0') ++za;
-      while (zb + 1 < digits_b.size() && digits_b[zb] == u'0') ++zb;
-      const QStringView na = digits_a.mid(za);
-      const QStringView nb = digits_b.mid(zb);
-      if (na.size() != nb.size()) return na.size() < nb.size();
-      if (const int c = na.compare(nb); c != 0) return c < 0;
-      i = end_a;
-      j = end_b;
-      continue;
-    }
-    const QChar ca = a[i].toCaseFolded();
-    const QChar cb = b[j].toCaseFolded();
-    if (ca != cb) return ca < cb;
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j;
-}
-
-// The chart's accounts in the pick list's order: the saved accounts first, in the window's order,
-// then the others by name with numbers as numbers ("acct2" before "acct10").
-std::vector<QString> ChartOrder(std::vector<QString> accounts, const QStringList& saved) {
-  const auto saved_at = [&saved](const QString& account) {
-    for (int i = 0; i < saved.size(); ++i) {
-      if (saved[i].compare(account, Qt::CaseInsensitive) == 0) return i;
-    }
-    return static_cast<int>(saved.size());
-  };
-  std::stable_sort(accounts.begin(), accounts.end(), [&](const QString& a, const QString& b) {
-    const int at_a = saved_at(a);
-    const int at_b = saved_at(b);
-    if (at_a != at_b) return at_a < at_b;
-    return NaturalLess(a, b);
-  });
-  return accounts;
-}
-
-// Whether the chart draws accounts[at]: every account up to HistoryDialog::kMostLines; beyond, the
-// ones picked, and until the user picks, the first kMostLines.
-bool Drawn(const std::vector<QString>& accounts, std::size_t at, const std::optional<QStringList>& picked) {
-  if (accounts.size() <= static_cast<std::size_t>(HistoryDialog::kMostLines)) return true;
-  return picked ? picked->contains(accounts[at], Qt::CaseInsensitive)
-                : at < static_cast<std::size_t>(HistoryDialog::kMostLines);
-}
 
 // The points axis's ticks: kPointsTicks of them, a round step apart.
 constexpr int kPointsTicks = 5;
@@ -302,6 +240,13 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   content->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content_, 1);
 
+  content->addWidget(MakeTodayBox());
+  content->addWidget(MakeChartBox(), 1);  // the chart takes what room there is
+  content->addWidget(MakeRunBox());
+}
+
+// Today: a row per account, what it did and what it needs.
+QGroupBox* HistoryDialog::MakeTodayBox() {
   auto* today_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Today"), content_);
   auto* today_layout = new QVBoxLayout(today_box);
   today_ = MakeTable({QCoreApplication::translate("HistoryDialog", "Account"),
@@ -314,8 +259,11 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   today_->setMinimumHeight(RowsHigh(today_, 4));
   today_->setMaximumHeight(RowsHigh(today_, 8));
   today_layout->addWidget(today_);
-  content->addWidget(today_box);
+  return today_box;
+}
 
+// The points over the last 30 or 90 days, one line per account drawn, and the picks beside.
+QGroupBox* HistoryDialog::MakeChartBox() {
   auto* chart_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Points over time"), content_);
   auto* chart_layout = new QVBoxLayout(chart_box);
   auto* range = new QHBoxLayout();
@@ -362,14 +310,17 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
     picked_ = picked;
     StartRead();  // the lines picked are read when drawn
   });
-  content->addWidget(chart_box, 1);  // the chart takes what room there is
   connect(days30_, &QRadioButton::toggled, this, [this](bool on) {
     if (on) SetChartDays(30);
   });
   connect(days90_, &QRadioButton::toggled, this, [this](bool on) {
     if (on) SetChartDays(90);
   });
+  return chart_box;
+}
 
+// The last run: its title and the reply to each step.
+QGroupBox* HistoryDialog::MakeRunBox() {
   auto* run_box = new QGroupBox(QCoreApplication::translate("HistoryDialog", "Last run"), content_);
   auto* run_layout = new QVBoxLayout(run_box);
   last_run_ = new QLabel(run_box);
@@ -383,7 +334,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
   steps_->setMinimumHeight(RowsHigh(steps_, 4));
   steps_->setMaximumHeight(RowsHigh(steps_, 9));
   run_layout->addWidget(steps_);
-  content->addWidget(run_box);
+  return run_box;
 }
 
 void HistoryDialog::hideEvent(QHideEvent* event) {
@@ -398,19 +349,6 @@ QString HistoryDialog::Notice() const {
 QString HistoryDialog::LastRunTitle() const {
   return last_run_->text();
 }
-
-// What one read of the file gave: only the rows the dialog shows.
-struct HistoryDialog::Read {
-  int number = 0;
-  bool has_file = false;
-  std::optional<QString> message;  // what opening said; nothing when it said nothing
-  bool opened = false;
-  std::optional<RunRecord> last_run;
-  std::vector<StepRecord> steps;
-  std::vector<AccountDay> today;
-  std::vector<QString> accounts;     // the chart's, in the pick list's order
-  std::vector<AccountPoints> lines;  // of the accounts drawn, in the same order
-};
 
 void HistoryDialog::Reload(const QStringList& saved_accounts) {
   saved_ = saved_accounts;
@@ -430,48 +368,19 @@ void HistoryDialog::SetChartDays(int days) {
 void HistoryDialog::StartRead() {
   const int number = ++started_reads_;
   ++reads_under_way_;
-  const QStringList saved = saved_;
-  const std::optional<QStringList> picked = picked_;
-  const QDate day = today();
-  const int days = chart_days_;
-  const QString path = HistoryFilePath();
+  const HistoryViewAsk ask{saved_, picked_, today(), chart_days_};
+  const HistoryViewReader reader(HistoryFilePath());
   // Looked at only on this thread, where the answer is delivered: a dialog closed and deleted
   // meanwhile is not shown anything.
   const QPointer<HistoryDialog> self(this);
-  QThreadPool::globalInstance()->start([self, number, saved, picked, day, days, path] {
-    auto read = std::make_shared<Read>();
-    read->number = number;
-    // Only looking must not make a file: with none there is no history yet.
-    read->has_file = QFileInfo::exists(path);
-    if (read->has_file) {
-      // Its own connection: a Qt SQL connection belongs to the thread that opened it. Looking
-      // changes nothing: a file of this version is read as it stands. Only one that is not (an older
-      // layout, a damaged or foreign file) is opened to be put right, and the dialog says what was done.
-      std::optional<HistoryDb> db = HistoryDb::OpenToRead(path, nullptr);
-      if (!db) {
-        QString message;
-        db = HistoryDb::Open(path, &message);
-        if (!message.isEmpty()) read->message = message;
-      }
-      if (db) {
-        read->opened = true;
-        read->last_run = db->LastRun();
-        if (read->last_run) {
-          read->steps = db->Steps(read->last_run->id);
-          read->today = db->Today(day, saved).value_or(std::vector<AccountDay>());
-          read->accounts = ChartOrder(db->AccountsWithPoints(day), saved);
-          std::vector<QString> drawn;
-          for (std::size_t i = 0; i < read->accounts.size(); ++i) {
-            if (Drawn(read->accounts, i, picked)) drawn.push_back(read->accounts[i]);
-          }
-          read->lines = db->PointsSeries(drawn, day, days);
-        }
-      }
-    }
+  // The reader opens a connection of its own on the worker: a Qt SQL connection belongs to the
+  // thread that opened it.
+  QThreadPool::globalInstance()->start([self, number, ask, reader] {
+    auto read = std::make_shared<HistoryView>(reader.Read(ask));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, read] {
-          if (self) self->Show(*read);
+        [self, number, read] {
+          if (self) self->Show(number, *read);
         },
         Qt::QueuedConnection);
   });
@@ -489,20 +398,20 @@ QString HistoryDialog::PointTip(const QString& account, const QDate& day, qint64
       .arg(points);
 }
 
-void HistoryDialog::Show(const Read& read) {
+void HistoryDialog::Show(int number, const HistoryView& read) {
   --reads_under_way_;
   // Said once (a damaged file set aside), by whichever read opened the file first: it stays while
   // the dialog is open.
   if (read.message) said_ = *read.message;
   // An older read that ends after a newer one has nothing more to add.
-  if (read.number < shown_read_) {
+  if (number < shown_read_) {
     if (!read.message) return;
     if (content_->isHidden()) return ShowEmpty(said_);
     notice_->setText(said_);
     notice_->show();
     return;
   }
-  shown_read_ = read.number;
+  shown_read_ = number;
   if (!read.has_file) return ShowEmpty({});
   if (!read.opened || !read.last_run) return ShowEmpty(said_);
   notice_->setText(said_);

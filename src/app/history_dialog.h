@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "history/history.h"
+#include "history/history_view.h"
 
 class QChartView;
 class QDateTimeAxis;
+class QGroupBox;
 class QValueAxis;
 class QLabel;
 class QListWidget;
@@ -38,7 +40,7 @@ class HistoryDialog : public QDialog {
   [[nodiscard]] bool Reading() const { return reads_under_way_ > 0; }
 
   // Beyond this many accounts the chart draws the ones picked in a list beside it.
-  static constexpr int kMostLines = 8;
+  static constexpr int kMostLines = HistoryViewReader::kMostLines;
 
   // The days the chart spans: 30 or 90.
   void SetChartDays(int days);
@@ -62,9 +64,11 @@ class HistoryDialog : public QDialog {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  struct Read;
+  QGroupBox* MakeTodayBox();
+  QGroupBox* MakeChartBox();
+  QGroupBox* MakeRunBox();
   void StartRead();
-  void Show(const Read& read);
+  void Show(int number, const HistoryView& read);
   void ShowEmpty(const QString& why);
   void FillPicks();
   void DrawChart(const std::vector<AccountPoints>& drawn);
