@@ -1472,10 +1472,6 @@ Commands (each takes --help):</source>
         <translation>另一个运行占着该账号</translation>
     </message>
     <message>
-        <source>another run holds the account: %1</source>
-        <translation>另一个运行占着该账号：%1</translation>
-    </message>
-    <message>
         <source>logged out during the run</source>
         <translation>运行中退出了登陆</translation>
     </message>
@@ -1588,6 +1584,10 @@ The other accounts always run.</source>
     <message>
         <source>no answer was typed</source>
         <translation>没有输入答案</translation>
+    </message>
+    <message>
+        <source>another run holds the account (%1)</source>
+        <translation>另一个运行占着该账号（%1）</translation>
     </message>
 </context>
 </TS>

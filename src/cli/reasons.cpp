@@ -69,7 +69,7 @@ QString ReasonWords(RunReason reason, const QString& detail) {
                   : QCoreApplication::translate("qinglan-cli", "no run lock could be made: %1").arg(detail);
     case RunReason::kHeld:
       return bare ? QCoreApplication::translate("qinglan-cli", "another run holds the account")
-                  : QCoreApplication::translate("qinglan-cli", "another run holds the account: %1")
+                  : QCoreApplication::translate("qinglan-cli", "another run holds the account (%1)")
                         .arg(detail);
     case RunReason::kLoggedOut:
       return QCoreApplication::translate("qinglan-cli", "logged out during the run");

@@ -32,15 +32,21 @@ bool MakeFolder(const QString& path) {
   return QFileInfo(clean).isDir();
 }
 
-QString HolderMessage(const QLockFile& lock) {
+// "qinglan-cli, pid 4242" (" on HOST" when it is another host's); empty when the file names nobody.
+QString HolderOf(const QLockFile& lock) {
   qint64 pid = 0;
   QString host;
   QString program;
-  if (!lock.getLockInfo(&pid, &host, &program))
-    return QStringLiteral(u"another Qinglan run is working on this account");
+  if (!lock.getLockInfo(&pid, &host, &program)) return {};
   QString who = program.isEmpty() ? QString() : program + QStringLiteral(u", ");
   who += QStringLiteral(u"pid ") + QString::number(pid);
   if (!host.isEmpty() && host != QSysInfo::machineHostName()) who += QStringLiteral(u" on ") + host;
+  return who;
+}
+
+QString HolderMessage(const QLockFile& lock) {
+  const QString who = HolderOf(lock);
+  if (who.isEmpty()) return QStringLiteral(u"another Qinglan run is working on this account");
   return QStringLiteral(u"another Qinglan run (") + who + QStringLiteral(u") is working on this account");
 }
 
@@ -102,6 +108,10 @@ std::optional<AccountRunLock> AccountRunLock::TryLockIn(const QString& folder, c
     }
   }
   return fail(RunLockFailure::kHeld, HolderMessage(*lock));
+}
+
+QString AccountRunLock::Holder(const QString& folder, const QString& account) {
+  return HolderOf(QLockFile(LockFilePath(folder, account)));
 }
 
 bool AccountRunLock::HeldByALiveProcess(const QString& folder, const QString& account) {

@@ -42,6 +42,9 @@ class AccountRunLock {
   // it or making anything: false when there is no lock file or its process is gone. A holder on
   // another host cannot be asked, and counts as live.
   [[nodiscard]] static bool HeldByALiveProcess(const QString& folder, const QString& account);
+  // Who holds account's lock in folder, as data for a front end's words: "qinglan-cli, pid 4242"
+  // (" on HOST" for another host); empty when its file names nobody.
+  [[nodiscard]] static QString Holder(const QString& folder, const QString& account);
 
   AccountRunLock(AccountRunLock&&) noexcept;
   AccountRunLock& operator=(AccountRunLock&&) noexcept;

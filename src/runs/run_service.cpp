@@ -148,7 +148,9 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
       run->refused_ = true;
       run->refusal_.reason = why == RunLockFailure::kHeld ? RunReason::kHeld : RunReason::kNoLock;
       run->refusal_.outcome = OutcomeOf(run->refusal_.reason);
-      run->refusal_.detail = held;
+      // Who holds it, as data; the lock's own sentence when no lock could be made at all.
+      run->refusal_.detail =
+          why == RunLockFailure::kHeld ? AccountRunLock::Holder(lock_folder_, account) : held;
       run->refusal_.account = account;
       if (HistoryDb* history = History()) {
         RunWriter writer(history, account, front_end_);

@@ -238,7 +238,8 @@ TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   const auto parts = PerLogin();
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0][1].Header("Cookie").find("Puser=qinglan"), std::string::npos);
-  EXPECT_TRUE(reporter_.Said("[1/2 qinglan] skipped: another run holds the account: another Qinglan run"));
+  EXPECT_TRUE(
+      reporter_.Said("[1/2 qinglan] skipped: another run holds the account (cli_daily_run_test, pid "));
 }
 
 // The server-info check runs once when a source is set and not at all when none is; when every source

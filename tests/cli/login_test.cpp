@@ -547,8 +547,9 @@ TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
   const Finished f = Piped(
       {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
   EXPECT_EQ(f.code, kExitSkipped) << f.err;
-  EXPECT_NE(f.err.find("is working on this account; try again when it has ended"), std::string::npos)
+  EXPECT_NE(f.err.find("another run holds the account (cli_daily_run_test, pid "), std::string::npos)
       << f.err;
+  EXPECT_NE(f.err.find("); try again when it has ended"), std::string::npos) << f.err;
   EXPECT_TRUE(LoginRequests().empty());
   EXPECT_TRUE(SavedAccounts(FreshKeys()).empty());
 }
