@@ -98,32 +98,4 @@ ForgetResult ForgetKeptSession(std::string_view account, const QString& account_
   return removed > 0 ? ForgetResult::kForgotten : ForgetResult::kNone;
 }
 
-std::optional<int> ResealKeptSessions(KeyStore& keys, const QString& account_file) {
-  if (account_file.isEmpty()) return 0;
-  const QString file = SessionFilePath(account_file);
-  if (!QFileInfo::exists(file)) return 0;
-  int resealed = 0;
-  const bool written = Changed(account_file, [&](const QString& path) {
-    const TextList sections = ReadProfileSectionNames(path);
-    const std::vector<Text> stored = ReadProfileStrings(path, sections, kSessionKey, {}, kValueBuffer);
-    bool all = true;
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-      const Text& account = sections[i];
-      if (account.empty()) continue;
-      const Text cookies = Open(stored[i], keys);
-      std::optional<Text> sealed;
-      if (!cookies.empty()) sealed = ProtectPassword(cookies, keys);
-      if (sealed && sealed->size() < kValueBuffer &&
-          WriteProfileString(path, account, kSessionKey, *sealed)) {
-        ++resealed;
-      } else if (!RemoveSections(path, account)) {
-        all = false;
-      }
-    }
-    return all;
-  });
-  if (!written) return std::nullopt;
-  return resealed;
-}
-
 }  // namespace qinglan

@@ -3,7 +3,8 @@
 // file beside the account file, one section per account (matched as the account file matches
 // names), key "session" holding the cookies sealed under the password key exactly as a remembered
 // password is; a value without the seal is never taken. The file is owner-only (0600), written
-// under its own lock, and a session is only ever read for the account it was kept for.
+// under its own lock, and a session is only ever read for the account it was kept for. When two keys
+// become one, the kept sessions are sealed again with the passwords (ResealValues, account_store.h).
 #pragma once
 
 #include <QString>
@@ -43,10 +44,5 @@ enum class ForgetResult {
 
 // Forgets account's kept session (every section named so).
 ForgetResult ForgetKeptSession(std::string_view account, const QString& account_file = AccountFilePath());
-
-// After the sealing key changed: every kept session that a key of the store opens is sealed again
-// with its sealing key; one that none opens, or that cannot be sealed, is forgotten. The number
-// sealed again; nothing when the file could not be written.
-std::optional<int> ResealKeptSessions(KeyStore& keys, const QString& account_file = AccountFilePath());
 
 }  // namespace qinglan

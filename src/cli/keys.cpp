@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "account/key_store.h"
-#include "account/session_store.h"
 #include "cli/output.h"
 
 namespace qinglan::cli {
@@ -164,11 +163,9 @@ std::string Said(const KeyMove& move) {
   return line;
 }
 
-int Move(const KeyMove& move, KeyStore& keys) {
+int Move(const KeyMove& move) {
   if (move.moved()) {
     Out(Said(move));
-    // The kept sessions follow the key as the passwords do: sealed again under the key now in use.
-    ResealKeptSessions(keys, keys.options().account_file);
     return kDone;
   }
   Err("qinglan-cli keys: " + Said(move));
@@ -295,9 +292,9 @@ int RunKeys(const QString& action) {
   if (action == u"show") {
     code = Show(keys);
   } else if (action == u"to-keyring") {
-    code = Move(keys.MoveToKeyring(), keys);
+    code = Move(keys.MoveToKeyring());
   } else if (action == u"to-file") {
-    code = Move(keys.MoveToFile(), keys);
+    code = Move(keys.MoveToFile());
   } else {
     Err("qinglan-cli keys: " +
         Filled(QCoreApplication::translate("qinglan-cli", "unknown action %1"), {action.toStdString()}));

@@ -25,13 +25,17 @@ QString SettingProblemWords(SettingProblem problem) {
     case SettingProblem::kBlankInAddress:
       return QCoreApplication::translate("qinglan-cli", "an address holds no blank or control character");
     case SettingProblem::kUserInAddress:
-      return QCoreApplication::translate("qinglan-cli", "no user or password before the host; a token goes in the path or the query");
+      return QCoreApplication::translate(
+          "qinglan-cli", "no user or password before the host; a token goes in the path or the query");
     case SettingProblem::kQueryInServer:
-      return QCoreApplication::translate("qinglan-cli", "a server's address ends at its host, port or path: no ? or #");
+      return QCoreApplication::translate("qinglan-cli",
+                                         "a server's address ends at its host, port or path: no ? or #");
     case SettingProblem::kPlainHttpElsewhere:
-      return QCoreApplication::translate("qinglan-cli", "https://, or http:// to this machine only: the token goes in the request");
+      return QCoreApplication::translate(
+          "qinglan-cli", "https://, or http:// to this machine only: the token goes in the request");
     case SettingProblem::kNotMailServer:
-      return QCoreApplication::translate("qinglan-cli", "smtps://host:465, or smtp://host:587 for a server that offers STARTTLS");
+      return QCoreApplication::translate(
+          "qinglan-cli", "smtps://host:465, or smtp://host:587 for a server that offers STARTTLS");
     case SettingProblem::kUserInMailServer:
       return QCoreApplication::translate("qinglan-cli", "the user and the password go in their own keys");
     case SettingProblem::kPathInMailServer:
@@ -45,19 +49,23 @@ QString SettingProblemWords(SettingProblem problem) {
     case SettingProblem::kControlCharacter:
       return QCoreApplication::translate("qinglan-cli", "no control character");
     case SettingProblem::kNotChat:
-      return QCoreApplication::translate("qinglan-cli", "a chat id (a number, maybe negative) or @channelname");
+      return QCoreApplication::translate("qinglan-cli",
+                                         "a chat id (a number, maybe negative) or @channelname");
     case SettingProblem::kNotMailAddress:
       return QCoreApplication::translate("qinglan-cli", "one mail address, such as qinglan@example.com");
     case SettingProblem::kNotMailAddresses:
       return QCoreApplication::translate("qinglan-cli", "mail addresses with a comma between");
     case SettingProblem::kNotCertificateFile:
-      return QCoreApplication::translate("qinglan-cli", "the absolute path of a readable certificate file (PEM)");
+      return QCoreApplication::translate("qinglan-cli",
+                                         "the absolute path of a readable certificate file (PEM)");
     case SettingProblem::kNoTelegramChat:
       return QCoreApplication::translate("qinglan-cli", "NotifyTelegramChat names no chat");
     case SettingProblem::kNoMailEnds:
-      return QCoreApplication::translate("qinglan-cli", "NotifyMailFrom and NotifyMailTo name the sender and the receivers");
+      return QCoreApplication::translate("qinglan-cli",
+                                         "NotifyMailFrom and NotifyMailTo name the sender and the receivers");
     case SettingProblem::kNotMemberIds:
-      return QCoreApplication::translate("qinglan-cli", "two member ids, each a number, with a comma between");
+      return QCoreApplication::translate("qinglan-cli",
+                                         "two member ids, each a number, with a comma between");
     case SettingProblem::kNotKeepDays:
       return QCoreApplication::translate("qinglan-cli", "a whole number of days from 1 to 36500");
     case SettingProblem::kNotAccountGap:
@@ -70,8 +78,11 @@ QString SettingWarningWords(const SettingWarning& w) {
   const QString value = w.hidden ? QCoreApplication::translate("qinglan-cli", "(hidden)") : w.value;
   const QString why = SettingProblemWords(w.problem);
   return w.fallback.isEmpty()
-             ? QCoreApplication::translate("qinglan-cli", "%1: %2=%3 cannot be used (%4); it stays unset").arg(w.file, w.key, value, why)
-             : QCoreApplication::translate("qinglan-cli", "%1: %2=%3 cannot be used (%4); the default stays: %5").arg(w.file, w.key, value, why, w.fallback);
+             ? QCoreApplication::translate("qinglan-cli", "%1: %2=%3 cannot be used (%4); it stays unset")
+                   .arg(w.file, w.key, value, why)
+             : QCoreApplication::translate("qinglan-cli",
+                                           "%1: %2=%3 cannot be used (%4); the default stays: %5")
+                   .arg(w.file, w.key, value, why, w.fallback);
 }
 
 }  // namespace qinglan

@@ -217,12 +217,110 @@ NoticeKeyInfo NoticeKeyOf(NotifySettings& n, const QString& key) {
 using Warn = std::function<void(const QString& key, const QString& value, bool hidden,
                                 const QString& fallback, SettingProblem problem)>;
 
+// Says why a value is refused, and what stays in its place (nothing, unless fallback says).
+using Refuse = std::function<void(SettingProblem problem, const QString& fallback)>;
+
+void ReadWhen(NotifySettings::When& when, const QString& written, const Refuse& refuse) {
+  const QString word = written.toLower();
+  if (word == u"problems") {
+    when = NotifySettings::When::kProblems;
+  } else if (word == u"always") {
+    when = NotifySettings::When::kAlways;
+  } else if (word == u"never") {
+    when = NotifySettings::When::kNever;
+  } else {
+    const char16_t* now = when == NotifySettings::When::kAlways  ? u"always"
+                          : when == NotifySettings::When::kNever ? u"never"
+                                                                 : u"problems";
+    refuse(SettingProblem::kNotWhen, QString::fromUtf16(now));
+  }
+}
+
+void ReadDesktop(bool& desktop, const QString& written, const Refuse& refuse) {
+  const QString word = written.toLower();
+  if (word == u"true" || word == u"yes" || word == u"on" || word == u"1") {
+    desktop = true;
+  } else if (word == u"false" || word == u"no" || word == u"off" || word == u"0") {
+    desktop = false;
+  } else {
+    refuse(SettingProblem::kNotTrueOrFalse, desktop ? QStringLiteral(u"true") : QStringLiteral(u"false"));
+  }
+}
+
+// Mail addresses with a comma between; one that is not a mail address refuses them all.
+void ReadMailTo(QStringList& mail_to, const QString& written, const Refuse& refuse) {
+  QStringList addresses;
+  for (const QString& part : written.split(u',')) {
+    const QString address = Trimmed(part);
+    if (!IsMailAddress(address)) {
+      refuse(SettingProblem::kNotMailAddresses, {});
+      mail_to.clear();
+      return;
+    }
+    addresses << address;
+  }
+  mail_to = addresses;
+}
+
+// A push service's address, without trailing slashes; refused, the service's own address stays.
+void ReadServer(QString& server, const QString& written, const Refuse& refuse) {
+  QString address = written;
+  while (address.endsWith(u'/')) address.chop(1);
+  if (const SettingProblem problem = PushServerProblem(address); problem != SettingProblem::kNone) {
+    refuse(problem, server);
+  } else {
+    server = address;
+  }
+}
+
+// A Telegram chat: its id (a number, maybe negative) or @channelname.
+bool IsChatId(const QString& written) {
+  const bool number = written.size() > (written.startsWith(u'-') ? 1 : 0) &&
+                      AllDigits(written.startsWith(u'-') ? written.mid(1) : written);
+  const bool name = written.size() > 1 && written.startsWith(u'@') &&
+                    std::all_of(written.begin() + 1, written.end(), [](QChar c) {
+                      return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_');
+                    });
+  return number || name;
+}
+
+// Why a value of a key that is taken as written cannot be taken; kNone when it can.
+SettingProblem FieldProblem(NoticeKey kind, const QString& written) {
+  switch (kind) {
+    case NoticeKey::kAddress:
+      return NoticeAddressProblem(written);
+    case NoticeKey::kToken:
+      return IsToken(written) ? SettingProblem::kNone : SettingProblem::kNotToken;
+    case NoticeKey::kSecret:
+    case NoticeKey::kUser:
+      return HasControl(written) ? SettingProblem::kControlCharacter : SettingProblem::kNone;
+    case NoticeKey::kChat:
+      return IsChatId(written) ? SettingProblem::kNone : SettingProblem::kNotChat;
+    case NoticeKey::kSmtp:
+      return SmtpAddressProblem(written);
+    case NoticeKey::kMailFrom:
+      return IsMailAddress(written) ? SettingProblem::kNone : SettingProblem::kNotMailAddress;
+    case NoticeKey::kCaFile: {
+      const QFileInfo file(written);
+      return file.isAbsolute() && file.isFile() && file.isReadable() ? SettingProblem::kNone
+                                                                     : SettingProblem::kNotCertificateFile;
+    }
+    case NoticeKey::kNone:
+    case NoticeKey::kWhen:
+    case NoticeKey::kDesktop:
+    case NoticeKey::kMailTo:
+    case NoticeKey::kServer:
+      return SettingProblem::kNone;  // not taken as written
+  }
+  return SettingProblem::kNone;
+}
+
 // Reads one notice key's value (trimmed, not empty); false when key is not a notice key.
 bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written, const Warn& warn) {
   const NoticeKeyInfo info = NoticeKeyOf(n, key);
   // A mail server's address written with a user and password before its host is hidden too.
   const bool hidden = info.hidden || (info.kind == NoticeKey::kSmtp && written.contains(u'@'));
-  const auto refuse = [&](SettingProblem problem, const QString& fallback = {}) {
+  const Refuse refuse = [&](SettingProblem problem, const QString& fallback) {
     warn(key, hidden ? QString() : written, hidden, fallback, problem);
   };
   if (info.kind == NoticeKey::kNone) return false;
@@ -230,126 +328,36 @@ bool ReadNoticeKey(NotifySettings& n, const QString& key, const QString& written
   switch (info.kind) {
     case NoticeKey::kNone:
       return false;
-    case NoticeKey::kWhen: {
-      const QString word = written.toLower();
-      if (word == u"problems") {
-        n.when = NotifySettings::When::kProblems;
-      } else if (word == u"always") {
-        n.when = NotifySettings::When::kAlways;
-      } else if (word == u"never") {
-        n.when = NotifySettings::When::kNever;
-      } else {
-        const char16_t* now = n.when == NotifySettings::When::kAlways  ? u"always"
-                              : n.when == NotifySettings::When::kNever ? u"never"
-                                                                       : u"problems";
-        refuse(SettingProblem::kNotWhen, QString::fromUtf16(now));
-      }
+    case NoticeKey::kWhen:
+      ReadWhen(n.when, written, refuse);
       return true;
-    }
-    case NoticeKey::kDesktop: {
-      const QString word = written.toLower();
-      if (word == u"true" || word == u"yes" || word == u"on" || word == u"1") {
-        n.desktop = true;
-      } else if (word == u"false" || word == u"no" || word == u"off" || word == u"0") {
-        n.desktop = false;
-      } else {
-        refuse(SettingProblem::kNotTrueOrFalse,
-               n.desktop ? QStringLiteral(u"true") : QStringLiteral(u"false"));
-      }
+    case NoticeKey::kDesktop:
+      ReadDesktop(n.desktop, written, refuse);
       return true;
-    }
+    case NoticeKey::kMailTo:
+      ReadMailTo(n.mail_to, written, refuse);
+      return true;
+    case NoticeKey::kServer:
+      ReadServer(*info.field, written, refuse);
+      return true;
     case NoticeKey::kAddress:
-      if (const SettingProblem problem = NoticeAddressProblem(written); problem != SettingProblem::kNone) {
-        refuse(problem);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
     case NoticeKey::kToken:
-      if (!IsToken(written)) {
-        refuse(SettingProblem::kNotToken);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
     case NoticeKey::kSecret:
     case NoticeKey::kUser:
-      if (HasControl(written)) {
-        refuse(SettingProblem::kControlCharacter);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
-    case NoticeKey::kChat: {
-      const bool number = written.size() > (written.startsWith(u'-') ? 1 : 0) &&
-                          AllDigits(written.startsWith(u'-') ? written.mid(1) : written);
-      const bool name = written.size() > 1 && written.startsWith(u'@') &&
-                        std::all_of(written.begin() + 1, written.end(), [](QChar c) {
-                          return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_');
-                        });
-      if (!number && !name) {
-        refuse(SettingProblem::kNotChat);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
-    }
+    case NoticeKey::kChat:
     case NoticeKey::kSmtp:
-      if (const SettingProblem problem = SmtpAddressProblem(written); problem != SettingProblem::kNone) {
-        refuse(problem);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
     case NoticeKey::kMailFrom:
-      if (!IsMailAddress(written)) {
-        refuse(SettingProblem::kNotMailAddress);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
-    case NoticeKey::kMailTo: {
-      QStringList addresses;
-      for (const QString& part : written.split(u',')) {
-        const QString address = Trimmed(part);
-        if (!IsMailAddress(address)) {
-          refuse(SettingProblem::kNotMailAddresses);
-          n.mail_to.clear();
-          return true;
-        }
-        addresses << address;
-      }
-      n.mail_to = addresses;
-      return true;
-    }
-    case NoticeKey::kServer: {
-      QString address = written;
-      while (address.endsWith(u'/')) address.chop(1);
-      if (const SettingProblem problem = PushServerProblem(address); problem != SettingProblem::kNone) {
-        refuse(problem, *info.field);  // the service's own address stays
-      } else {
-        *info.field = address;
-      }
-      return true;
-    }
-    case NoticeKey::kCaFile: {
-      const QFileInfo file(written);
-      if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
-        refuse(SettingProblem::kNotCertificateFile);
-        info.field->clear();
-      } else {
-        *info.field = written;
-      }
-      return true;
-    }
+    case NoticeKey::kCaFile:
+      break;
   }
-  return false;
+  // Taken as written; a value refused leaves the key unset.
+  if (const SettingProblem problem = FieldProblem(info.kind, written); problem != SettingProblem::kNone) {
+    refuse(problem, {});
+    info.field->clear();
+  } else {
+    *info.field = written;
+  }
+  return true;
 }
 
 // Channels that need two keys: one set without the other is no channel, and is said so.
@@ -359,7 +367,7 @@ void CheckNoticePairs(NotifySettings& n, const Warn& warn) {
     n.telegram.clear();
   }
   if (!n.smtp.isEmpty() && (n.mail_from.isEmpty() || n.mail_to.isEmpty())) {
-    warn(QStringLiteral(u"NotifySmtp"), n.smtp, n.smtp.contains(u'@'), {}, SettingProblem::kNoMailEnds);
+    warn(QStringLiteral(u"NotifySmtp"), n.smtp, false, {}, SettingProblem::kNoMailEnds);
     n.smtp.clear();
   }
 }

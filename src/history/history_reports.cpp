@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -192,6 +193,176 @@ class EarlierPoints {
   bool prepared_ = false;
 };
 
+// One of the day's runs, as today's rows need it.
+struct DayRun {
+  std::vector<Known> known;
+  bool signed_in = false;
+  QString sign_in_reply;
+  QString outcome;
+  QString detail;
+  QString reason;
+};
+
+// The day's runs by the name without regard to ASCII case, as the file compares names: the name as
+// first written, and the runs in time order.
+using DayRuns = std::map<QString, std::pair<QString, std::vector<DayRun>>>;
+
+// Whether a run still written as running was left so by a process that is gone.
+using AbandonedRun = std::function<bool(const QString& account, const QString& outcome)>;
+
+// The day's runs of every account at once, through the index on time: a few rows per account,
+// whatever the years kept. False when the file could not be read (query says why).
+bool ReadDayRuns(QSqlQuery& query, qint64 from, qint64 to, const AbandonedRun& abandoned, DayRuns* runs) {
+  query.prepare(QStringLiteral(
+      u"SELECT account, start_ms, end_ms, points_before, points_after, signed_in, sign_in_reply, outcome,"
+      u" detail, reason FROM runs WHERE start_ms >= ? AND start_ms < ? ORDER BY start_ms, id"));
+  query.addBindValue(from);
+  query.addBindValue(to);
+  if (!query.exec()) return false;
+  while (query.next()) {
+    DayRun run;
+    AddKnown(run.known, query, 1, to);
+    run.signed_in = query.value(5).toLongLong() != 0;
+    run.sign_in_reply = query.value(6).toString();
+    run.outcome = query.value(7).toString();
+    run.detail = query.value(8).toString();
+    run.reason = query.value(9).toString();
+    const QString name = query.value(0).toString();
+    if (abandoned(name, run.outcome)) {
+      run.outcome = OutcomeName(Outcome::kInterrupted);
+      run.reason = ReasonName(RunReason::kProcessGone);
+    }
+    auto& [spelling, account_runs] = (*runs)[FoldedAccountName(name)];
+    if (account_runs.empty()) spelling = name;
+    account_runs.push_back(std::move(run));
+  }
+  return !query.lastError().isValid();  // a damaged page ends the walk early
+}
+
+bool Skipped(const DayRun& run) {
+  return run.outcome == QStringLiteral(u"skipped");
+}
+
+// The saved accounts in their order, then, by name, each other one that ran (a name typed once at
+// a login that failed on another day is no account of today's).
+QStringList TodaysAccounts(const QStringList& saved_accounts, const DayRuns& runs) {
+  QStringList accounts = saved_accounts;
+  QSet<QString> folded;
+  for (const QString& account : saved_accounts) folded.insert(FoldedAccountName(account));
+  for (const auto& [key, named_runs] : runs) {
+    const auto& [spelling, account_runs] = named_runs;
+    const bool ran =
+        std::any_of(account_runs.begin(), account_runs.end(), [](const DayRun& r) { return !Skipped(r); });
+    if (ran && !folded.contains(key)) accounts << spelling;
+  }
+  return accounts;
+}
+
+// Tasks claimed, by the name without regard to ASCII case, through the day's steps.
+bool ReadClaimed(QSqlQuery& query, qint64 from, qint64 to, QHash<QString, int>* claimed) {
+  query.prepare(QStringLiteral(
+      u"SELECT (SELECT account FROM runs WHERE runs.id = steps.run) AS who, count(DISTINCT task) FROM steps"
+      u" WHERE time_ms >= ? AND time_ms < ? AND claimed = 1 GROUP BY who COLLATE NOCASE"));
+  query.addBindValue(from);
+  query.addBindValue(to);
+  if (!query.exec()) return false;
+  while (query.next()) (*claimed)[FoldedAccountName(query.value(0).toString())] += query.value(1).toInt();
+  return !query.lastError().isValid();
+}
+
+// The day's points and gain from the points its runs saw. False when they saw none.
+bool FoldPoints(const std::vector<DayRun>& mine, AccountDay* today) {
+  std::vector<Known> known;
+  for (const DayRun& run : mine) known.insert(known.end(), run.known.begin(), run.known.end());
+  SortKnown(known);
+  std::optional<qint64> first_before;
+  for (const Known& k : known) {
+    if (!first_before && k.before) first_before = k.points;
+    if (first_before) today->gain = k.points - *first_before;
+  }
+  if (known.empty()) return false;
+  today->points = known.back().points;
+  return true;
+}
+
+// Signed in when any run of the day was told so; the latest sign-in reply.
+void FoldSignIn(const std::vector<DayRun>& mine, AccountDay* today) {
+  for (auto run = mine.rbegin(); run != mine.rend(); ++run) {
+    today->signed_in = today->signed_in || run->signed_in;
+    if (today->sign_in_reply.isEmpty()) today->sign_in_reply = run->sign_in_reply;
+  }
+}
+
+struct LatestRunRow {
+  QString outcome;
+  QString detail;
+  QString reason;
+};
+
+// The latest run of an account: of the day's not skipped, else before the day not skipped, else the
+// day's latest, else the latest before the day. The two looks before the day are each prepared once,
+// each walking the account's index from its end.
+class LatestRun {
+ public:
+  LatestRun(const QSqlDatabase& db, qint64 day_start_ms)
+      : day_start_ms_(day_start_ms), before_not_skipped_(Reading(db)), before_any_(Reading(db)) {
+    const QString latest_sql = QStringLiteral(
+        u"SELECT outcome, detail, reason FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms "
+        u"DESC, id "
+        u"DESC"
+        u" LIMIT 1");
+    before_not_skipped_.prepare(latest_sql.arg(QStringLiteral(u"AND outcome <> 'skipped'")));
+    before_any_.prepare(latest_sql.arg(QString()));
+  }
+
+  // False when the file could not be read (Error says why); nothing in *last when the account never ran.
+  bool Of(const QString& account, const std::vector<DayRun>& mine, std::optional<LatestRunRow>* last) {
+    const auto not_skipped =
+        std::find_if(mine.rbegin(), mine.rend(), [](const DayRun& r) { return !Skipped(r); });
+    if (not_skipped != mine.rend()) {
+      last->emplace(LatestRunRow{not_skipped->outcome, not_skipped->detail, not_skipped->reason});
+    } else if (!Before(before_not_skipped_, account, last)) {
+      return false;
+    }
+    if (!*last && !mine.empty()) {
+      last->emplace(LatestRunRow{mine.back().outcome, mine.back().detail, mine.back().reason});
+    } else if (!*last && !Before(before_any_, account, last)) {
+      return false;
+    }
+    return true;
+  }
+
+  [[nodiscard]] QSqlError Error() const { return error_; }
+
+ private:
+  bool Before(QSqlQuery& latest, const QString& account, std::optional<LatestRunRow>* last) {
+    latest.bindValue(0, account);
+    latest.bindValue(1, day_start_ms_);
+    if (!latest.exec()) {
+      error_ = latest.lastError();
+      return false;
+    }
+    if (latest.next()) {
+      last->emplace(
+          LatestRunRow{latest.value(0).toString(), latest.value(1).toString(), latest.value(2).toString()});
+    }
+    latest.finish();
+    return true;
+  }
+
+  qint64 day_start_ms_;
+  QSqlQuery before_not_skipped_;
+  QSqlQuery before_any_;
+  QSqlError error_;
+};
+
+void SetLast(const LatestRunRow& last, AccountDay* today) {
+  today->last_outcome = OutcomeFromName(last.outcome);
+  today->last_detail = last.detail;
+  today->last_reason = ReasonFromName(last.reason);
+  today->needs_attention = today->last_outcome == Outcome::kNeedsYou;
+}
+
 }  // namespace
 
 std::optional<std::vector<AccountDay>> HistoryDb::Today(const QDate& day,
@@ -202,152 +373,41 @@ std::optional<std::vector<AccountDay>> HistoryDb::Today(const QDate& day,
   const qint64 from = DayStartMs(day);
   const qint64 to = DayStartMs(day.addDays(1));
   QSqlQuery query = Reading(db);
-  const auto failed = [&](const QSqlQuery& which) -> std::optional<std::vector<AccountDay>> {
-    Failed(which.lastError());
+  const auto failed = [&](const QSqlError& error) -> std::optional<std::vector<AccountDay>> {
+    Failed(error);
     return std::nullopt;
   };
 
-  // The day's runs of every account at once, through the index on time: a few rows per account,
-  // whatever the years kept.
-  struct DayRun {
-    std::vector<Known> known;
-    bool signed_in = false;
-    QString sign_in_reply;
-    QString outcome;
-    QString detail;
-    QString reason;
+  DayRuns runs;
+  const AbandonedRun abandoned = [this](const QString& account, const QString& outcome) {
+    return Abandoned(account, outcome);
   };
-  // By the name without regard to ASCII case, as the file compares names: the name as first written,
-  // and the runs in time order.
-  std::map<QString, std::pair<QString, std::vector<DayRun>>> runs;
-  query.prepare(QStringLiteral(
-      u"SELECT account, start_ms, end_ms, points_before, points_after, signed_in, sign_in_reply, outcome,"
-      u" detail, reason FROM runs WHERE start_ms >= ? AND start_ms < ? ORDER BY start_ms, id"));
-  query.addBindValue(from);
-  query.addBindValue(to);
-  if (!query.exec()) return failed(query);
-  while (query.next()) {
-    DayRun run;
-    AddKnown(run.known, query, 1, to);
-    run.signed_in = query.value(5).toLongLong() != 0;
-    run.sign_in_reply = query.value(6).toString();
-    run.outcome = query.value(7).toString();
-    run.detail = query.value(8).toString();
-    run.reason = query.value(9).toString();
-    const QString name = query.value(0).toString();
-    if (Abandoned(name, run.outcome)) {
-      run.outcome = OutcomeName(Outcome::kInterrupted);
-      run.reason = ReasonName(RunReason::kProcessGone);
-    }
-    auto& [spelling, account_runs] = runs[FoldedAccountName(name)];
-    if (account_runs.empty()) spelling = name;
-    account_runs.push_back(std::move(run));
-  }
-  if (query.lastError().isValid()) return failed(query);  // a damaged page ends the walk early
-
-  // The saved accounts in their order, then, by name, each other one that ran (a name typed once at
-  // a login that failed on another day is no account of today's).
-  QStringList accounts = saved_accounts;
-  QSet<QString> folded;
-  for (const QString& account : saved_accounts) folded.insert(FoldedAccountName(account));
-  for (const auto& [key, named_runs] : runs) {
-    const auto& [spelling, account_runs] = named_runs;
-    const bool ran = std::any_of(account_runs.begin(), account_runs.end(),
-                                 [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
-    if (ran && !folded.contains(key)) accounts << spelling;
-  }
-
-  // Tasks claimed, by the name without regard to ASCII case, through the day's steps.
+  if (!ReadDayRuns(query, from, to, abandoned, &runs)) return failed(query.lastError());
+  const QStringList accounts = TodaysAccounts(saved_accounts, runs);
   QHash<QString, int> claimed;
-  query.prepare(QStringLiteral(
-      u"SELECT (SELECT account FROM runs WHERE runs.id = steps.run) AS who, count(DISTINCT task) FROM steps"
-      u" WHERE time_ms >= ? AND time_ms < ? AND claimed = 1 GROUP BY who COLLATE NOCASE"));
-  query.addBindValue(from);
-  query.addBindValue(to);
-  if (!query.exec()) return failed(query);
-  while (query.next()) claimed[FoldedAccountName(query.value(0).toString())] += query.value(1).toInt();
-  if (query.lastError().isValid()) return failed(query);
+  if (!ReadClaimed(query, from, to, &claimed)) return failed(query.lastError());
 
   EarlierPoints earlier(db);
-  // The latest run before the day, not skipped or any, for an account the day has no word of: each
-  // prepared once, each walking the account's index from its end.
-  const QString latest_sql = QStringLiteral(
-      u"SELECT outcome, detail, reason FROM runs WHERE account = ? AND start_ms < ? %1 ORDER BY start_ms "
-      u"DESC, id "
-      u"DESC"
-      u" LIMIT 1");
-  QSqlQuery before_not_skipped = Reading(db);
-  QSqlQuery before_any = Reading(db);
-  before_not_skipped.prepare(latest_sql.arg(QStringLiteral(u"AND outcome <> 'skipped'")));
-  before_any.prepare(latest_sql.arg(QString()));
-  struct LastRun {
-    QString outcome;
-    QString detail;
-    QString reason;
-  };
-  using Last = std::optional<LastRun>;
-  const auto latest_before = [from](QSqlQuery& latest, const QString& account, Last* last) {
-    latest.bindValue(0, account);
-    latest.bindValue(1, from);
-    if (!latest.exec()) return false;
-    if (latest.next()) {
-      last->emplace(
-          LastRun{latest.value(0).toString(), latest.value(1).toString(), latest.value(2).toString()});
-    }
-    latest.finish();
-    return true;
-  };
+  LatestRun latest(db, from);
+  const std::vector<DayRun> no_runs;
   std::vector<AccountDay> result;
   result.reserve(static_cast<std::size_t>(accounts.size()));
   for (const QString& account : accounts) {
     AccountDay today;
     today.account = account;
     const auto found = runs.find(FoldedAccountName(account));
-    static const std::vector<DayRun> kNone;
-    const std::vector<DayRun>& mine = found == runs.end() ? kNone : found->second.second;
-
-    std::vector<Known> known;
-    for (const DayRun& run : mine) known.insert(known.end(), run.known.begin(), run.known.end());
-    SortKnown(known);
-    std::optional<qint64> first_before;
-    for (const Known& k : known) {
-      if (!first_before && k.before) first_before = k.points;
-      if (first_before) today.gain = k.points - *first_before;
-    }
-    if (!known.empty()) {
-      today.points = known.back().points;
-    } else {
+    const std::vector<DayRun>& mine = found == runs.end() ? no_runs : found->second.second;
+    if (!FoldPoints(mine, &today)) {
+      // No points seen today: the last known before it.
       std::optional<Known> before_today;
       if (!earlier.Read(account, from, &before_today, &error_)) return {};
       if (before_today) today.points = before_today->points;
     }
-
-    for (auto run = mine.rbegin(); run != mine.rend(); ++run) {
-      today.signed_in = today.signed_in || run->signed_in;
-      if (today.sign_in_reply.isEmpty()) today.sign_in_reply = run->sign_in_reply;
-    }
+    FoldSignIn(mine, &today);
     today.tasks_claimed = claimed.value(FoldedAccountName(account));
-
-    // The latest run not skipped, else the latest.
-    const auto not_skipped = std::find_if(
-        mine.rbegin(), mine.rend(), [](const DayRun& r) { return r.outcome != QStringLiteral(u"skipped"); });
-    Last last;
-    if (not_skipped != mine.rend()) {
-      last.emplace(LastRun{not_skipped->outcome, not_skipped->detail, not_skipped->reason});
-    } else if (!latest_before(before_not_skipped, account, &last)) {
-      return failed(before_not_skipped);
-    }
-    if (!last && !mine.empty()) {
-      last.emplace(LastRun{mine.back().outcome, mine.back().detail, mine.back().reason});
-    } else if (!last && !latest_before(before_any, account, &last)) {
-      return failed(before_any);
-    }
-    if (last) {
-      today.last_outcome = OutcomeFromName(last->outcome);
-      today.last_detail = last->detail;
-      today.last_reason = ReasonFromName(last->reason);
-      today.needs_attention = today.last_outcome == Outcome::kNeedsYou;
-    }
+    std::optional<LatestRunRow> last;
+    if (!latest.Of(account, mine, &last)) return failed(latest.Error());
+    if (last) SetLast(*last, &today);
     result.push_back(std::move(today));
   }
   return result;

@@ -100,23 +100,5 @@ TEST_F(SessionStore, RemovingTheAccountForgetsItsSession) {
   EXPECT_EQ(ForgetKeptSession("bob", account_file_), ForgetResult::kNone);
 }
 
-TEST_F(SessionStore, ResealSealsAgainWhatAKeyOpensAndForgetsTheRest) {
-  ASSERT_EQ(KeepSession("alice", kAlice, keys_, account_file_), KeepResult::kKept);
-  KeyStore other(FileKeyOptions(KeyFile(QStringLiteral(u"other.key"))));
-  ASSERT_EQ(KeepSession("bob", kBob, other, account_file_), KeepResult::kKept);
-  const Text before = ReadProfileString(SessionFilePath(account_file_), "alice", "session");
-
-  // Under keys_, alice's session opens and is sealed anew; bob's opens with no key of it and goes.
-  EXPECT_EQ(ResealKeptSessions(keys_, account_file_), 1);
-  const Text after = ReadProfileString(SessionFilePath(account_file_), "alice", "session");
-  EXPECT_NE(after, before);
-  EXPECT_EQ(KeptSession("alice", keys_, account_file_), kAlice);
-  EXPECT_EQ(KeptSession("bob", other, account_file_), "");
-  EXPECT_EQ(ModeOf(SessionFilePath(account_file_)), 0600);
-  // Nothing kept: nothing to do.
-  QFile::remove(SessionFilePath(account_file_));
-  EXPECT_EQ(ResealKeptSessions(keys_, account_file_), 0);
-}
-
 }  // namespace
 }  // namespace qinglan

@@ -38,24 +38,31 @@ TEST(SettingWords, EachWarningIsOneLineWithItsReasonAndNoSecret) {
     return std::string();
   };
   EXPECT_EQ(line("MallHost"), (path + QStringLiteral(": MallHost=mall.example:0 cannot be used (") +
-                          SettingProblemWords(SettingProblem::kBadPort) +
-                          QStringLiteral("); the default stays: mall.4399.com")).toStdString());
-  EXPECT_EQ(line("ServerInfoSource1"), (path + QStringLiteral(": ServerInfoSource1=ftp://info.example cannot be used (") +
-                          SettingProblemWords(SettingProblem::kNotHttpScheme) + QStringLiteral("); it stays unset")).toStdString());
-  EXPECT_EQ(line("NotifyServerChan"), (path + QStringLiteral(": NotifyServerChan=(hidden) cannot be used (") +
-                          SettingProblemWords(SettingProblem::kNotToken) + QStringLiteral("); it stays unset")).toStdString());
-  EXPECT_EQ(line("Notify"), (path + QStringLiteral(": Notify=sometimes cannot be used (") +
-                          SettingProblemWords(SettingProblem::kNotWhen) +
-                          QStringLiteral("); the default stays: problems")).toStdString());
-  for (const QString& said : lines) EXPECT_FALSE(said.contains(QStringLiteral("s3cr3t"))) << said.toStdString();
+                               SettingProblemWords(SettingProblem::kBadPort) +
+                               QStringLiteral("); the default stays: mall.4399.com"))
+                                  .toStdString());
+  EXPECT_EQ(line("ServerInfoSource1"),
+            (path + QStringLiteral(": ServerInfoSource1=ftp://info.example cannot be used (") +
+             SettingProblemWords(SettingProblem::kNotHttpScheme) + QStringLiteral("); it stays unset"))
+                .toStdString());
+  EXPECT_EQ(line("NotifyServerChan"),
+            (path + QStringLiteral(": NotifyServerChan=(hidden) cannot be used (") +
+             SettingProblemWords(SettingProblem::kNotToken) + QStringLiteral("); it stays unset"))
+                .toStdString());
+  EXPECT_EQ(line("Notify"),
+            (path + QStringLiteral(": Notify=sometimes cannot be used (") +
+             SettingProblemWords(SettingProblem::kNotWhen) + QStringLiteral("); the default stays: problems"))
+                .toStdString());
+  for (const QString& said : lines)
+    EXPECT_FALSE(said.contains(QStringLiteral("s3cr3t"))) << said.toStdString();
 }
 
 // Every reason has its words, each its own.
 TEST(SettingWords, EveryProblemHasWordsOfItsOwn) {
   EXPECT_TRUE(SettingProblemWords(SettingProblem::kNone).isEmpty());
   std::vector<QString> seen;
-  for (int k = static_cast<int>(SettingProblem::kNone) + 1; k <= static_cast<int>(SettingProblem::kNotAccountGap);
-       ++k) {
+  for (int k = static_cast<int>(SettingProblem::kNone) + 1;
+       k <= static_cast<int>(SettingProblem::kNotAccountGap); ++k) {
     const QString words = SettingProblemWords(static_cast<SettingProblem>(k));
     SCOPED_TRACE(k);
     EXPECT_FALSE(words.isEmpty());
