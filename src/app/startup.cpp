@@ -131,7 +131,8 @@ int RunProgram(const WindowOptions& options) {
   std::vector<SettingWarning> warnings;
   const Settings settings = LoadSettings(&warnings);
   for (const SettingWarning& warning : warnings) {
-    std::fprintf(stderr, "qinglan: %s\n", SettingWarningWords(warning).toUtf8().constData());
+    std::fprintf(stderr, "qinglan: %s\n",
+                 SettingWarningWords(warning, SettingLanguage::kEnglish).toUtf8().constData());
   }
   // With a server-info source the check asks it before the window shows: libcurl loads while the
   // window is built, on a thread of its own. Without one nothing is sent before the member acts,

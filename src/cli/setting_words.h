@@ -8,11 +8,17 @@
 
 namespace qinglan {
 
+// kMembers: the member's language, through the command line's translations; kEnglish: as the window
+// has always printed them on stderr.
+enum class SettingLanguage { kMembers, kEnglish };
+
 // What the key takes, the reason inside the warning: "a port is a number from 1 to 65535".
-[[nodiscard]] QString SettingProblemWords(SettingProblem problem);
+[[nodiscard]] QString SettingProblemWords(SettingProblem problem,
+                                          SettingLanguage language = SettingLanguage::kMembers);
 
 // "FILE: KEY=VALUE cannot be used (WHY); the default stays: FALLBACK" (or "it stays unset"); a hidden
 // value shows as "(hidden)".
-[[nodiscard]] QString SettingWarningWords(const SettingWarning& warning);
+[[nodiscard]] QString SettingWarningWords(const SettingWarning& warning,
+                                          SettingLanguage language = SettingLanguage::kMembers);
 
 }  // namespace qinglan
