@@ -61,12 +61,14 @@ QString DataFile(const std::string& folder) {
 // dialog's today have every account to tell.
 bool Make(const std::string& folder, int accounts, int days) {
   QDir().mkpath(QString::fromStdString(folder) + QStringLiteral(u"/data"));
-  QString message;
-  std::optional<qinglan::HistoryDb> history = qinglan::HistoryDb::Open(DataFile(folder), &message);
+  qinglan::HistoryOpening said;
+  std::optional<qinglan::HistoryDb> history = qinglan::HistoryDb::Open(DataFile(folder), &said);
   if (!history) {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "history not opened (%d): %s\n", static_cast<int>(said.what),
+                 said.error.toUtf8().constData());
     return false;
   }
+  QString message;
   std::vector<qinglan::sample::SampleAccount> sample;
   std::vector<qinglan::RecordedRun> today;
   for (int a = 1; a <= accounts; ++a) {

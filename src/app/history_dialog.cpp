@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/appearance.h"
+#include "cli/history_words.h"
 
 namespace qinglan {
 
@@ -402,10 +403,10 @@ void HistoryDialog::Show(int number, const HistoryView& read) {
   --reads_under_way_;
   // Said once (a damaged file set aside), by whichever read opened the file first: it stays while
   // the dialog is open.
-  if (read.message) said_ = *read.message;
+  if (read.opening) said_ = HistoryOpeningWords(*read.opening);
   // An older read that ends after a newer one has nothing more to add.
   if (number < shown_read_) {
-    if (!read.message) return;
+    if (!read.opening) return;
     if (content_->isHidden()) return ShowEmpty(said_);
     notice_->setText(said_);
     notice_->show();

@@ -8,6 +8,7 @@
 #include "account/login.h"
 #include "account/session_store.h"
 #include "app/key_notice_text.h"
+#include "cli/history_words.h"
 #include "core/qt_text.h"
 #include "core/stop_signals.h"
 #include "tasks/catalogue.h"
@@ -68,8 +69,8 @@ WindowRuns::WindowRuns(QString history_path, RunObserver* progress, QString acco
     if (history_changed) history_changed();
   };
   // A file set aside or not opened: said on stderr, and the window goes on.
-  service_.history_message = [](const QString& message) {
-    std::fprintf(stderr, "qinglan: %s\n", message.toUtf8().constData());
+  service_.history_message = [](const HistoryOpening& said) {
+    std::fprintf(stderr, "qinglan: %s\n", HistoryOpeningWords(said).toUtf8().constData());
   };
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "cli/daily_run.h"
+#include "cli/history_words.h"
 #include "cli/notices.h"
 #include "cli/output.h"
 #include "cli/setting_words.h"
@@ -36,8 +37,8 @@ std::optional<HistoryToRead> HistoryToRead::Open(bool say_damage) {
       }
     }
   }
-  QString message;
-  reading.history_ = HistoryDb::Open(copy, &message);
+  HistoryOpening said;
+  reading.history_ = HistoryDb::Open(copy, &said);
   if (!reading.history_) {
     Err("qinglan-cli: " +
         Said(QCoreApplication::translate(
@@ -46,7 +47,7 @@ std::optional<HistoryToRead> HistoryToRead::Open(bool say_damage) {
                  .arg(file)));
     return std::nullopt;
   }
-  reading.damaged_ = !message.isEmpty();
+  reading.damaged_ = said.Said();
   if (reading.damaged_ && say_damage) {
     Err("qinglan-cli: " + Said(QCoreApplication::translate("qinglan-cli",
                                                            "the history file %1 is damaged and was not read; "
@@ -57,7 +58,9 @@ std::optional<HistoryToRead> HistoryToRead::Open(bool say_damage) {
 }
 
 HistoryToWrite::HistoryToWrite() : service_(HistoryFilePath(), FrontEnd::kCli) {
-  service_.history_message = [](const QString& message) { Err(QStringLiteral("qinglan-cli: ") + message); };
+  service_.history_message = [](const HistoryOpening& said) {
+    Err(QStringLiteral("qinglan-cli: ") + HistoryOpeningWords(said));
+  };
 }
 
 HistoryDb* HistoryToWrite::History() {
@@ -133,7 +136,7 @@ int PruneHistory(HistoryDb& history, int keep_days, bool say) {
   if (!pruned.done) {
     Err("qinglan-cli: " +
         Said(QCoreApplication::translate("qinglan-cli", "the history could not be pruned: %1")
-                 .arg(pruned.error)));
+                 .arg(PruneFailureWords(pruned))));
     return kExitFailed;
   }
   if (say) {

@@ -20,6 +20,7 @@
 #include "cli/answer_command.h"
 #include "cli/captcha_picture.h"
 #include "cli/daily_run.h"
+#include "cli/history_words.h"
 #include "cli/keys.h"
 #include "cli/output.h"
 #include "cli/reasons.h"
@@ -282,7 +283,7 @@ int LogIn(const LoginRequest& request) {
   const Settings settings = LoadSettings(&warnings);
   for (const SettingWarning& warning : warnings) Say(SettingWarningWords(warning).toStdString());
   RunService service(HistoryFilePath(), FrontEnd::kCli);
-  service.history_message = [](const QString& message) { Say(message.toStdString()); };
+  service.history_message = [](const HistoryOpening& said) { Say(HistoryOpeningWords(said).toStdString()); };
   // The window's login is a run of the account too: never while another run works on it.
   const std::unique_ptr<AccountRun> run = service.Begin(FromCodePage(request.account));
   if (run->Refused()) {

@@ -226,6 +226,13 @@ void NoticeRunEnd(const NotifySettings& settings, const notify::RunSummary& summ
   }
 }
 
+notify::Notice TestNotice() {
+  return notify::PlainNotice(
+      QStringLiteral(u"Qinglan: test notice"),
+      QStringLiteral(
+          u"A test notice from qinglan-cli notify --test: the notices of unattended runs come this way."));
+}
+
 int TestNotices(const NotifySettings& settings, const notify::SendOptions& options, const Say& out,
                 const Say& err) {
   if (notify::ChannelsSet(settings).empty()) {
@@ -238,7 +245,7 @@ int TestNotices(const NotifySettings& settings, const notify::SendOptions& optio
   }
   int tried = 0;
   int failed = 0;
-  for (const notify::ChannelResult& result : notify::SendNotice(notify::TestNotice(), settings, options)) {
+  for (const notify::ChannelResult& result : notify::SendNotice(TestNotice(), settings, options)) {
     const std::string name = notify::ChannelName(result.channel).toStdString();
     switch (result.delivery) {
       case notify::Delivery::kSent:

@@ -32,6 +32,9 @@ QString ChannelWhy(const notify::ChannelResult& result);
 void NoticeRunEnd(const NotifySettings& settings, const notify::RunSummary& summary, HistoryDb* history,
                   const notify::SendOptions& options, const Say& err);
 
+// What `qinglan-cli notify --test` sends.
+notify::Notice TestNotice();
+
 // `qinglan-cli notify --test`: a test notice by every channel set, a line per channel on out ("sent" or
 // "failed: why"); 0 when every one was sent, 1 when one failed, 2 when no channel is set.
 int TestNotices(const NotifySettings& settings, const notify::SendOptions& options, const Say& out,

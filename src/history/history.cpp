@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -260,8 +259,9 @@ Examined Examine(QSqlDatabase db, bool check) {
 
 // Brings the file to kVersion in one write transaction, reading the version again under the
 // write lock: another process may have done it meanwhile. Foreign keys are still off, so a table
-// can be made anew under its rows. An error text, or nothing.
-std::optional<QString> Migrate(const QSqlDatabase& db) {
+// can be made anew under its rows. An error text, or nothing; *changed says when another program
+// changed the file meanwhile (the text is then empty).
+std::optional<QString> Migrate(const QSqlDatabase& db, bool* changed) {
   QSqlQuery query(db);
   if (!query.exec(QStringLiteral(u"BEGIN IMMEDIATE"))) return query.lastError().text();
   const auto undo = [&]() {
@@ -274,8 +274,8 @@ std::optional<QString> Migrate(const QSqlDatabase& db) {
   if (!application || !version) return undo();
   if (*version > kVersion || (*application != kApplicationId && (*application != 0 || *version != 0))) {
     query.exec(QStringLiteral(u"ROLLBACK"));
-    return QCoreApplication::translate("HistoryDb",
-                                       "another program changed the file while it was being opened");
+    *changed = true;
+    return QString();
   }
   for (int step = static_cast<int>(*version); step < kVersion; ++step) {
     for (const char* statement : kMigrations[step]) {
@@ -384,29 +384,32 @@ std::optional<HistoryDb> HistoryDb::OpenToRead(const QString& path, bool* older_
   return history;
 }
 
-std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
+std::optional<HistoryDb> HistoryDb::Open(const QString& path, HistoryOpening* opening,
                                          const HistoryOptions& options) {
-  QString unused;
-  QString& said = message != nullptr ? *message : unused;
-  said.clear();
+  HistoryOpening unused;
+  HistoryOpening& said = opening != nullptr ? *opening : unused;
   const QString file = QFileInfo(path).absoluteFilePath();
-  const auto cannot = [&](const QString& why) {
-    said = QCoreApplication::translate("HistoryDb",
-                                       "Cannot open the history file %1: %2. This time nothing is recorded.")
-               .arg(file, why);
+  said = HistoryOpening{};
+  said.file = file;
+  const auto cannot = [&](HistoryCannot why, const QString& error = {}) {
+    said.what = HistoryOpened::kCannotOpen;
+    said.why = why;
+    said.error = error;
+    said.set_aside.clear();
     return std::nullopt;
   };
+  const auto failed_with = [&](const QString& error) { return cannot(HistoryCannot::kError, error); };
 
   const int busy_ms = static_cast<int>(std::clamp<qint64>(options.busy_timeout.count(), 0, 3'600'000));
   QString error;
-  if (!MakeFolder(QFileInfo(file).absolutePath(), &error)) return cannot(error);
+  if (!MakeFolder(QFileInfo(file).absolutePath(), &error)) return failed_with(error);
   // A file set aside is replaced by a new one; a new one that is set aside again (another copy
   // wrote rubbish meanwhile) ends the attempt.
   // Set when a write reported damage, or when opening failed: the next round checks the whole file.
   bool check = QFileInfo::exists(CheckMark(file));
   for (int round = 0; round < 4; ++round) {
     const std::optional<struct stat> identity = MakePrivateFile(file, &error);
-    if (!identity) return cannot(error);
+    if (!identity) return failed_with(error);
 
     // Looked at read-only: SQLite, closing a file it may write, folds a -wal beside it into it
     // and deletes it, which must not happen to a file that is to be set aside as it is.
@@ -422,59 +425,48 @@ std::optional<HistoryDb> HistoryDb::Open(const QString& path, QString* message,
       case Found::kOurs: {
         if (check) QFile::remove(CheckMark(file));
         HistoryDb history(NewConnectionName(), file, busy_ms);
-        if (!Connect(history.connection_, file, /*read_only=*/false, busy_ms, &error)) return cannot(error);
+        if (!Connect(history.connection_, file, /*read_only=*/false, busy_ms, &error))
+          return failed_with(error);
         const QSqlDatabase db = Connection(history.connection_);
         std::optional<QString> failed = Prepare(db, busy_ms);
-        if (!failed) failed = Migrate(db);
+        bool changed = false;
+        if (!failed) failed = Migrate(db, &changed);
         if (!failed) failed = MakeVacuumIncremental(db);
         if (!failed) failed = ForeignKeysOn(db);
         if (failed && !check && round < 3) {
           check = true;  // a damaged page may be what failed: the next round looks at the whole file
           continue;
         }
-        if (failed) return cannot(*failed);
+        if (failed && changed) return cannot(HistoryCannot::kChangedWhileOpening);
+        if (failed) return failed_with(*failed);
         history.CloseAbandonedRuns(options.run_lock_free ? options.run_lock_free : RunLockFree);
         return history;
       }
       case Found::kNewer:
-        said = QCoreApplication::translate(
-                   "HistoryDb",
-                   "The history file %1 was written by a newer version of Qinglan (layout %2; "
-                   "this version knows up to %3) and was left as it is. This time nothing "
-                   "is recorded.")
-                   .arg(file)
-                   .arg(examined.version)
-                   .arg(kVersion);
+        said.what = HistoryOpened::kNewer;
+        said.version = static_cast<int>(examined.version);
+        said.known_version = kVersion;
+        said.set_aside.clear();
         return std::nullopt;
       case Found::kError:
-        return cannot(examined.error);
+        return failed_with(examined.error);
       case Found::kDamaged:
       case Found::kForeign:
         break;
     }
 
-    if (round == 3)
-      return cannot(QCoreApplication::translate("HistoryDb", "the new file was found damaged again"));
+    if (round == 3) return cannot(HistoryCannot::kDamagedAgain);
     check = false;
     if (!SameFile(file, *identity)) continue;  // another copy has set it aside already
     const bool damaged = examined.found == Found::kDamaged;
     const std::optional<QString> renamed =
         SetAside(file, damaged ? QStringLiteral(u"damaged") : QStringLiteral(u"foreign"));
     if (renamed) QFile::remove(CheckMark(file));
-    if (!renamed)
-      return cannot(QCoreApplication::translate(
-          "HistoryDb", "the file is damaged or another program's, and it cannot be renamed"));
-    said =
-        (damaged
-             ? QCoreApplication::translate("HistoryDb",
-                                           "The history file %1 was damaged: it was kept as %2, and a new "
-                                           "history was started.")
-             : QCoreApplication::translate("HistoryDb",
-                                           "%1, where the history belongs, is another program's database: it "
-                                           "was kept as %2, and a new history was started."))
-            .arg(file, *renamed);
+    if (!renamed) return cannot(HistoryCannot::kCannotSetAside);
+    said.what = damaged ? HistoryOpened::kDamagedSetAside : HistoryOpened::kForeignSetAside;
+    said.set_aside = *renamed;
   }
-  return cannot(QCoreApplication::translate("HistoryDb", "the new file was found damaged again"));
+  return cannot(HistoryCannot::kDamagedAgain);
 }
 
 HistoryDb::HistoryDb(HistoryDb&& other) noexcept
@@ -555,7 +547,7 @@ void HistoryDb::Failed(const QSqlError& error) const {
 Pruned HistoryDb::Prune(int keep_days, const QDate& today) {
   Pruned pruned;
   if (keep_days < 1 || !today.isValid()) {
-    pruned.error = QStringLiteral(u"keep at least one day");
+    pruned.too_few_days = true;
     return pruned;
   }
   const qint64 before_ms = DayStartMs(today.addDays(-keep_days));

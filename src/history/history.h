@@ -118,10 +118,37 @@ QString HistoryFilePath();
 
 // What HistoryDb::Prune removed and gave back.
 struct Pruned {
-  bool done = false;  // every old step is gone; else error says why (what was removed stays removed)
-  qint64 steps = 0;   // step rows removed
-  qint64 bytes = 0;   // how much smaller the file became
+  bool done = false;          // every old step is gone; else error says why (what was removed stays removed)
+  qint64 steps = 0;           // step rows removed
+  qint64 bytes = 0;           // how much smaller the file became
+  bool too_few_days = false;  // not done: fewer than one day to keep (or no valid today) was asked
+  QString error{};            // not done otherwise: Qt's and SQLite's words
+};
+
+// What HistoryDb::Open had to tell the user, as data; the front ends word it.
+enum class HistoryOpened {
+  kQuiet,            // nothing to say
+  kCannotOpen,       // not opened (why, error): this time nothing is recorded
+  kNewer,            // a newer version's layout (version, known_version), left as it is, not opened
+  kDamagedSetAside,  // a damaged file was kept as set_aside; a new history was started
+  kForeignSetAside,  // another program's database was kept as set_aside; a new history was started
+};
+// Why the file could not be opened.
+enum class HistoryCannot {
+  kError,                // the system's, Qt's or SQLite's words in error
+  kChangedWhileOpening,  // another program changed the file while it was being opened
+  kDamagedAgain,         // the new file was found damaged again
+  kCannotSetAside,       // the file is damaged or another program's, and it cannot be renamed
+};
+struct HistoryOpening {
+  HistoryOpened what = HistoryOpened::kQuiet;
+  QString file{};       // the history file, absolute
+  QString set_aside{};  // where the damaged or foreign file was kept
+  HistoryCannot why = HistoryCannot::kError;
   QString error{};
+  int version = 0;        // the newer file's layout
+  int known_version = 0;  // the newest layout this version knows
+  [[nodiscard]] bool Said() const { return what != HistoryOpened::kQuiet; }
 };
 
 // A run and its steps, written whole.
@@ -144,18 +171,18 @@ class HistoryDb {
   // file is made owner-only. A file that is not a database, a damaged one, or another program's
   // database is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" or "<path>.foreign-YYYYMMDD-HHMMSS"
   // (its -wal, -journal and -shm files with it), never emptied or deleted, and a new file takes
-  // its place; *message (for the user, in the program's language) then says so. An older file of
+  // its place; *said then says so. An older file of
   // ours is brought to the current layout in one transaction. The whole file's integrity is checked
   // only when opening it failed or a write reported damage since the last check, not at every open. A file
   // written by a newer version is left as it is and not opened, since this version can neither read its
-  // layout with certainty nor write it without harm. Nothing, with *message saying why, then, and also when
-  // the file cannot be opened at all (the caller runs on without history). message may be null;
-  // it is cleared when there is nothing to say.
+  // layout with certainty nor write it without harm. Nothing, with *said saying why, then, and also when
+  // the file cannot be opened at all (the caller runs on without history). said may be null; it is
+  // quiet when there is nothing to say.
   //
   // Runs still "running" whose account's run lock is free were left by a process that is gone:
   // they are closed as interrupted, ending at their last step (else their start). A held lock,
   // even one this process holds, means the run may still be going, and its row is left alone.
-  static std::optional<HistoryDb> Open(const QString& path, QString* message,
+  static std::optional<HistoryDb> Open(const QString& path, HistoryOpening* said,
                                        const HistoryOptions& options = {});
   // Opens an existing file of the current layout to read, and changes nothing: no folder or file
   // made, no layout brought up to date, no row closed, no mode changed. Nothing when there is no

@@ -75,9 +75,9 @@ HistoryView HistoryViewReader::Read(const HistoryViewAsk& ask) const {
   // Its own connection: a Qt SQL connection belongs to the thread that opened it.
   std::optional<HistoryDb> db = HistoryDb::OpenToRead(path_, nullptr);
   if (!db) {
-    QString message;
-    db = HistoryDb::Open(path_, &message);
-    if (!message.isEmpty()) view.message = message;
+    HistoryOpening said;
+    db = HistoryDb::Open(path_, &said);
+    if (said.Said()) view.opening = said;
   }
   if (!db) return view;
   view.opened = true;

@@ -18,8 +18,8 @@ namespace qinglan {
 
 // What one read of the file gave.
 struct HistoryView {
-  bool has_file = false;           // with no file there is no history yet; none is made by looking
-  std::optional<QString> message;  // what opening said; nothing when it said nothing
+  bool has_file = false;                  // with no file there is no history yet; none is made by looking
+  std::optional<HistoryOpening> opening;  // what opening said; nothing when it said nothing
   bool opened = false;
   std::optional<RunRecord> last_run;  // without one, nothing below is read
   std::vector<StepRecord> steps;      // the last run's

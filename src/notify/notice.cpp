@@ -116,11 +116,10 @@ Notice ComposeNotice(const RunSummary& summary) {
   return notice;
 }
 
-Notice TestNotice() {
+Notice PlainNotice(const QString& title, const QString& text) {
   Notice notice;
-  notice.title = QStringLiteral(u"Qinglan: test notice");
-  notice.text = QStringLiteral(
-      u"A test notice from qinglan-cli notify --test: the notices of unattended runs come this way.");
+  notice.title = title;
+  notice.text = text;
   notice.json = NoticeJson(notice, {}, 0);
   return notice;
 }

@@ -43,8 +43,8 @@ struct Notice {
 // The notice of a run. Control characters in names and reasons are written as \xHH.
 Notice ComposeNotice(const RunSummary& summary);
 
-// What `qinglan-cli notify --test` sends.
-Notice TestNotice();
+// A notice of no run: the given title and text, with no account (what a test of the channels sends).
+Notice PlainNotice(const QString& title, const QString& text);
 
 // Whether a run with this summary is told: always, never, or only when some account needs you or
 // failed (problems).

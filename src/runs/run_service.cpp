@@ -122,15 +122,15 @@ RunService::~RunService() = default;
 HistoryDb* RunService::History() {
   if (!history_tried_ && !history_path_.isEmpty()) {
     history_tried_ = true;
-    QString message;
+    HistoryOpening said;
     HistoryOptions options;
     options.busy_timeout = busy_timeout_;
     // A row left running by a run that no longer holds its lock is closed; one this service holds is live.
     options.run_lock_free = [folder = lock_folder_](const QString& account) {
       return AccountRunLock::TryLockIn(folder, account, nullptr).has_value();
     };
-    history_ = HistoryDb::Open(history_path_, &message, options);
-    if (!message.isEmpty() && history_message) history_message(message);
+    history_ = HistoryDb::Open(history_path_, &said, options);
+    if (said.Said() && history_message) history_message(said);
   }
   return history_ ? &*history_ : nullptr;
 }

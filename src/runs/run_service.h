@@ -121,7 +121,7 @@ class RunService {
   // Told after a run's end is written.
   std::function<void()> history_changed;
   // Told of what opening the history had to say (a file set aside, not opened).
-  std::function<void(const QString& message)> history_message;
+  std::function<void(const HistoryOpening& said)> history_message;
 
   // Begins a run of account: takes its run lock (a run of the same account this service already
   // holds shares it: the window's actions inside a task run's pause) and its history row. A refused

@@ -232,9 +232,9 @@ TEST_F(HistoryDialogTest, SpeaksTheMembersLanguage) {
 
 TEST_F(HistoryDialogTest, ShowsTodayPerAccountALineOfPointsPerAccountAndTheLastRunsSteps) {
   {
-    QString message;
-    std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(db.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> db = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(db.has_value()) << said.error.toStdString();
     // alice: a run a day for three days, the last one today with two tasks.
     WriteRun(*db, QStringLiteral("alice"), 2, 8, {Outcome::kDone, {}, 100, 104, U(u"签到成功"), {}, true});
     WriteRun(*db, QStringLiteral("alice"), 1, 8, {Outcome::kDone, {}, 104, 109, U(u"签到成功"), {}, true});

@@ -865,9 +865,9 @@ TEST_F(DailyRunTest, StatusListsSavedAccountsFirstAndSaysWhyARunFailed) {
   Save("zoe", "zoepw", true);
   Save("alice", "wonder", false);
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kWindow);
     alice.Step(QStringLiteral(u"查看话题"), QStringLiteral(u"接受任务成功"), false);
     alice.Step(QStringLiteral(u"查看话题"), QStringLiteral(u"领取成功"), true);
@@ -1172,9 +1172,9 @@ TEST_F(ProgramTest, ControlCharactersAreShownEscapedInPlainOutputOnly) {
   const std::string shown = Utf8("领取成功") + "\\x1b[2J\\x1b]0;owned\\x07\\x0dfake line\\x0anext\\x7f\\x9b";
   Save("alice", "wonder", true);
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kCli);
     alice.Step(QStringLiteral(u"查看话题"), reply, true);
     ASSERT_TRUE(alice.End({Outcome::kFailed, reply, 40, 42, reply}).written);
@@ -1225,9 +1225,9 @@ TEST_F(ProgramTest, ReadOnlyCommandsReadTheHistoryWithoutWritingIt) {
     EXPECT_FALSE(QFileInfo::exists(file)) << command << " made a history file";
   }
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(file, &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(file, &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kCli);
     RunEnd end{Outcome::kDone, {}, 40, 44, QStringLiteral(u"签到成功")};
     end.signed_in = true;
@@ -1345,9 +1345,9 @@ TEST_F(NoticeTest, ARunEndsWithItsNoticeAndAFailingChannelChangesNothing) {
     EXPECT_EQ(f.err.find(secret), std::string::npos) << f.err;
 
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     const std::vector<NoticeRecord> notices = history->Notices();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].channel, QStringLiteral("webhook"));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "account/account_store.h"
+#include "cli/history_words.h"
 #include "history/history.h"
 #include "support/qt_core_app.h"
 
@@ -182,7 +183,12 @@ TEST_F(HistoryCommands, StatusOverADamagedHistoryListsTheSavedAccountsAndFails) 
     ASSERT_FALSE(aside.isEmpty());
     const QString kept = QFileInfo(file).absolutePath() + u'/' +
                          aside.filter(QRegularExpression(QStringLiteral("\\d$"))).value(0);
-    EXPECT_TRUE(status.err.contains(kept)) << status.err.toStdString();
+    HistoryOpening said;
+    said.what = HistoryOpened::kDamagedSetAside;
+    said.file = file;
+    said.set_aside = kept;
+    EXPECT_TRUE(status.err.contains(QStringLiteral("qinglan-cli: ") + HistoryOpeningWords(said) + u'\n'))
+        << status.err.toStdString();
     QFile kept_file(kept);
     ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept_file.readAll(), damaged);

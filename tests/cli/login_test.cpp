@@ -714,9 +714,9 @@ TEST_F(LoginTest, AccountsRemove) {
   ASSERT_EQ(StoreAccount("alice", "wonder", true, FreshKeys()), SaveResult::kSaved);
   ASSERT_EQ(StoreAccount("qinglan", "practice", true, FreshKeys()), SaveResult::kSaved);
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     RunWriter alice(&*history, QStringLiteral("alice"), FrontEnd::kCli);
     ASSERT_TRUE(alice.End({Outcome::kDone, {}, 40, 42, QStringLiteral(u"签到成功")}).written);
   }
@@ -729,9 +729,9 @@ TEST_F(LoginTest, AccountsRemove) {
   EXPECT_EQ(ReadPassword("qinglan", FreshKeys()), "practice");
   EXPECT_EQ(ReadPassword("alice", FreshKeys()), "");
   {
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &message);
-    ASSERT_TRUE(history.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(HistoryFilePath(), &said);
+    ASSERT_TRUE(history.has_value()) << said.error.toStdString();
     EXPECT_EQ(history->Runs(QStringLiteral("alice"), {}).size(), 1u);
   }
 

@@ -80,10 +80,10 @@ TEST(HistoryConcurrency, ObjectsOnThreadsOfOneProcessWriteAtOnce) {
   std::vector<std::string> failures(std::size(prefixes));
   for (std::size_t t = 0; t < std::size(prefixes); ++t) {
     threads.emplace_back(QThread::create([&, t]() {
-      QString message;
-      std::optional<HistoryDb> history = HistoryDb::Open(file, &message);
+      HistoryOpening said;
+      std::optional<HistoryDb> history = HistoryDb::Open(file, &said);
       if (!history) {
-        failures[t] = message.toStdString();
+        failures[t] = said.error.toStdString();
         return;
       }
       for (int i = 0; i < kRuns / 2; ++i) {

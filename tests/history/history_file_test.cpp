@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "account/private_home.h"
 #include "history/history.h"
@@ -98,10 +99,10 @@ TEST_F(HistoryFile, LivesInTheDataFolderAnAbsoluteXdgDataHomeNames) {
 
 TEST_F(HistoryFile, IsOwnerOnlyInOwnerOnlyFoldersWhateverTheUmask) {
   const mode_t old_umask = ::umask(0);
-  QString message;
+  HistoryOpening said;
   {
-    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
-    ASSERT_TRUE(history.has_value()) << Str(message);
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &said);
+    ASSERT_TRUE(history.has_value()) << Str(said.error);
     ASSERT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0);
     EXPECT_EQ(ModeOf(File()), 0600);
     EXPECT_EQ(ModeOf(File() + QStringLiteral(u"-wal")), 0600) << "the WAL holds the newest rows";
@@ -115,8 +116,8 @@ TEST_F(HistoryFile, IsOwnerOnlyInOwnerOnlyFoldersWhateverTheUmask) {
 
   // One found open to others (an older copy, a restored backup) is closed to them, rows kept.
   ASSERT_EQ(::chmod(QFile::encodeName(File()).constData(), 0644), 0);
-  std::optional<HistoryDb> again = HistoryDb::Open(File(), &message);
-  ASSERT_TRUE(again.has_value()) << Str(message);
+  std::optional<HistoryDb> again = HistoryDb::Open(File(), &said);
+  ASSERT_TRUE(again.has_value()) << Str(said.error);
   EXPECT_EQ(ModeOf(File()), 0600);
   EXPECT_EQ(again->Runs(std::nullopt, {}).size(), 1u);
 }
@@ -177,10 +178,11 @@ TEST_F(HistoryFile, OlderFilesAreBroughtToTheCurrentLayoutKeepingTheirRows) {
     QDir(Folder()).removeRecursively();
     MakeFolder();
     c.make(File());
-    QString message = QStringLiteral(u"stale");
-    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
-    ASSERT_TRUE(history.has_value()) << Str(message);
-    EXPECT_TRUE(message.isEmpty()) << Str(message);
+    HistoryOpening said;
+    said.what = HistoryOpened::kDamagedSetAside;  // stale: Open makes it quiet
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &said);
+    ASSERT_TRUE(history.has_value()) << Str(said.error);
+    EXPECT_EQ(said.what, HistoryOpened::kQuiet) << Str(said.error);
     const std::vector<RunRecord> runs = history->Runs(std::nullopt, {});
     ASSERT_EQ(runs.size(), c.runs);
     if (c.runs == 2) {
@@ -270,9 +272,13 @@ TEST_F(HistoryFile, AFileOfANewerVersionIsLeftAsItIsAndNotOpened) {
   const std::optional<std::string> before = ReadFileBytes(File());
   ASSERT_TRUE(before.has_value());
   for (int attempt = 0; attempt < 2; ++attempt) {
-    QString message;
-    EXPECT_FALSE(HistoryDb::Open(File(), &message).has_value());
-    EXPECT_TRUE(message.contains(File())) << Str(message);
+    HistoryOpening said;
+    EXPECT_FALSE(HistoryDb::Open(File(), &said).has_value());
+    EXPECT_EQ(said.what, HistoryOpened::kNewer) << Str(said.error);
+    EXPECT_EQ(said.file, File());
+    EXPECT_EQ(said.version, 99);
+    EXPECT_LT(said.known_version, 99);
+    EXPECT_GT(said.known_version, 0);
   }
   EXPECT_EQ(ReadFileBytes(File()), before);
   EXPECT_TRUE(Others().isEmpty()) << Str(Others().join(u' '));
@@ -347,9 +353,9 @@ TEST_F(HistoryFile, ADamagedFileOrAnotherProgramsDatabaseIsSetAsideAndANewOneMad
     const std::optional<std::string> bytes = ReadFileBytes(File());
     ASSERT_TRUE(bytes.has_value());
 
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
-    ASSERT_TRUE(history.has_value()) << Str(message);
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &said);
+    ASSERT_TRUE(history.has_value()) << Str(said.error);
     // Our damaged file goes with its -wal.
     const QStringList set_aside = Others().filter(QRegularExpression(QStringLiteral(u"\\d$")));
     ASSERT_EQ(set_aside.size(), 1u) << Str(Others().join(u' '));
@@ -359,14 +365,17 @@ TEST_F(HistoryFile, ADamagedFileOrAnotherProgramsDatabaseIsSetAsideAndANewOneMad
     EXPECT_TRUE(aside.startsWith(QStringLiteral(u"history.sqlite.%1-").arg(QString::fromLatin1(c.kind))))
         << Str(aside);
     EXPECT_EQ(ReadFileBytes(Folder() + u'/' + aside), bytes) << "set aside as it was";
-    EXPECT_TRUE(message.contains(Folder() + u'/' + aside)) << Str(message);
+    EXPECT_EQ(said.what, std::string_view(c.kind) == "damaged" ? HistoryOpened::kDamagedSetAside
+                                                               : HistoryOpened::kForeignSetAside);
+    EXPECT_EQ(said.file, File());
+    EXPECT_EQ(said.set_aside, Folder() + u'/' + aside);
     EXPECT_EQ(ModeOf(File()), 0600);
 
     EXPECT_TRUE(history->Runs(std::nullopt, {}).empty());
     EXPECT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0) << Str(history->LastError());
     history.reset();
-    ASSERT_TRUE(HistoryDb::Open(File(), &message).has_value());
-    EXPECT_TRUE(message.isEmpty()) << "the new file is ours: " << Str(message);
+    ASSERT_TRUE(HistoryDb::Open(File(), &said).has_value());
+    EXPECT_EQ(said.what, HistoryOpened::kQuiet) << "the new file is ours: " << Str(said.error);
   }
 }
 
@@ -377,9 +386,9 @@ TEST_F(HistoryFile, TheWalBesideASetAsideFileGoesWithIt) {
   const std::string wal = "the newest pages of a lost database " + std::string(4000, '\x01');
   ASSERT_TRUE(WriteFileBytes(File(), std::string(4096, '#')));
   ASSERT_TRUE(WriteFileBytes(File() + QStringLiteral(u"-wal"), wal));
-  QString message;
-  std::optional<HistoryDb> history = HistoryDb::Open(File(), &message);
-  ASSERT_TRUE(history.has_value()) << Str(message);
+  HistoryOpening said;
+  std::optional<HistoryDb> history = HistoryDb::Open(File(), &said);
+  ASSERT_TRUE(history.has_value()) << Str(said.error);
   EXPECT_GT(history->BeginRun(QStringLiteral(u"a"), FrontEnd::kCli), 0);
   QStringList others = Others();
   ASSERT_EQ(others.size(), 2u) << Str(others.join(u' '));
@@ -393,9 +402,9 @@ TEST_F(HistoryFile, AFileSetAsideTwiceInOneSecondKeepsBothCopies) {
   MakeFolder();
   for (const char* junk : {"first junk", "second junk"}) {
     ASSERT_TRUE(WriteFileBytes(File(), std::string(4096, '#') + junk));
-    QString message;
-    ASSERT_TRUE(HistoryDb::Open(File(), &message).has_value());
-    EXPECT_FALSE(message.isEmpty());
+    HistoryOpening said;
+    ASSERT_TRUE(HistoryDb::Open(File(), &said).has_value());
+    EXPECT_EQ(said.what, HistoryOpened::kDamagedSetAside);
   }
   const QStringList others = Others();
   ASSERT_EQ(others.size(), 2u) << Str(others.join(u' '));
@@ -408,9 +417,12 @@ TEST_F(HistoryFile, AFileSetAsideTwiceInOneSecondKeepsBothCopies) {
 
 TEST_F(HistoryFile, APathThatCannotBeAFileIsRefusedWithAMessage) {
   ASSERT_TRUE(QDir().mkpath(File()));  // a folder where the file should be
-  QString message;
-  EXPECT_FALSE(HistoryDb::Open(File(), &message).has_value());
-  EXPECT_TRUE(message.contains(File())) << Str(message);
+  HistoryOpening said;
+  EXPECT_FALSE(HistoryDb::Open(File(), &said).has_value());
+  EXPECT_EQ(said.what, HistoryOpened::kCannotOpen);
+  EXPECT_EQ(said.why, HistoryCannot::kError);
+  EXPECT_EQ(said.file, File());
+  EXPECT_FALSE(said.error.isEmpty());
   EXPECT_TRUE(QFileInfo(File()).isDir());
 }
 

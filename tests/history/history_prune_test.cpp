@@ -84,7 +84,9 @@ TEST(HistoryPrune, RemovesOldStepsOnlyKeepsEveryRunAndTheFileShrinks) {
   EXPECT_TRUE(again.done);
   EXPECT_EQ(again.steps, 0);
   EXPECT_EQ(again.bytes, 0);
-  EXPECT_FALSE(history->Prune(0, kToday).done);
+  const Pruned none = history->Prune(0, kToday);
+  EXPECT_FALSE(none.done);
+  EXPECT_TRUE(none.too_few_days);
 }
 
 // A file made before pruning existed has no incremental vacuum: its first open by this version gives

@@ -68,8 +68,9 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   QString message;
   std::optional<AccountRunLock> held_lock = AccountRunLock::TryLock(QStringLiteral(u"held"), &message);
   ASSERT_TRUE(held_lock.has_value()) << Str(message);
-  std::optional<HistoryDb> mine = HistoryDb::Open(File(), &message);
-  ASSERT_TRUE(mine.has_value()) << Str(message);
+  HistoryOpening opening;
+  std::optional<HistoryDb> mine = HistoryDb::Open(File(), &opening);
+  ASSERT_TRUE(mine.has_value()) << Str(opening.error);
   const qint64 held = mine->BeginRun(QStringLiteral(u"held"), FrontEnd::kWindow);
   ASSERT_TRUE(mine->AddStep(held, QStringLiteral(u"查看话题"), QStringLiteral(u"领取成功"), true));
 
@@ -91,7 +92,7 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   mine.reset();
 
   // While the writer lives, its lock is held and its run is left as it is.
-  ASSERT_TRUE(HistoryDb::Open(File(), &message).has_value()) << Str(message);
+  ASSERT_TRUE(HistoryDb::Open(File(), &opening).has_value()) << Str(opening.error);
   EXPECT_EQ(Row(QStringLiteral(u"killed")), "running||no end");
   EXPECT_EQ(Row(QStringLiteral(u"no step")), "interrupted|" + Str(kStopped) + "|ends at its start");
 
@@ -127,9 +128,9 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   }
   EXPECT_EQ(Row(QStringLiteral(u"killed")), "running||no end");
 
-  std::optional<HistoryDb> next = HistoryDb::Open(File(), &message);
-  ASSERT_TRUE(next.has_value()) << Str(message);
-  EXPECT_TRUE(message.isEmpty()) << Str(message);
+  std::optional<HistoryDb> next = HistoryDb::Open(File(), &opening);
+  ASSERT_TRUE(next.has_value()) << Str(opening.error);
+  EXPECT_EQ(opening.what, HistoryOpened::kQuiet);
   EXPECT_EQ(Row(QStringLiteral(u"killed")), "interrupted|" + Str(kStopped) + "|ends at its last step");
   EXPECT_EQ(Row(QStringLiteral(u"held")), "running||no end") << "its lock is held by this very process";
   const std::vector<RunRecord> killed = next->Runs(QStringLiteral(u"killed"), {});
@@ -140,8 +141,8 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   // The run that was going on ends as it ended, whatever an open made of it meanwhile.
   held_lock.reset();
   next.reset();
-  next = HistoryDb::Open(File(), &message);
-  ASSERT_TRUE(next.has_value()) << Str(message);
+  next = HistoryDb::Open(File(), &opening);
+  ASSERT_TRUE(next.has_value()) << Str(opening.error);
   EXPECT_EQ(Row(QStringLiteral(u"held")), "interrupted|" + Str(kStopped) + "|ends at its last step");
   EXPECT_TRUE(next->EndRun(held, RunEnd{Outcome::kDone}));
   EXPECT_EQ(next->Runs(QStringLiteral(u"held"), {}).at(0).outcome, Outcome::kDone);

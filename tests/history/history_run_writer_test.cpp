@@ -35,9 +35,9 @@ class RunWriterTest : public ::testing::Test {
   std::optional<HistoryDb> Open(std::chrono::milliseconds busy_timeout) {
     HistoryOptions options;
     options.busy_timeout = busy_timeout;
-    QString message;
-    std::optional<HistoryDb> history = HistoryDb::Open(File(), &message, options);
-    EXPECT_TRUE(history.has_value()) << Str(message);
+    HistoryOpening said;
+    std::optional<HistoryDb> history = HistoryDb::Open(File(), &said, options);
+    EXPECT_TRUE(history.has_value()) << Str(said.error);
     return history;
   }
 

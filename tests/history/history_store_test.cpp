@@ -26,10 +26,10 @@ class HistoryStore : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_EQ(At(kDay, 0, 0).offsetFromUtc(), 8 * 3600) << "TZ=Asia/Shanghai is not in effect";
-    QString message;
-    history_ = HistoryDb::Open(dir_.filePath(QStringLiteral(u"history.sqlite")), &message);
-    ASSERT_TRUE(history_.has_value()) << Str(message);
-    EXPECT_TRUE(message.isEmpty()) << Str(message);
+    HistoryOpening said;
+    history_ = HistoryDb::Open(dir_.filePath(QStringLiteral(u"history.sqlite")), &said);
+    ASSERT_TRUE(history_.has_value()) << Str(said.error);
+    EXPECT_TRUE(!said.Said()) << Str(said.error);
   }
 
   struct Planned {

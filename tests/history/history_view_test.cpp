@@ -57,9 +57,9 @@ class HistoryViewRead : public ::testing::Test {
   }
 
   std::optional<HistoryDb> Open() {
-    QString message;
-    std::optional<HistoryDb> db = HistoryDb::Open(Path(), &message);
-    EXPECT_TRUE(db.has_value()) << message.toStdString();
+    HistoryOpening said;
+    std::optional<HistoryDb> db = HistoryDb::Open(Path(), &said);
+    EXPECT_TRUE(db.has_value()) << said.error.toStdString();
     return db;
   }
 
@@ -72,7 +72,7 @@ TEST_F(HistoryViewRead, WithoutAFileNothingIsReadAndNoneIsMade) {
       HistoryViewReader(Path()).Read({{QStringLiteral(u"alice")}, std::nullopt, kDay, 30});
   EXPECT_FALSE(view.has_file);
   EXPECT_FALSE(view.opened);
-  EXPECT_FALSE(view.message.has_value());
+  EXPECT_FALSE(view.opening.has_value());
   EXPECT_FALSE(view.last_run.has_value());
   EXPECT_FALSE(QFileInfo::exists(Path()));
 }
@@ -83,7 +83,7 @@ TEST_F(HistoryViewRead, AFileWithNoRunIsOpenedAndShowsNoRows) {
       HistoryViewReader(Path()).Read({{QStringLiteral(u"alice")}, std::nullopt, kDay, 30});
   EXPECT_TRUE(view.has_file);
   EXPECT_TRUE(view.opened);
-  EXPECT_FALSE(view.message.has_value());
+  EXPECT_FALSE(view.opening.has_value());
   EXPECT_FALSE(view.last_run.has_value());
   EXPECT_TRUE(view.today.empty());  // without a run nothing below is read
   EXPECT_TRUE(view.accounts.empty());
@@ -97,8 +97,8 @@ TEST_F(HistoryViewRead, AForeignFileIsSetAsideAndSaysSo) {
   const HistoryView view = HistoryViewReader(Path()).Read({{}, std::nullopt, kDay, 30});
   EXPECT_TRUE(view.has_file);
   EXPECT_TRUE(view.opened);
-  ASSERT_TRUE(view.message.has_value());
-  EXPECT_FALSE(view.message->isEmpty());
+  ASSERT_TRUE(view.opening.has_value());
+  EXPECT_EQ(view.opening->what, HistoryOpened::kDamagedSetAside);
   EXPECT_FALSE(view.last_run.has_value());
 }
 
@@ -116,7 +116,7 @@ TEST_F(HistoryViewRead, TodayTheChartAndTheLastRunInTheDialogsOrder) {
   const HistoryViewAsk ask{{QStringLiteral(u"bob"), QStringLiteral(u"carol")}, std::nullopt, kDay, 30};
   const HistoryView view = HistoryViewReader(Path()).Read(ask);
   ASSERT_TRUE(view.opened);
-  EXPECT_FALSE(view.message.has_value());
+  EXPECT_FALSE(view.opening.has_value());
 
   // The saved accounts first in the window's order, then the others that ran today by name.
   EXPECT_EQ(Names(view.today), (std::vector<QString>{QStringLiteral(u"bob"), QStringLiteral(u"carol"),

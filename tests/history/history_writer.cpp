@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
     while (read(STDIN_FILENO, &start, 1) > 0) {
     }
   }
-  QString message;
+  qinglan::HistoryOpening said;
   std::optional<qinglan::HistoryDb> history =
-      qinglan::HistoryDb::Open(QString::fromLocal8Bit(argv[1]), &message);
+      qinglan::HistoryDb::Open(QString::fromLocal8Bit(argv[1]), &said);
   if (!history) {
-    std::fprintf(stderr, "open: %s\n", qPrintable(message));
+    std::fprintf(stderr, "open: %d %s\n", static_cast<int>(said.what), qPrintable(said.error));
     return 1;
   }
   if (midway) return Midway(history, QString::fromLocal8Bit(argv[3]));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/history_words.h"
 #include "history/history.h"
 #include "sample.h"
 
@@ -47,10 +48,11 @@ int main(int argc, char** argv) {
   }
   if (accounts.empty()) return Usage();
 
-  QString message;
-  std::optional<qinglan::HistoryDb> db = qinglan::HistoryDb::Open(qinglan::HistoryFilePath(), &message);
-  if (!message.isEmpty()) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+  qinglan::HistoryOpening said;
+  std::optional<qinglan::HistoryDb> db = qinglan::HistoryDb::Open(qinglan::HistoryFilePath(), &said);
+  if (said.Said()) std::fprintf(stderr, "%s\n", qinglan::HistoryOpeningWords(said).toUtf8().constData());
   if (!db) return 1;
+  QString message;
   if (!qinglan::sample::WriteSample(*db, accounts, days, QDate::currentDate(), &message)) {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
     return 1;

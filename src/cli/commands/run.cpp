@@ -8,6 +8,7 @@
 #include "cli/command_list.h"
 #include "cli/command_steps.h"
 #include "cli/daily_run.h"
+#include "cli/history_words.h"
 #include "cli/keys.h"
 #include "cli/login_command.h"
 #include "cli/notices.h"
@@ -111,7 +112,9 @@ int RunCommand::Run(const QCommandLineParser& parser) {
   }
   if (at_terminal) env.captcha = &*at_terminal;
   RunService service(HistoryFilePath(), FrontEnd::kCli);
-  service.history_message = [](const QString& message) { Err("qinglan-cli: " + message.toStdString()); };
+  service.history_message = [](const HistoryOpening& said) {
+    Err("qinglan-cli: " + HistoryOpeningWords(said).toStdString());
+  };
   RecordInto(service, env);
   notify::RunSummary summary;
   const int code = RunDaily(options, env, &summary);
