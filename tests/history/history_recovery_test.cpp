@@ -66,8 +66,8 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
 
   // A run of this process, its lock held: it may still be going.
   QString message;
-  std::optional<AccountRunLock> held_lock = AccountRunLock::TryLock(QStringLiteral(u"held"), &message);
-  ASSERT_TRUE(held_lock.has_value()) << Str(message);
+  std::optional<AccountRunLock> held_lock = AccountRunLock::TryLock(QStringLiteral(u"held"));
+  ASSERT_TRUE(held_lock.has_value());
   std::optional<HistoryDb> mine = HistoryDb::Open(File(), &message);
   ASSERT_TRUE(mine.has_value()) << Str(message);
   const qint64 held = mine->BeginRun(QStringLiteral(u"held"), FrontEnd::kWindow);
