@@ -32,22 +32,12 @@ bool MakeFolder(const QString& path) {
   return QFileInfo(clean).isDir();
 }
 
-// "qinglan-cli, pid 4242" (" on HOST" when it is another host's); empty when the file names nobody.
-QString HolderOf(const QLockFile& lock) {
-  qint64 pid = 0;
-  QString host;
-  QString program;
-  if (!lock.getLockInfo(&pid, &host, &program)) return {};
-  QString who = program.isEmpty() ? QString() : program + QStringLiteral(u", ");
-  who += QStringLiteral(u"pid ") + QString::number(pid);
-  if (!host.isEmpty() && host != QSysInfo::machineHostName()) who += QStringLiteral(u" on ") + host;
-  return who;
-}
-
-QString HolderMessage(const QLockFile& lock) {
-  const QString who = HolderOf(lock);
-  if (who.isEmpty()) return QStringLiteral(u"another Qinglan run is working on this account");
-  return QStringLiteral(u"another Qinglan run (") + who + QStringLiteral(u") is working on this account");
+// Who the file names; nothing when it names nobody.
+std::optional<RunLockHolder> HolderOf(const QLockFile& lock) {
+  RunLockHolder holder;
+  if (!lock.getLockInfo(&holder.pid, &holder.host, &holder.program)) return std::nullopt;
+  if (holder.host == QSysInfo::machineHostName()) holder.host.clear();
+  return holder;
 }
 
 }  // namespace
@@ -67,22 +57,19 @@ QString AccountRunLock::LockFilePath(const QString& folder, const QString& accou
   return folder + u'/' + QString::fromLatin1(hash) + QStringLiteral(u".lock");
 }
 
-std::optional<AccountRunLock> AccountRunLock::TryLock(const QString& account, QString* message,
-                                                      RunLockFailure* failure) {
-  return TryLockIn(RunLockFolder(), account, message, failure);
+std::optional<AccountRunLock> AccountRunLock::TryLock(const QString& account, RunLockRefusal* refusal) {
+  return TryLockIn(RunLockFolder(), account, refusal);
 }
 
 std::optional<AccountRunLock> AccountRunLock::TryLockIn(const QString& folder, const QString& account,
-                                                        QString* message, RunLockFailure* failure) {
+                                                        RunLockRefusal* refusal) {
   const QString path = LockFilePath(folder, account);
-  auto fail = [&](RunLockFailure why, const QString& text) -> std::optional<AccountRunLock> {
-    if (message) *message = text;
-    if (failure) *failure = why;
+  auto fail = [&](RunLockFailure why, const QString& where,
+                  std::optional<RunLockHolder> holder = {}) -> std::optional<AccountRunLock> {
+    if (refusal) *refusal = RunLockRefusal{why, where, std::move(holder)};
     return std::nullopt;
   };
-  if (!MakeFolder(folder)) {
-    return fail(RunLockFailure::kUnavailable, QStringLiteral(u"cannot make the run-lock folder ") + folder);
-  }
+  if (!MakeFolder(folder)) return fail(RunLockFailure::kNoFolder, folder);
   auto lock = std::make_unique<QLockFile>(path);
   // Runs last minutes and a live run's lock must never be taken from it, so age alone makes no lock
   // stale; QLockFile still takes over one whose process has ended or that predates the last boot.
@@ -90,10 +77,9 @@ std::optional<AccountRunLock> AccountRunLock::TryLockIn(const QString& folder, c
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (lock->tryLock(0)) return AccountRunLock(std::move(lock));
     if (lock->error() != QLockFile::LockFailedError) {
-      const QString why = lock->error() == QLockFile::PermissionError ? QStringLiteral(u"permission denied")
-                                                                      : QStringLiteral(u"unknown error");
-      return fail(RunLockFailure::kUnavailable,
-                  QStringLiteral(u"cannot take the run lock ") + path + QStringLiteral(u": ") + why);
+      return fail(lock->error() == QLockFile::PermissionError ? RunLockFailure::kPermission
+                                                              : RunLockFailure::kUnknown,
+                  path);
     }
     // A taker that died between making the file and naming itself in it leaves a file without a
     // holder, which no process check can clear; a taker names itself at once, so one a second old is
@@ -107,10 +93,10 @@ std::optional<AccountRunLock> AccountRunLock::TryLockIn(const QString& folder, c
       break;
     }
   }
-  return fail(RunLockFailure::kHeld, HolderMessage(*lock));
+  return fail(RunLockFailure::kHeld, path, HolderOf(*lock));
 }
 
-QString AccountRunLock::Holder(const QString& folder, const QString& account) {
+std::optional<RunLockHolder> AccountRunLock::Holder(const QString& folder, const QString& account) {
   return HolderOf(QLockFile(LockFilePath(folder, account)));
 }
 

@@ -17,24 +17,40 @@ namespace qinglan {
 // a run started by cron has no XDG_RUNTIME_DIR, and every front end must meet in the same folder.
 [[nodiscard]] QString RunLockFolder();
 
-// Why a lock was not taken.
+// Why a lock was not taken. All but kHeld mean the lock file could not be made: the run is not safe.
 enum class RunLockFailure {
-  kHeld,         // another run holds it (possibly this very process)
-  kUnavailable,  // the lock file could not be made (no folder, no permission); the run is not safe
+  kHeld,        // another run holds it (possibly this very process)
+  kNoFolder,    // the lock folder could not be made
+  kPermission,  // the lock file could not be made or read: permission denied
+  kUnknown,     // the lock file could not be made for another reason
+};
+
+// Who holds a lock, as its file names it.
+struct RunLockHolder {
+  QString program;  // the holder's program ("qinglan-cli"); empty when its file names none
+  qint64 pid = 0;
+  QString host;  // empty when it is this host
+  friend bool operator==(const RunLockHolder&, const RunLockHolder&) = default;
+};
+
+// A lock not taken, as data for a front end's words.
+struct RunLockRefusal {
+  RunLockFailure failure = RunLockFailure::kUnknown;
+  QString path;                         // kNoFolder: the folder; otherwise the lock file
+  std::optional<RunLockHolder> holder;  // kHeld: who, when its file names anybody
+  friend bool operator==(const RunLockRefusal&, const RunLockRefusal&) = default;
 };
 
 class AccountRunLock {
  public:
   // Takes account's lock in RunLockFolder() without waiting. A lock left by a process that has ended
   // (killed, crashed, or from before a reboot) is taken over; a live holder's lock never expires, however
-  // long its run. On failure, message says why in a line fit for the user (the account is not named
-  // in it) and failure which case it is.
-  [[nodiscard]] static std::optional<AccountRunLock> TryLock(const QString& account, QString* message,
-                                                             RunLockFailure* failure = nullptr);
+  // long its run. On failure, refusal says which case it is, with its path and holder.
+  [[nodiscard]] static std::optional<AccountRunLock> TryLock(const QString& account,
+                                                             RunLockRefusal* refusal = nullptr);
   // The same in folder, which is made (0700) when missing.
   [[nodiscard]] static std::optional<AccountRunLock> TryLockIn(const QString& folder, const QString& account,
-                                                               QString* message,
-                                                               RunLockFailure* failure = nullptr);
+                                                               RunLockRefusal* refusal = nullptr);
   // folder/<SHA-256 of the FoldedAccountName's UTF-8, hex>.lock: the name comes from outside and never
   // becomes part of a path.
   [[nodiscard]] static QString LockFilePath(const QString& folder, const QString& account);
@@ -42,9 +58,8 @@ class AccountRunLock {
   // it or making anything: false when there is no lock file or its process is gone. A holder on
   // another host cannot be asked, and counts as live.
   [[nodiscard]] static bool HeldByALiveProcess(const QString& folder, const QString& account);
-  // Who holds account's lock in folder, as data for a front end's words: "qinglan-cli, pid 4242"
-  // (" on HOST" for another host); empty when its file names nobody.
-  [[nodiscard]] static QString Holder(const QString& folder, const QString& account);
+  // Who holds account's lock in folder; nothing when its file names nobody.
+  [[nodiscard]] static std::optional<RunLockHolder> Holder(const QString& folder, const QString& account);
 
   AccountRunLock(AccountRunLock&&) noexcept;
   AccountRunLock& operator=(AccountRunLock&&) noexcept;

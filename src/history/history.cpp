@@ -342,8 +342,7 @@ std::optional<QString> ForeignKeysOn(const QSqlDatabase& db) {
 
 // The real run lock: free when it can be taken now (it is let go at once).
 bool RunLockFree(const QString& account) {
-  QString message;
-  return AccountRunLock::TryLock(account, &message).has_value();
+  return AccountRunLock::TryLock(account).has_value();
 }
 
 }  // namespace

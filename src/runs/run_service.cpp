@@ -110,6 +110,34 @@ RunEnd AccountRun::End() {
   return end;
 }
 
+namespace {
+
+// A refusal's data as the history's detail column has always held it, so that rows written now read
+// as the older ones do in every reader and export: the holder "program, pid N[ on HOST]"; for a lock
+// that could not be made, its case and path in that column's fixed English form.
+QString StoredDetail(const RunLockRefusal& refusal) {
+  switch (refusal.failure) {
+    case RunLockFailure::kHeld: {
+      if (!refusal.holder) return {};
+      const RunLockHolder& holder = *refusal.holder;
+      QString who = holder.program.isEmpty() ? QString() : holder.program + QStringLiteral(u", ");
+      who += QStringLiteral(u"pid ") + QString::number(holder.pid);
+      if (!holder.host.isEmpty()) who += QStringLiteral(u" on ") + holder.host;
+      return who;
+    }
+    case RunLockFailure::kNoFolder:
+      return QStringLiteral(u"cannot make the run-lock folder ") + refusal.path;
+    case RunLockFailure::kPermission:
+      return QStringLiteral(u"cannot take the run lock ") + refusal.path +
+             QStringLiteral(u": permission denied");
+    case RunLockFailure::kUnknown:
+      return QStringLiteral(u"cannot take the run lock ") + refusal.path + QStringLiteral(u": unknown error");
+  }
+  return {};
+}
+
+}  // namespace
+
 RunService::RunService(QString history_path, FrontEnd front_end, QString lock_folder,
                        std::chrono::milliseconds busy_timeout)
     : history_path_(std::move(history_path)),
@@ -127,7 +155,7 @@ HistoryDb* RunService::History() {
     options.busy_timeout = busy_timeout_;
     // A row left running by a run that no longer holds its lock is closed; one this service holds is live.
     options.run_lock_free = [folder = lock_folder_](const QString& account) {
-      return AccountRunLock::TryLockIn(folder, account, nullptr).has_value();
+      return AccountRunLock::TryLockIn(folder, account).has_value();
     };
     history_ = HistoryDb::Open(history_path_, &said, options);
     if (said.Said() && history_message) history_message(said);
@@ -141,16 +169,14 @@ std::unique_ptr<AccountRun> RunService::Begin(const QString& account) {
   const QString key = FoldedAccountName(account);
   std::shared_ptr<AccountRunLock> lock = locks_[key].lock();
   if (!lock) {
-    QString held;
-    RunLockFailure why{};
-    std::optional<AccountRunLock> taken = AccountRunLock::TryLockIn(lock_folder_, account, &held, &why);
+    RunLockRefusal why;
+    std::optional<AccountRunLock> taken = AccountRunLock::TryLockIn(lock_folder_, account, &why);
     if (!taken) {
       run->refused_ = true;
-      run->refusal_.reason = why == RunLockFailure::kHeld ? RunReason::kHeld : RunReason::kNoLock;
+      run->lock_refusal_ = why;
+      run->refusal_.reason = why.failure == RunLockFailure::kHeld ? RunReason::kHeld : RunReason::kNoLock;
       run->refusal_.outcome = OutcomeOf(run->refusal_.reason);
-      // Who holds it, as data; the lock's own sentence when no lock could be made at all.
-      run->refusal_.detail =
-          why == RunLockFailure::kHeld ? AccountRunLock::Holder(lock_folder_, account) : held;
+      run->refusal_.detail = StoredDetail(why);
       run->refusal_.account = account;
       if (HistoryDb* history = History()) {
         RunWriter writer(history, account, front_end_);

@@ -41,6 +41,8 @@ class AccountRun {
   [[nodiscard]] bool Refused() const { return refused_; }
   // How a refused run ended: skipped (RunReason::kHeld, who holds it beside), or failed.
   [[nodiscard]] const RunEnd& Refusal() const { return refusal_; }
+  // Why the lock was not taken, as data (its case, path and holder); nothing when Begin was not refused.
+  [[nodiscard]] const std::optional<RunLockRefusal>& LockRefusal() const { return lock_refusal_; }
   [[nodiscard]] const QString& Account() const { return account_; }
 
   // --- The steps ---
@@ -104,6 +106,7 @@ class AccountRun {
   bool refused_ = false;
   bool ended_ = false;
   RunEnd refusal_;
+  std::optional<RunLockRefusal> lock_refusal_;
   RunEnd end_;
   QString write_error_;
 };

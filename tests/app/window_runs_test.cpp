@@ -124,9 +124,8 @@ TEST_F(WindowRunsTest, RefusedAndCaptchaLoginsNeedYou) {
 // A scheduled run holding the account: the window's one-click run says so and sends nothing.
 TEST_F(WindowRunsTest, OneClickRunWaitsForNoOtherRunOfTheAccount) {
   LogIn("qinglan", "practice");
-  QString message;
-  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
-  ASSERT_TRUE(held) << message.toStdString();
+  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"));
+  ASSERT_TRUE(held);
   site_.ClearRequests();
   Window().SelectPage(Ctl::高级选择夹1, 1);
   Click(Ctl::任务完成);
@@ -205,8 +204,7 @@ TEST_F(WindowRunsTest, ASignalDuringARunStopsItAndRecordsIt) {
   EXPECT_EQ(run.outcome, Outcome::kInterrupted);
   EXPECT_EQ(run.reason, RunReason::kSignal);
   EXPECT_EQ(run.detail, QStringLiteral("SIGTERM"));
-  QString held;
-  EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan"), &held).has_value()) << held.toStdString();
+  EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan")).has_value());
 }
 
 // The program itself, told SIGTERM or SIGINT, ends with 128 + the signal's number.

@@ -230,9 +230,8 @@ TEST_F(DailyRunTest, PasswordsThatCannotBeUsedNeedAPerson) {
 TEST_F(DailyRunTest, AnAccountAnotherRunHoldsIsSkippedAndSaidSo) {
   Save("qinglan", "practice", true);
   Save("alice", "wonder", true);
-  QString message;
-  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"), &message);
-  ASSERT_TRUE(held) << message.toStdString();
+  const auto held = AccountRunLock::TryLock(QStringLiteral("qinglan"));
+  ASSERT_TRUE(held);
   // Not every account asked for was done: the exit code says one was skipped.
   EXPECT_EQ(Run(WithTasks(TaskChoice::Kind::kNone)), kExitSkipped);
   const auto parts = PerLogin();
@@ -1537,8 +1536,7 @@ TEST_F(NoticeTest, ASignalEndsTheRunInterruptedAndItsNoticeStillGoes) {
     EXPECT_EQ(runs[1].detail, name);
     EXPECT_EQ(runs[0].account, QStringLiteral("alice"));
     EXPECT_EQ(runs[0].reason, RunReason::kNotStarted);
-    QString held;
-    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan"), &held).has_value()) << held.toStdString();
+    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("qinglan")).has_value());
 
     const std::vector<test_support::ReceivedRequest> requests = receiver_.Requests();
     ASSERT_EQ(requests.size(), 1u) << "the run's notice";

@@ -382,8 +382,7 @@ TEST_F(LoginTest, ASignalAtTheCaptchaPromptEndsTheLoginInterrupted) {
     EXPECT_EQ(program.Finish(), 128 + signal_number) << program.Output();
     EXPECT_NE(program.Output().find("stopped by"), std::string::npos) << program.Output();
     EXPECT_FALSE(QFileInfo::exists(picture)) << "the picture file was left";
-    QString held;
-    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("alice"), &held).has_value()) << held.toStdString();
+    EXPECT_TRUE(AccountRunLock::TryLock(QStringLiteral("alice")).has_value());
     std::optional<HistoryDb> history = HistoryDb::OpenToRead(HistoryFilePath(), nullptr);
     ASSERT_TRUE(history.has_value());
     const std::vector<RunRecord> runs = history->Runs(QStringLiteral("alice"), {});
@@ -541,9 +540,8 @@ TEST_F(LoginTest, LoginKeepsItsSessionAndARefusedPasswordForgetsIt) {
 // Another run working on the account (a scheduled run, the window's task run): the login waits for
 // no one, sends nothing and says who holds it.
 TEST_F(LoginTest, AnAccountAnotherRunHoldsIsNotLoggedIn) {
-  QString message;
-  const auto held = AccountRunLock::TryLock(QStringLiteral("Alice"), &message);
-  ASSERT_TRUE(held) << message.toStdString();
+  const auto held = AccountRunLock::TryLock(QStringLiteral("Alice"));
+  ASSERT_TRUE(held);
   const Finished f = Piped(
       {QStringLiteral("login"), QStringLiteral("--password-stdin"), QStringLiteral("alice")}, "wonder\n");
   EXPECT_EQ(f.code, kExitSkipped) << f.err;

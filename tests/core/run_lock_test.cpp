@@ -29,10 +29,10 @@ constexpr char kHolderAccount[] = "QINGLAN_TEST_LOCK_HOLDER_ACCOUNT";
 [[maybe_unused]] const bool kIsHolder = [] {
   if (!qEnvironmentVariableIsSet(kHolderFolder)) return false;
   {
-    QString message;
+    RunLockRefusal refusal;
     const auto lock = AccountRunLock::TryLockIn(qEnvironmentVariable(kHolderFolder),
-                                                qEnvironmentVariable(kHolderAccount), &message);
-    std::printf("%s\n", lock ? "locked" : qPrintable(QStringLiteral(u"failed: ") + message));
+                                                qEnvironmentVariable(kHolderAccount), &refusal);
+    std::printf("%s\n", lock ? "locked" : qPrintable(QStringLiteral(u"failed: ") + refusal.path));
     std::fflush(stdout);
     if (!lock) std::_Exit(1);
     while (std::getchar() != EOF) {
@@ -81,23 +81,24 @@ class Holder {
 class RunLock : public ::testing::Test {
  protected:
   QString Folder() const { return dir_.filePath(QStringLiteral(u"locks")); }
-  std::optional<AccountRunLock> Take(const QString& account, QString* message = nullptr,
-                                     RunLockFailure* failure = nullptr) {
-    QString ignored;
-    return AccountRunLock::TryLockIn(Folder(), account, message ? message : &ignored, failure);
+  std::optional<AccountRunLock> Take(const QString& account, RunLockRefusal* refusal = nullptr) {
+    return AccountRunLock::TryLockIn(Folder(), account, refusal);
   }
+  QString PathOf(const QString& account) const { return AccountRunLock::LockFilePath(Folder(), account); }
   QTemporaryDir dir_;
 };
 
 TEST_F(RunLock, SecondTakerInTheSameProcessWaitsForTheFirstToRelease) {
   std::optional<AccountRunLock> first = Take(QStringLiteral(u"qinglan"));
   ASSERT_TRUE(first);
-  QString message;
-  RunLockFailure failure = RunLockFailure::kUnavailable;
-  EXPECT_FALSE(Take(QStringLiteral(u"qinglan"), &message, &failure));
-  EXPECT_EQ(failure, RunLockFailure::kHeld);
-  EXPECT_TRUE(message.contains(QStringLiteral(u"pid ") + QString::number(::getpid()))) << qPrintable(message);
-  EXPECT_TRUE(message.endsWith(QStringLiteral(u") is working on this account"))) << qPrintable(message);
+  RunLockRefusal refusal;
+  EXPECT_FALSE(Take(QStringLiteral(u"qinglan"), &refusal));
+  EXPECT_EQ(refusal.failure, RunLockFailure::kHeld);
+  EXPECT_EQ(refusal.path, PathOf(QStringLiteral(u"qinglan")));
+  ASSERT_TRUE(refusal.holder);
+  EXPECT_EQ(refusal.holder->pid, ::getpid());
+  EXPECT_EQ(refusal.holder->host, QString()) << "this host is not named";
+  EXPECT_EQ(AccountRunLock::Holder(Folder(), QStringLiteral(u"qinglan")), refusal.holder);
 
   // A moved lock is still held; only its end releases it.
   std::optional<AccountRunLock> moved = std::move(first);
@@ -112,13 +113,14 @@ TEST_F(RunLock, AnotherProcessHoldingTheLockKeepsThisRunOut) {
   const QString account = QStringLiteral(u"青岚 2");
   Holder other(Folder(), account);
   ASSERT_TRUE(other.Locked());
-  QString message;
-  RunLockFailure failure = RunLockFailure::kUnavailable;
-  EXPECT_FALSE(Take(account, &message, &failure));
-  EXPECT_EQ(failure, RunLockFailure::kHeld);
-  EXPECT_TRUE(message.contains(QStringLiteral(u"pid ") + QString::number(other.Pid())))
-      << qPrintable(message);
-  EXPECT_TRUE(message.startsWith(QStringLiteral(u"another Qinglan run ("))) << qPrintable(message);
+  RunLockRefusal refusal;
+  EXPECT_FALSE(Take(account, &refusal));
+  EXPECT_EQ(refusal.failure, RunLockFailure::kHeld);
+  EXPECT_EQ(refusal.path, PathOf(account));
+  ASSERT_TRUE(refusal.holder);
+  EXPECT_EQ(refusal.holder->pid, other.Pid());
+  EXPECT_FALSE(refusal.holder->program.isEmpty()) << "its file names its program";
+  EXPECT_EQ(refusal.holder->host, QString());
   EXPECT_TRUE(Take(QStringLiteral(u"someone else")));  // other accounts are free meanwhile
 
   ASSERT_TRUE(other.Release());
@@ -147,11 +149,10 @@ TEST_F(RunLock, NamelessLockFileIsClearedOnlyWhenOld) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  RunLockFailure failure = RunLockFailure::kUnavailable;
-  QString message;
-  EXPECT_FALSE(Take(account, &message, &failure));
-  EXPECT_EQ(failure, RunLockFailure::kHeld);
-  EXPECT_EQ(message, QStringLiteral(u"another Qinglan run is working on this account"));
+  RunLockRefusal refusal;
+  EXPECT_FALSE(Take(account, &refusal));
+  EXPECT_EQ(refusal, (RunLockRefusal{RunLockFailure::kHeld, path, std::nullopt})) << "held by nobody named";
+  EXPECT_EQ(AccountRunLock::Holder(Folder(), account), std::nullopt);
 
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
@@ -165,10 +166,10 @@ TEST_F(RunLock, NamesThatDifferInAsciiCaseShareOneLock) {
   std::optional<AccountRunLock> held = Take(QStringLiteral(u"Foo"));
   ASSERT_TRUE(held);
   for (const char16_t* other : {u"foo", u"FOO", u"fOo"}) {
-    RunLockFailure why{};
-    EXPECT_FALSE(AccountRunLock::TryLockIn(Folder(), QString::fromUtf16(other), nullptr, &why))
-        << QString::fromUtf16(other).toStdString();
-    EXPECT_EQ(why, RunLockFailure::kHeld);
+    RunLockRefusal why;
+    EXPECT_FALSE(Take(QString::fromUtf16(other), &why)) << QString::fromUtf16(other).toStdString();
+    EXPECT_EQ(why.failure, RunLockFailure::kHeld);
+    EXPECT_EQ(why.path, PathOf(QStringLiteral(u"Foo")));
   }
   // Only ASCII letters fold: other characters keep their case.
   EXPECT_TRUE(Take(QStringLiteral(u"Ä")));
@@ -183,9 +184,8 @@ TEST_F(RunLock, EveryAccountHasItsOwnLockInsideTheFolder) {
   };
   std::vector<AccountRunLock> held;
   for (const QString& name : names) {
-    QString message;
-    std::optional<AccountRunLock> lock = Take(name, &message);
-    ASSERT_TRUE(lock) << qPrintable(name) << ": " << qPrintable(message);
+    std::optional<AccountRunLock> lock = Take(name);
+    ASSERT_TRUE(lock) << qPrintable(name);
     held.push_back(std::move(*lock));
   }
   // Only hex-named lock files, one per name, all in the folder; nothing beside or above it.
@@ -206,11 +206,9 @@ TEST_F(RunLock, FolderThatCannotBeMadeIsReportedNotIgnored) {
   QFile blocker(dir_.filePath(QStringLiteral(u"locks")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
   blocker.close();
-  QString message;
-  RunLockFailure failure = RunLockFailure::kHeld;
-  EXPECT_FALSE(Take(QStringLiteral(u"qinglan"), &message, &failure));
-  EXPECT_EQ(failure, RunLockFailure::kUnavailable);
-  EXPECT_TRUE(message.contains(Folder())) << qPrintable(message);
+  RunLockRefusal refusal;
+  EXPECT_FALSE(Take(QStringLiteral(u"qinglan"), &refusal));
+  EXPECT_EQ(refusal, (RunLockRefusal{RunLockFailure::kNoFolder, Folder(), std::nullopt}));
 }
 
 TEST(RunLockFolder, FollowsTheStateHome) {

@@ -65,9 +65,8 @@ TEST_F(HistoryRecovery, ARunWhoseProcessWasKilledIsClosedAtTheNextOpen) {
   ASSERT_NE(writer, nullptr) << "QINGLAN_HISTORY_WRITER names no program";
 
   // A run of this process, its lock held: it may still be going.
-  QString message;
-  std::optional<AccountRunLock> held_lock = AccountRunLock::TryLock(QStringLiteral(u"held"), &message);
-  ASSERT_TRUE(held_lock.has_value()) << Str(message);
+  std::optional<AccountRunLock> held_lock = AccountRunLock::TryLock(QStringLiteral(u"held"));
+  ASSERT_TRUE(held_lock.has_value());
   HistoryOpening opening;
   std::optional<HistoryDb> mine = HistoryDb::Open(File(), &opening);
   ASSERT_TRUE(mine.has_value()) << Str(opening.error);

@@ -23,10 +23,10 @@
 namespace {
 
 int Midway(std::optional<qinglan::HistoryDb>& history, const QString& account) {
-  QString message;
-  const std::optional<qinglan::AccountRunLock> lock = qinglan::AccountRunLock::TryLock(account, &message);
+  qinglan::RunLockRefusal refusal;
+  const std::optional<qinglan::AccountRunLock> lock = qinglan::AccountRunLock::TryLock(account, &refusal);
   if (!lock) {
-    std::fprintf(stderr, "lock: %s\n", qPrintable(message));
+    std::fprintf(stderr, "lock: not taken (%s)\n", qPrintable(refusal.path));
     return 1;
   }
   qinglan::RunWriter run(&*history, account, qinglan::FrontEnd::kCli);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
@@ -24,7 +26,7 @@ class RunServiceTest : public ::testing::Test {
   [[nodiscard]] QString Locks() const { return dir_.filePath(QStringLiteral(u"locks")); }
   // Whether another process could take the account's run lock now.
   [[nodiscard]] bool LockFree(const QString& account) const {
-    return AccountRunLock::TryLockIn(Locks(), account, nullptr).has_value();
+    return AccountRunLock::TryLockIn(Locks(), account).has_value();
   }
   // The runs as a new reader of the file sees them, newest first.
   [[nodiscard]] std::vector<RunRecord> Runs() const {
@@ -35,10 +37,29 @@ class RunServiceTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
+// A lock that cannot be made fails the run, its case and folder as data, and the history's detail as
+// older rows hold it.
+TEST_F(RunServiceTest, ARunWithNoLockIsRefusedAndRecordedFailed) {
+  QFile blocker(Locks());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+  blocker.close();
+  RunService service(File(), FrontEnd::kCli, Locks());
+
+  const std::unique_ptr<AccountRun> run = service.Begin(QStringLiteral(u"alice"));
+  ASSERT_TRUE(run->Refused());
+  EXPECT_EQ(run->LockRefusal(), (RunLockRefusal{RunLockFailure::kNoFolder, Locks(), std::nullopt}));
+  EXPECT_EQ(run->Refusal().outcome, Outcome::kFailed);
+  EXPECT_EQ(run->Refusal().reason, RunReason::kNoLock);
+  EXPECT_EQ(run->Refusal().detail, QStringLiteral(u"cannot make the run-lock folder ") + Locks());
+  const std::vector<RunRecord> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].reason, RunReason::kNoLock);
+  EXPECT_EQ(runs[0].detail, run->Refusal().detail);
+}
+
 TEST_F(RunServiceTest, ARunAnotherHoldsIsRefusedAndRecordedSkipped) {
-  QString why;
-  std::optional<AccountRunLock> other = AccountRunLock::TryLockIn(Locks(), QStringLiteral(u"alice"), &why);
-  ASSERT_TRUE(other.has_value()) << why.toStdString();
+  std::optional<AccountRunLock> other = AccountRunLock::TryLockIn(Locks(), QStringLiteral(u"alice"));
+  ASSERT_TRUE(other.has_value());
   RunService service(File(), FrontEnd::kCli, Locks());
   int changed = 0;
   service.history_changed = [&changed] { ++changed; };
@@ -47,7 +68,15 @@ TEST_F(RunServiceTest, ARunAnotherHoldsIsRefusedAndRecordedSkipped) {
   ASSERT_TRUE(run->Refused());
   EXPECT_EQ(run->Refusal().outcome, Outcome::kSkipped);
   EXPECT_EQ(run->Refusal().reason, RunReason::kHeld);
-  EXPECT_FALSE(run->Refusal().detail.isEmpty()) << "who holds it";
+  // Who holds it, as data, and in the history's detail as that column has always held it.
+  ASSERT_TRUE(run->LockRefusal());
+  EXPECT_EQ(run->LockRefusal()->failure, RunLockFailure::kHeld);
+  ASSERT_TRUE(run->LockRefusal()->holder);
+  EXPECT_EQ(run->LockRefusal()->holder->pid, QCoreApplication::applicationPid());
+  const QString program = run->LockRefusal()->holder->program;
+  EXPECT_EQ(run->Refusal().detail, (program.isEmpty() ? QString() : program + QStringLiteral(u", ")) +
+                                       QStringLiteral(u"pid ") +
+                                       QString::number(QCoreApplication::applicationPid()));
   EXPECT_EQ(run->End().reason, RunReason::kHeld);
   EXPECT_EQ(changed, 1);
 
