@@ -16,8 +16,8 @@ QString CannotWords(const HistoryOpening& opening) {
     case HistoryCannot::kDamagedAgain:
       return QCoreApplication::translate("HistoryDb", "the new file was found damaged again");
     case HistoryCannot::kCannotSetAside:
-      return QCoreApplication::translate("HistoryDb",
-                                         "the file is damaged or another program's, and it cannot be renamed");
+      return QCoreApplication::translate(
+          "HistoryDb", "the file is damaged or another program's, and it cannot be renamed");
   }
   return opening.error;
 }
@@ -29,14 +29,15 @@ QString HistoryOpeningWords(const HistoryOpening& opening) {
     case HistoryOpened::kQuiet:
       return {};
     case HistoryOpened::kCannotOpen:
-      return QCoreApplication::translate("HistoryDb",
-                                         "Cannot open the history file %1: %2. This time nothing is recorded.")
+      return QCoreApplication::translate(
+                 "HistoryDb", "Cannot open the history file %1: %2. This time nothing is recorded.")
           .arg(opening.file, CannotWords(opening));
     case HistoryOpened::kNewer:
-      return QCoreApplication::translate("HistoryDb",
-                                         "The history file %1 was written by a newer version of Qinglan (layout %2; "
-                                         "this version knows up to %3) and was left as it is. This time nothing "
-                                         "is recorded.")
+      return QCoreApplication::translate(
+                 "HistoryDb",
+                 "The history file %1 was written by a newer version of Qinglan (layout %2; "
+                 "this version knows up to %3) and was left as it is. This time nothing "
+                 "is recorded.")
           .arg(opening.file)
           .arg(opening.version)
           .arg(opening.known_version);

@@ -34,7 +34,8 @@ TEST(HistoryWords, EachOpeningSaysItsSentence) {
     std::string words;
   } cases[] = {
       {Opening(HistoryOpened::kQuiet), ""},
-      {Opening(HistoryOpened::kCannotOpen, HistoryCannot::kError, QStringLiteral(u"unable to open database file")),
+      {Opening(HistoryOpened::kCannotOpen, HistoryCannot::kError,
+               QStringLiteral(u"unable to open database file")),
        cannot + "unable to open database file" + nothing},
       {Opening(HistoryOpened::kCannotOpen, HistoryCannot::kChangedWhileOpening),
        cannot + "another program changed the file while it was being opened" + nothing},
@@ -43,14 +44,17 @@ TEST(HistoryWords, EachOpeningSaysItsSentence) {
       {Opening(HistoryOpened::kCannotOpen, HistoryCannot::kCannotSetAside),
        cannot + "the file is damaged or another program's, and it cannot be renamed" + nothing},
       {newer,
-       "The history file /home/m/.local/share/qinglan/history.sqlite was written by a newer version of Qinglan "
+       "The history file /home/m/.local/share/qinglan/history.sqlite was written by a newer version of "
+       "Qinglan "
        "(layout 99; this version knows up to 4) and was left as it is. This time nothing is recorded."},
       {damaged,
        "The history file /home/m/.local/share/qinglan/history.sqlite was damaged: it was kept as "
        "/home/m/.local/share/qinglan/history.sqlite.damaged-20270105-053000, and a new history was started."},
       {foreign,
-       "/home/m/.local/share/qinglan/history.sqlite, where the history belongs, is another program's database: "
-       "it was kept as /home/m/.local/share/qinglan/history.sqlite.foreign-20270105-053000, and a new history "
+       "/home/m/.local/share/qinglan/history.sqlite, where the history belongs, is another program's "
+       "database: "
+       "it was kept as /home/m/.local/share/qinglan/history.sqlite.foreign-20270105-053000, and a new "
+       "history "
        "was started."},
   };
   for (const auto& c : cases) {
