@@ -281,8 +281,9 @@ class HistoryDb {
 
 // What RunWriter::End achieved.
 struct RunWritten {
-  bool written = false;  // the run's begin, every step and its end are in the file
-  QString error{};       // why not, when not
+  bool written = false;     // the run's begin, every step and its end are in the file
+  bool no_history = false;  // not written: there is no history file open, the run was kept in memory only
+  QString error{};          // not written otherwise: Qt's and SQLite's words
 };
 
 // Records one run as it happens. Each write is tried at once; one that fails (the file busy past

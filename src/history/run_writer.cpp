@@ -53,14 +53,13 @@ RunWritten RunWriter::End(const RunEnd& end) {
       RunEnd stamped = end;
       stamped.end = run_.end;
       end_written_ = history_->EndRun(run_.id, stamped);
-      if (!end_written_) return {false, error_ = history_->LastError()};
+      if (!end_written_) return {false, false, error_ = history_->LastError()};
     }
   }
-  if (history_ == nullptr)
-    return {false, QStringLiteral(u"no history file is open: the run was not recorded")};
-  if (!end_written_ && !WriteKept()) return {false, error_};
+  if (history_ == nullptr) return {false, true, {}};
+  if (!end_written_ && !WriteKept()) return {false, false, error_};
   error_.clear();
-  return {true, {}};
+  return {true, false, {}};
 }
 
 // Whatever is not yet in the file, in one transaction: all of it is written or none of it.

@@ -29,6 +29,7 @@
 
 #include "app/status_line_end.h"
 #include "app/window_runs.h"
+#include "cli/history_words.h"
 #include "core/language.h"
 #include "history/history.h"
 #include "site_window.h"
@@ -516,7 +517,19 @@ TEST_F(HistoryDialogTest, WhatOpeningTheFileSaidIsShown) {
   junk.close();
   HistoryDialog* dialog = OpenThroughTheLink();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->Notice().contains(QStringLiteral(".damaged-"))) << dialog->Notice().toStdString();
+  const QStringList aside =
+      QDir(QFileInfo(path).path()).entryList({QStringLiteral("history.sqlite.damaged-*")});
+  ASSERT_FALSE(aside.isEmpty());
+  // The words of the copy set aside by the read that opened the file first.
+  HistoryOpening said;
+  said.what = HistoryOpened::kDamagedSetAside;
+  said.file = QFileInfo(path).absoluteFilePath();
+  bool worded = false;
+  for (const QString& name : aside) {
+    said.set_aside = QFileInfo(path).absolutePath() + u'/' + name;
+    worded = worded || dialog->Notice().contains(HistoryOpeningWords(said));
+  }
+  EXPECT_TRUE(worded) << dialog->Notice().toStdString() << " " << aside.join(u' ').toStdString();
   EXPECT_TRUE(dialog->Notice().contains(QStringLiteral("qinglan-cli run")));
 }
 

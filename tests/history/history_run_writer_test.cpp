@@ -178,6 +178,7 @@ TEST_F(RunWriterTest, AnEndOfARunThatIsGoneFailsWithAMessage) {
   const RunWritten written = run.End(TheEnd());
   EXPECT_FALSE(written.written);
   EXPECT_FALSE(written.error.isEmpty());
+  EXPECT_FALSE(written.no_history);
   history.reset();
   EXPECT_TRUE(FileRows().isEmpty());
 }
@@ -187,7 +188,7 @@ TEST_F(RunWriterTest, WithoutAHistoryTheRunIsKeptInMemoryAndEndSaysItIsNotWritte
   run.Step(QStringLiteral(u"查看话题"), QStringLiteral(u"领取成功"), true);
   const RunWritten written = run.End(TheEnd());
   EXPECT_FALSE(written.written);
-  EXPECT_FALSE(written.error.isEmpty());
+  EXPECT_TRUE(written.no_history);
   EXPECT_EQ(run.Id(), 0);
   EXPECT_EQ(run.Run().account, QStringLiteral(u"alice"));
   EXPECT_TRUE(run.Run().start.isValid());
