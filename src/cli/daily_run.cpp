@@ -287,9 +287,9 @@ std::function<int()> AccountGaps(int most_seconds) {
 
 namespace {
 
-// Why no account runs, for the notice: the line said, without the program's name before it.
-void NoneRan(notify::RunSummary& told, const std::string& line, bool needs_you) {
-  told.problem = QString::fromStdString(line.substr(line.rfind("qinglan-cli: ", 0) == 0 ? 13 : 0));
+// Why no account runs, for the notice: what the run's line said after the program's name.
+void NoneRan(notify::RunSummary& told, const std::string& why, bool needs_you) {
+  told.problem = QString::fromStdString(why);
   told.problem_needs_you = needs_you;
   told.exit_code = needs_you ? kExitNeedsYou : kExitFailed;
 }
@@ -305,14 +305,13 @@ std::optional<int> ChooseAccounts(const DailyRunOptions& options, DailyRunEnviro
       if (a.password != SavedAccount::Password::kNone) chosen.push_back(&a);
     }
     if (chosen.empty()) {
-      const std::string line =
-          "qinglan-cli: " +
+      const std::string why =
           QCoreApplication::translate(
               "qinglan-cli",
               "no saved account has a remembered password; save one with `qinglan-cli login NAME`")
               .toStdString();
-      env.reporter.Line(line);
-      NoneRan(told, line, true);
+      env.reporter.Line("qinglan-cli: " + why);
+      NoneRan(told, why, true);
       return kExitNeedsYou;
     }
   } else {
